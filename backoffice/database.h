@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The back-office database as the runs see it: one connection, two queries (qryTemp holds
+// a selection while qryUpdate carries statements) and one transaction for the whole run.
+// Everything above this speaks statement texts; statements and text values are bytes,
+// since the connection's character set is NONE and keys go back byte for byte.
+
+struct ConnectionParams {
+    QString databasePath; // the file, as the input checks found it
+    QString user;         // fixed per generation
+    int sqlDialect = 3;   // statement dialect
+};
+
+// Asks the operator for the password of one connection; nothing when cancelled.
+using PasswordSource =
+    std::function<std::optional<QString>(const QString& database, const QString& user)>;
+
+enum class Query { Temp, Update };
+
+// An open selection, read as a stream. Fields are found by name ignoring case.
+class Selection {
+public:
+    virtual ~Selection();
+    virtual bool eof() const = 0;
+    // SELECT COUNT(*) over the same selection, read once when it was opened.
+    virtual int rowCount() const = 0;
+    // CHAR right-trimmed of its padding, numbers in their decimal text; null gives "".
+    virtual QByteArray text(const char* field) const = 0;
+    // The double nearest to a NUMERIC's decimal value, DOUBLE as stored; null gives 0.
+    virtual double number(const char* field) const = 0;
+    virtual void next() = 0;
+};
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Closes what is open (rolling back uncommitted work), asks for the password, and
+    // attaches: through the local Firebird server when one serves the file, else with
+    // the embedded engine. Throws DatabaseError with the layer's message.
+    void OpenConnection(const ConnectionParams& params, const PasswordSource& askPassword);
+
+    // Closes the query, then executes the text on it inside the run's transaction
+    // (started on first use). Throws DatabaseError.
+    void RunStatement(Query query, const QByteArray& statement);
+
+    // Closes the query, then opens the selection on it. The selection stays readable
+    // while RunStatement works on the other query. Throws DatabaseError.
+    Selection& OpenSelection(Query query, const QByteArray& statement);
+
+    // Closes both queries and commits the run's transaction / rolls it back.
+    void commit();
+    void rollback();
+
+    // Closes qryTemp, then qryUpdate, then the connection; uncommitted work is rolled
+    // back. A no-op when nothing is open.
+    void Disconnect();
+
+    bool connected() const;
+
+    // Told each statement text just before it is executed (tests record them).
+    void setStatementObserver(std::function<void(const QByteArray&)> observer);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Creates an empty database file (character set NONE, dialect 3) with the embedded engine
+// and leaves it detached. For tests, the demo and the benchmark.
+void createDatabaseFile(const QString& path);

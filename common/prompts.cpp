@@ -1,0 +1,3 @@
+#include "common/prompts.h"
+
+Prompts::~Prompts() = default;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Every way the program speaks to the operator or asks them something. Windows and runs
+// never open a dialog themselves: the application hands in the Qt dialogs, tests hand in
+// a scripted operator that answers in order and records what was shown.
+class Prompts {
+public:
+    virtual ~Prompts();
+
+    // Information box: the program's title, no icon, "OK".
+    virtual void info(const QString& text) = 0;
+    // Confirmation: title "Confirm", question icon, Yes (default) and No (also Escape).
+    virtual bool confirm(const QString& text) = 0;
+    // Error box: the program's title, error icon, "OK". The text is shown as given.
+    virtual void error(const QString& text) = 0;
+    // Login prompt naming the database and the (fixed) user; nothing when cancelled.
+    virtual std::optional<QString> password(const QString& database, const QString& user) = 0;
+    // Folder chooser with the caption, nothing preselected; nothing when cancelled.
+    virtual std::optional<QString> pickFolder(const QString& caption) = 0;
+    // Open-file dialog starting in initialDir with one filter entry ("Desc (*.EXT)").
+    virtual std::optional<QString> pickFile(const QString& initialDir, const QString& filter) = 0;
+};

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing updatetax need.
+# Idempotent: installs only what is missing, and refreshes the package lists only then.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  qt6-base-dev
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+)
+if [ "${1:-}" = "--tests" ]; then
+  # The server tests talk to a real Firebird server; screenshots and GUI tests run on X.
+  packages+=(firebird3.0-server xvfb xauth)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+export DEBIAN_FRONTEND=noninteractive
+if printf '%s\n' "${missing[@]}" | grep -qx firebird3.0-server; then
+  # The server package asks for a SYSDBA password on install; give it a random one so
+  # the install needs no answer. The tests set their own before they use the server.
+  pw=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16)
+  echo "firebird3.0-server shared/firebird/sysdba_password/first_install password $pw" | debconf-set-selections
+  echo "firebird3.0-server shared/firebird/sysdba_password/first_install_again password $pw" | debconf-set-selections
+  echo "firebird3.0-server shared/firebird/enabled boolean true" | debconf-set-selections
+fi
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

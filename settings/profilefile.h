@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Profile (INI) files read and written the way the platform's profile functions do:
+// section and key names matched ignoring case; blanks around a value and one pair of
+// enclosing quotes dropped on reading; at most 2047 characters read; a write replaces the
+// value in place, or adds the key at the end of its section, or the section at the end of
+// the file; a missing file is created; every other byte stays as it was. The file is
+// opened for each call; nothing is kept in memory between calls.
+namespace profile {
+
+// The raw value, or nothing when the file, the section or the key is missing.
+std::optional<QByteArray> readValue(const QString& path, const QByteArray& section,
+                                    const QByteArray& key);
+
+// Text value (UTF-8); a key present with an empty value gives "", not the default.
+QString readString(const QString& path, const QString& section, const QString& key,
+                   const QString& defaultValue);
+
+// Whole number: decimal with optional sign, or hexadecimal after "0x" or "$"; a value
+// that is empty or not a number gives 0; a missing key gives the default.
+int readInteger(const QString& path, const QString& section, const QString& key,
+                int defaultValue);
+
+// Writes one key. A refused write throws Failure("Unable to write to <path>").
+void writeValue(const QString& path, const QByteArray& section, const QByteArray& key,
+                const QByteArray& value);
+void writeString(const QString& path, const QString& section, const QString& key,
+                 const QString& value);
+
+} // namespace profile

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// What an update window keeps in its section of Update.ini.
+struct WindowSettings {
+    QString frontPos;
+    QString dbPath;
+    QString taxCode;
+    QString oldRate;
+    QString newRate;
+    int taxIndex = 0; // selected entry of cbTax, -1 for none
+    bool taxCheck = false;
+    bool priceCheck = false;
+    bool itemCheck = false;
+};
+
+// The per-generation defaults of the two path keys; the others are shared.
+struct SettingsDefaults {
+    QString frontPos;
+    QString dbPath;
+};
+
+// Reads the nine keys of the section, in order, with the defaults for missing keys.
+WindowSettings LoadSettings(const QString& iniPath, const QString& section,
+                            const SettingsDefaults& defaults);
+
+// Writes the nine keys in order (texts as typed, TAX in decimal, flags as "1"/"0").
+// Throws Failure("Unable to write to ...") at the first refused key; the keys before it
+// stay written. The caller shows "Setting Saved" afterwards.
+void SaveSettings(const QString& iniPath, const QString& section, const WindowSettings& values);
+
+// The first five keys of SaveSettings, written the same way, at the start of a run.
+void StoreRunSettings(const QString& iniPath, const QString& section,
+                      const WindowSettings& values);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+class Prompts;
+
+// True when every character is a digit 0-9; the empty text counts as a number.
+bool IsStrANumber(const QString& text);
+
+// What differs between the two windows' checks.
+struct ValidationRules {
+    QString dbBlankMessage;     // check 1
+    bool dbPathIsFolder = true; // Varnel 7: folder + file name; Varnel 8: the file itself
+    QString dbFileName;         // "VarnApp.gdb" (folder form only)
+    QString dbNotFoundMessage;  // check 2
+    QString frontPosFileName;   // "varnelpos.ini" / "VarnelPos.ini"
+    QString frontPosNotFoundMessage; // check 4
+};
+
+// The texts the operator typed, untrimmed.
+struct ValidationInput {
+    QString dbPath;
+    QString frontPos;
+    QString taxCode;
+    QString oldRate;
+    QString newRate;
+};
+
+// Where the checks found the two files (trimmed paths, file names as they are on disk).
+struct CheckedPaths {
+    QString databaseFile;
+    QString frontPosFolder;
+};
+
+// Runs the nine checks in order, always all nine, showing each failure at once with
+// prompts.info. Returns true when none failed; then `found` holds the paths tested.
+bool validate(const ValidationInput& input, const ValidationRules& rules, Prompts& prompts,
+              CheckedPaths* found = nullptr);

@@ -1,0 +1,52 @@
+#include "tests/common/scriptedprompts.h"
+
+namespace {
+template <typename T> std::optional<T> takeFront(std::deque<T>& answers, bool& unscripted) {
+    if (answers.empty()) {
+        unscripted = true;
+        return std::nullopt;
+    }
+    T answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+} // namespace
+
+void ScriptedPrompts::info(const QString& text) {
+    shown_.append({QStringLiteral("info"), text, {}});
+    if (onInfo)
+        onInfo(text);
+}
+
+bool ScriptedPrompts::confirm(const QString& text) {
+    shown_.append({QStringLiteral("confirm"), text, {}});
+    return takeFront(confirms_, unscripted_).value_or(false);
+}
+
+void ScriptedPrompts::error(const QString& text) {
+    shown_.append({QStringLiteral("error"), text, {}});
+}
+
+std::optional<QString> ScriptedPrompts::password(const QString& database, const QString& user) {
+    shown_.append({QStringLiteral("password"), database, user});
+    return takeFront(passwords_, unscripted_).value_or(std::nullopt);
+}
+
+std::optional<QString> ScriptedPrompts::pickFolder(const QString& caption) {
+    shown_.append({QStringLiteral("pickFolder"), caption, {}});
+    return takeFront(folders_, unscripted_).value_or(std::nullopt);
+}
+
+std::optional<QString> ScriptedPrompts::pickFile(const QString& initialDir,
+                                                 const QString& filter) {
+    shown_.append({QStringLiteral("pickFile"), initialDir, filter});
+    return takeFront(files_, unscripted_).value_or(std::nullopt);
+}
+
+QStringList ScriptedPrompts::messages() const {
+    QStringList result;
+    for (const Shown& s : shown_)
+        if (s.kind == QLatin1String("info") || s.kind == QLatin1String("error"))
+            result << s.kind + QStringLiteral(": ") + s.text;
+    return result;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "common/prompts.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+// An operator who answers from a script, in order, and remembers everything shown.
+class ScriptedPrompts : public Prompts {
+public:
+    struct Shown {
+        QString kind; // "info", "confirm", "error", "password", "pickFolder", "pickFile"
+        QString text; // the message, or the dialog's caption / database / initial folder
+        QString detail; // the user of a password prompt, the filter of a file dialog
+        bool operator==(const Shown& other) const {
+            return kind == other.kind && text == other.text && detail == other.detail;
+        }
+    };
+
+    // Answers, consumed in order by the prompts that ask something. An unscripted
+    // question fails the test (QFAIL-like) and is answered No / cancelled.
+    void answerConfirm(bool yes) { confirms_.push_back(yes); }
+    void answerPassword(std::optional<QString> password) { passwords_.push_back(password); }
+    void answerFolder(std::optional<QString> folder) { folders_.push_back(folder); }
+    void answerFile(std::optional<QString> file) { files_.push_back(file); }
+    // Called after each info box is closed (for instance to look at the window then).
+    std::function<void(const QString&)> onInfo;
+
+    void info(const QString& text) override;
+    bool confirm(const QString& text) override;
+    void error(const QString& text) override;
+    std::optional<QString> password(const QString& database, const QString& user) override;
+    std::optional<QString> pickFolder(const QString& caption) override;
+    std::optional<QString> pickFile(const QString& initialDir, const QString& filter) override;
+
+    const QList<Shown>& shown() const { return shown_; }
+    // The texts of the information and error boxes, in order, as "info: ..." / "error: ...".
+    QStringList messages() const;
+    bool unscriptedQuestion() const { return unscripted_; }
+    void clear() { shown_.clear(); }
+
+private:
+    QList<Shown> shown_;
+    std::deque<bool> confirms_;
+    std::deque<std::optional<QString>> passwords_;
+    std::deque<std::optional<QString>> folders_;
+    std::deque<std::optional<QString>> files_;
+    bool unscripted_ = false;
+};
