@@ -1,0 +1,26 @@
+#pragma once
+
+#include "common/prompts.h"
+
+class QWidget;
+
+// The Qt dialogs behind Prompts.
+class QtPrompts : public Prompts {
+public:
+    explicit QtPrompts(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParent(QWidget* parent) { parent_ = parent; }
+
+    void info(const QString& text) override;
+    bool confirm(const QString& text) override;
+    void error(const QString& text) override;
+    std::optional<QString> password(const QString& database, const QString& user) override;
+    std::optional<QString> pickFolder(const QString& caption) override;
+    std::optional<QString> pickFile(const QString& initialDir, const QString& filter) override;
+
+private:
+    QWidget* dialogParent() const;
+    QWidget* parent_;
+};
+
+// The program's title for the message boxes, from the running executable's name.
+QString applicationTitle();

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "backoffice/database.h"
+#include "backoffice/updaterun.h"
+
+#include <QDialog>
+#include <QPoint>
+#include <QSize>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class Prompts;
+struct Generation;
+
+// Where the two update windows differ on screen.
+struct WindowLook {
+    QString dbLabel;  // Label2
+    int dbLabelWidth; // its width
+    QSize clientSize;
+    QPoint chkUpdRatePos;
+    QPoint groupBox2Pos;
+    QPoint chkUpdSPPos;
+    QPoint chkUpdActiveItemPos;
+    bool dbPickerIsFile; // open-file dialog instead of the folder chooser
+};
+
+// The update window, shared by both generations: its controls, its settings section, its
+// input checks and the run of its generation.
+class UpdateWindow : public QDialog, private RunProgress {
+    Q_OBJECT
+public:
+    // appFolder: where Update.ini lives, normally the executable's folder.
+    UpdateWindow(const Generation& generation, const WindowLook& look, Prompts& prompts,
+                 const QString& appFolder, QWidget* parent = nullptr);
+
+    // Fields set by FormCreate.
+    QString AppPath;
+    QString IniPath;
+    double PriceStep = 0;
+
+    void FormCreate();
+    void chkUpdSPClick();
+    void btnFrontBrowseClick();
+    void btnBrowseClick();
+    void btnSaveClick();
+    void btnExecuteClick();
+    void btnCloseClick();
+    bool validate(CheckedPaths* found = nullptr);
+
+    bool running() const { return running_; }
+    Database& database() { return database_; }
+    const Generation& generation() const { return generation_; }
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QLineEdit* edFrontPOS;
+    QPushButton* btnFrontBrowse;
+    QLineEdit* edDBPath;
+    QPushButton* btnBrowse;
+    QGroupBox* GroupBox2;
+    QLineEdit* edTaxCode;
+    QComboBox* cbTax;
+    QLineEdit* edOldRate;
+    QLineEdit* edNewRate;
+    QCheckBox* chkUpdRate;
+    QCheckBox* chkUpdSP;
+    QCheckBox* chkUpdActiveItem;
+    QProgressBar* ProgressBar1;
+    QPushButton* btnSave;
+    QPushButton* btnExecute;
+    QPushButton* btnClose;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls(const WindowLook& look);
+    WindowSettings currentSettings() const;
+    void applySettings(const WindowSettings& settings);
+    void setRunning(bool running);
+    // Shows whatever escaped a handler, as the platform's general error handler would.
+    template <typename Handler> void guard(Handler handler);
+
+    void setPosition(int position) override;
+    void setMaximum(int maximum) override;
+    void step() override;
+    void handlePendingEvents() override;
+
+    const Generation& generation_;
+    Prompts& prompts_;
+    QString appFolder_;
+    bool dbPickerIsFile_;
+    Database database_;
+    bool running_ = false;
+};
