@@ -1,1 +1,31 @@
-// placeholder
+#include "common/files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+QString joinPath(const QString& folder, const QString& fileName) {
+    // A folder typed with its trailing separator must not give a doubled one.
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + fileName;
+    return folder + QLatin1Char('/') + fileName;
+}
+
+QString findFileIgnoringCase(const QString& folder, const QString& fileName) {
+    const QString exact = joinPath(folder, fileName);
+    if (QFileInfo(exact).isFile())
+        return exact;
+
+    // The folder's listing is sorted, so the same file is chosen every time when several
+    // names differ only in case.
+    const QDir dir(folder.isEmpty() ? QStringLiteral("/") : folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names) {
+        if (name.compare(fileName, Qt::CaseInsensitive) == 0) {
+            const QString candidate = joinPath(folder, name);
+            if (QFileInfo(candidate).isFile())
+                return candidate;
+        }
+    }
+    return QString();
+}

@@ -1,1 +1,57 @@
-// placeholder
+#include "settings/settings.h"
+
+#include "settings/profilefile.h"
+
+namespace {
+
+const QString kFrontPos = QStringLiteral("FRONTPOS");
+const QString kDbPath = QStringLiteral("DB_PATH");
+const QString kTaxCode = QStringLiteral("TAXCODE");
+const QString kOldRate = QStringLiteral("OLDRATE");
+const QString kNewRate = QStringLiteral("NEWRATE");
+const QString kTax = QStringLiteral("TAX");
+const QString kTaxCheck = QStringLiteral("TAXCHECK");
+const QString kPriceCheck = QStringLiteral("PRICECHECK");
+const QString kItemCheck = QStringLiteral("ITEMCHECK");
+
+// cbTax holds M_TAX1 to M_TAX4; any other stored number selects nothing.
+constexpr int kTaxEntries = 4;
+
+QString flagText(bool checked) {
+    return checked ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+WindowSettings LoadSettings(const QString& iniPath, const QString& section,
+                            const SettingsDefaults& defaults) {
+    WindowSettings values;
+    values.frontPos = profile::readString(iniPath, section, kFrontPos, defaults.frontPos);
+    values.dbPath = profile::readString(iniPath, section, kDbPath, defaults.dbPath);
+    values.taxCode = profile::readString(iniPath, section, kTaxCode, QStringLiteral("SR"));
+    values.oldRate = profile::readString(iniPath, section, kOldRate, QStringLiteral("6"));
+    values.newRate = profile::readString(iniPath, section, kNewRate, QStringLiteral("0"));
+    const int tax = profile::readInteger(iniPath, section, kTax, 0);
+    values.taxIndex = (tax >= 0 && tax < kTaxEntries) ? tax : -1;
+    values.taxCheck = profile::readInteger(iniPath, section, kTaxCheck, 0) != 0;
+    values.priceCheck = profile::readInteger(iniPath, section, kPriceCheck, 0) != 0;
+    values.itemCheck = profile::readInteger(iniPath, section, kItemCheck, 0) != 0;
+    return values;
+}
+
+void StoreRunSettings(const QString& iniPath, const QString& section,
+                      const WindowSettings& values) {
+    profile::writeString(iniPath, section, kFrontPos, values.frontPos);
+    profile::writeString(iniPath, section, kDbPath, values.dbPath);
+    profile::writeString(iniPath, section, kTaxCode, values.taxCode);
+    profile::writeString(iniPath, section, kOldRate, values.oldRate);
+    profile::writeString(iniPath, section, kNewRate, values.newRate);
+}
+
+void SaveSettings(const QString& iniPath, const QString& section, const WindowSettings& values) {
+    StoreRunSettings(iniPath, section, values);
+    profile::writeString(iniPath, section, kTax, QString::number(values.taxIndex));
+    profile::writeString(iniPath, section, kTaxCheck, flagText(values.taxCheck));
+    profile::writeString(iniPath, section, kPriceCheck, flagText(values.priceCheck));
+    profile::writeString(iniPath, section, kItemCheck, flagText(values.itemCheck));
+}
