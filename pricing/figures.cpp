@@ -15,10 +15,9 @@ const QString kNearest = QStringLiteral("N");
 // Every figure is worked out in extended precision and kept as a double; one that a double
 // cannot hold must not reach a statement as INF.
 double stored(long double value) {
-    const auto result = static_cast<double>(value);
-    if (!std::isfinite(result))
+    if (!(std::fabs(value) <= std::numeric_limits<double>::max()))
         throw Failure(kInvalidFloatingPointOperation);
-    return result;
+    return static_cast<double>(value);
 }
 
 // The old tax taken out of a price, brought to the price step.
