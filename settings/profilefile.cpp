@@ -243,7 +243,10 @@ bool saveContents(const QString& path, const QFileInfo& existing, const QByteArr
 #else
     Q_UNUSED(existing);
 #endif
-    if (file.write(contents) != contents.size()) {
+    // commit() does not notice a flush of its buffer that the system cut short, and would
+    // put a truncated file in place: flush first and look.
+    if (file.write(contents) != contents.size() || !file.flush() ||
+        file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return false;
     }

@@ -1,1 +1,75 @@
-// placeholder
+#include "settings/validation.h"
+
+#include "common/files.h"
+#include "common/prompts.h"
+#include "common/text.h"
+
+#include <QFileInfo>
+
+bool IsStrANumber(const QString& text) {
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+ValidationRules varnel7ValidationRules() {
+    ValidationRules rules;
+    rules.dbBlankMessage = QStringLiteral("Please select Back Office DB path");
+    rules.dbPathIsFolder = true;
+    rules.dbFileName = QStringLiteral("VarnApp.gdb");
+    rules.dbNotFoundMessage = QStringLiteral("VarnApp.gdb not found in mention path");
+    rules.frontPosFileName = QStringLiteral("varnelpos.ini");
+    rules.frontPosNotFoundMessage = QStringLiteral("varnelpos.ini not found in mention path");
+    return rules;
+}
+
+ValidationRules varnel8ValidationRules() {
+    ValidationRules rules;
+    rules.dbBlankMessage = QStringLiteral("Please select Back Office DB");
+    rules.dbPathIsFolder = false;
+    rules.dbNotFoundMessage = QStringLiteral("Back Office Database not found in mention path");
+    rules.frontPosFileName = QStringLiteral("VarnelPos.ini");
+    rules.frontPosNotFoundMessage = QStringLiteral("VarnelPos.ini not found in mention path");
+    return rules;
+}
+
+bool validate(const ValidationInput& input, const ValidationRules& rules, Prompts& prompts,
+              CheckedPaths* found) {
+    bool passed = true;
+    const auto check = [&](bool fails, const QString& message) {
+        if (fails) {
+            prompts.info(message);
+            passed = false;
+        }
+    };
+
+    const QString dbPath = trimmedText(input.dbPath);
+    const QString frontPos = trimmedText(input.frontPos);
+    const QString taxCode = trimmedText(input.taxCode);
+    const QString oldRate = trimmedText(input.oldRate);
+    const QString newRate = trimmedText(input.newRate);
+
+    // Each check looks at the disk when its turn comes, after the previous box closed.
+    // A blank folder leaves the file name alone, which names a file in the root folder;
+    // a blank database file is the empty path, which never exists.
+    check(dbPath.isEmpty(), rules.dbBlankMessage);
+    const QString databaseFile = rules.dbPathIsFolder
+                                     ? findFileIgnoringCase(dbPath, rules.dbFileName)
+                                     : (QFileInfo(dbPath).isFile() ? dbPath : QString());
+    check(databaseFile.isEmpty(), rules.dbNotFoundMessage);
+    check(frontPos.isEmpty(), QStringLiteral("Please select Front POS path"));
+    check(findFileIgnoringCase(frontPos, rules.frontPosFileName).isEmpty(),
+          rules.frontPosNotFoundMessage);
+    check(taxCode.isEmpty(), QStringLiteral("Please input valid Tax Code"));
+    check(oldRate.isEmpty(), QStringLiteral("Please input old rate"));
+    check(!IsStrANumber(oldRate), QStringLiteral("Old rate must be in number"));
+    check(newRate.isEmpty(), QStringLiteral("Please input new rate"));
+    check(!IsStrANumber(newRate), QStringLiteral("New rate must be in number"));
+
+    if (passed && found) {
+        found->databaseFile = databaseFile;
+        found->frontPosFolder = frontPos;
+    }
+    return passed;
+}

@@ -9,13 +9,18 @@ bool IsStrANumber(const QString& text);
 
 // What differs between the two windows' checks.
 struct ValidationRules {
-    QString dbBlankMessage;     // check 1
-    bool dbPathIsFolder = true; // Varnel 7: folder + file name; Varnel 8: the file itself
-    QString dbFileName;         // "VarnApp.gdb" (folder form only)
-    QString dbNotFoundMessage;  // check 2
-    QString frontPosFileName;   // "varnelpos.ini" / "VarnelPos.ini"
+    QString dbBlankMessage;          // check 1
+    bool dbPathIsFolder = true;      // Varnel 7: folder + file name; Varnel 8: the file itself
+    QString dbFileName;              // "VarnApp.gdb" (folder form only)
+    QString dbNotFoundMessage;       // check 2
+    QString frontPosFileName;        // "varnelpos.ini" / "VarnelPos.ini"
     QString frontPosNotFoundMessage; // check 4
 };
+
+// The checks of the Varnel 7 window (database folder holding VarnApp.gdb) and of the
+// Varnel 8 window (the database file itself).
+ValidationRules varnel7ValidationRules();
+ValidationRules varnel8ValidationRules();
 
 // The texts the operator typed, untrimmed.
 struct ValidationInput {

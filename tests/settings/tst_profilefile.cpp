@@ -298,7 +298,9 @@ void ProfileFileTest::refusedWrite_data() {
     QTest::newRow("read-only file, value unchanged") << QStringLiteral("read-only same value");
     QTest::newRow("folder of the name") << QStringLiteral("folder");
     QTest::newRow("missing folder") << QStringLiteral("missing folder");
-    QTest::newRow("refused halfway") << QStringLiteral("halfway");
+    QTest::newRow("refused halfway, large write") << QStringLiteral("halfway large");
+    // Small enough to sit in the file's write buffer until it is committed.
+    QTest::newRow("refused halfway, small write") << QStringLiteral("halfway small");
 }
 
 void ProfileFileTest::refusedWrite() {
@@ -319,11 +321,11 @@ void ProfileFileTest::refusedWrite() {
         path = dir_.filePath(QStringLiteral("no such folder/Update.ini"));
     } else {
         writeBytes(path, before);
-        value = QByteArray(100000, 'x');
+        value = QByteArray(how.endsWith(QLatin1String("large")) ? 100000 : 6000, 'x');
     }
 
     std::optional<FileSizeLimit> limit;
-    if (how == QLatin1String("halfway")) {
+    if (how.startsWith(QLatin1String("halfway"))) {
         limit.emplace(4096);
         if (!limit->active())
             QSKIP("the file size limit cannot be set here");
