@@ -1,0 +1,340 @@
+#include "settings/validation.h"
+#include "tests/common/scriptedprompts.h"
+#include "tests/settings/filehelpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Whether the root folder holds a file of the name in any case: a blank folder tests
+// there, and the test must not create files in it.
+bool rootHolds(const QString& fileName) {
+    const QFileInfoList entries =
+        QDir(QStringLiteral("/")).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo& entry : entries)
+        if (entry.fileName().compare(fileName, Qt::CaseInsensitive) == 0 && entry.isFile())
+            return true;
+    return false;
+}
+
+ValidationRules rulesOf(int generation) {
+    return generation == 7 ? varnel7ValidationRules() : varnel8ValidationRules();
+}
+
+QStringList infos(const QStringList& messages) {
+    QStringList result;
+    for (const QString& message : messages)
+        result << QStringLiteral("info: ") + message;
+    return result;
+}
+
+} // namespace
+
+class ValidationTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+
+    void isStrANumber_data();
+    void isStrANumber();
+    void everyFieldBlank_data();
+    void everyFieldBlank();
+    void rates_data();
+    void rates();
+    void taxCode_data();
+    void taxCode();
+    void databaseFileOfVarnel8_data();
+    void databaseFileOfVarnel8();
+    void varnel7DatabaseMustBeAFile();
+    void fileNamesInAnotherCase_data();
+    void fileNamesInAnotherCase();
+    void pathsTypedWithBlanks_data();
+    void pathsTypedWithBlanks();
+    void eachCheckLooksWhenItsTurnComes();
+
+  private:
+    // A back office laid out as the operator would pick it: a database folder holding
+    // VarnApp.gdb, a Varnel 8 database file, a front POS folder holding varnelpos.ini.
+    ValidationInput goodInput(int generation) const;
+
+    QTemporaryDir dir_;
+    QString dbFolder_;
+    QString fdbFile_;
+    QString posFolder_;
+};
+
+void ValidationTest::initTestCase() {
+    QVERIFY(dir_.isValid());
+    dbFolder_ = dir_.filePath(QStringLiteral("office db"));
+    fdbFile_ = dir_.filePath(QStringLiteral("POS_PLMR.FDB"));
+    posFolder_ = dir_.filePath(QStringLiteral("front pos"));
+    QVERIFY(QDir().mkpath(dbFolder_));
+    QVERIFY(QDir().mkpath(posFolder_));
+    writeBytes(dbFolder_ + QStringLiteral("/VarnApp.gdb"), "database");
+    writeBytes(fdbFile_, "database");
+    writeBytes(posFolder_ + QStringLiteral("/varnelpos.ini"), "[TAX]\r\n");
+}
+
+ValidationInput ValidationTest::goodInput(int generation) const {
+    return {generation == 7 ? dbFolder_ : fdbFile_, posFolder_, QStringLiteral("SR"),
+            QStringLiteral("6"), QStringLiteral("0")};
+}
+
+void ValidationTest::isStrANumber_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("all digits") << QStringLiteral("0123456789") << true;
+    QTest::newRow("letter at the end") << QStringLiteral("12a") << false;
+    QTest::newRow("blank before") << QStringLiteral(" 1") << false;
+    QTest::newRow("sign") << QStringLiteral("-1") << false;
+    QTest::newRow("point") << QStringLiteral("1.0") << false;
+    QTest::newRow("digit of another script") << QStringLiteral("\u0663") << false;
+    QTest::newRow("full-width digit") << QStringLiteral("\uFF16") << false;
+}
+
+void ValidationTest::isStrANumber() {
+    QFETCH(QString, text);
+    QFETCH(bool, expected);
+    QCOMPARE(IsStrANumber(text), expected);
+}
+
+void ValidationTest::everyFieldBlank_data() {
+    QTest::addColumn<int>("generation");
+    QTest::addColumn<QString>("blank");
+    QTest::addColumn<QStringList>("expected");
+
+    QStringList varnel7{"Please select Back Office DB path"};
+    if (!rootHolds(QStringLiteral("VarnApp.gdb")))
+        varnel7 << "VarnApp.gdb not found in mention path";
+    varnel7 << "Please select Front POS path";
+    if (!rootHolds(QStringLiteral("varnelpos.ini")))
+        varnel7 << "varnelpos.ini not found in mention path";
+    varnel7 << "Please input valid Tax Code"
+            << "Please input old rate"
+            << "Please input new rate";
+
+    QStringList varnel8{"Please select Back Office DB",
+                        "Back Office Database not found in mention path",
+                        "Please select Front POS path"};
+    if (!rootHolds(QStringLiteral("VarnelPos.ini")))
+        varnel8 << "VarnelPos.ini not found in mention path";
+    varnel8 << "Please input valid Tax Code"
+            << "Please input old rate"
+            << "Please input new rate";
+
+    const QString controls = QStringLiteral(" \t\r\n") + QChar(0) + QChar(31);
+    QTest::newRow("Varnel 7, empty") << 7 << QString() << varnel7;
+    QTest::newRow("Varnel 7, blanks and control characters") << 7 << controls << varnel7;
+    QTest::newRow("Varnel 8, empty") << 8 << QString() << varnel8;
+    QTest::newRow("Varnel 8, blanks and control characters") << 8 << controls << varnel8;
+}
+
+void ValidationTest::everyFieldBlank() {
+    QFETCH(int, generation);
+    QFETCH(QString, blank);
+    QFETCH(QStringList, expected);
+
+    ScriptedPrompts prompts;
+    CheckedPaths found{QStringLiteral("untouched"), QStringLiteral("untouched")};
+    QVERIFY(!validate({blank, blank, blank, blank, blank}, rulesOf(generation), prompts, &found));
+    QCOMPARE(prompts.messages(), infos(expected));
+    QCOMPARE(found.databaseFile, QStringLiteral("untouched"));
+}
+
+void ValidationTest::rates_data() {
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<bool>("passes");
+
+    QTest::newRow("blanks around") << QStringLiteral(" 6 ") << true;
+    QTest::newRow("leading zero") << QStringLiteral("06") << true;
+    QTest::newRow("twelve zeros then 6") << QStringLiteral("0000000000006") << true;
+    QTest::newRow("zero") << QStringLiteral("0") << true;
+    QTest::newRow("150") << QStringLiteral("150") << true;
+    QTest::newRow("above 32 bits, for the run to refuse") << QStringLiteral("2147483648") << true;
+    QTest::newRow("decimal point") << QStringLiteral("6.5") << false;
+    QTest::newRow("minus") << QStringLiteral("-6") << false;
+    QTest::newRow("plus") << QStringLiteral("+6") << false;
+    QTest::newRow("percent") << QStringLiteral("6%") << false;
+    QTest::newRow("blank inside") << QStringLiteral("1 0") << false;
+    QTest::newRow("letters") << QStringLiteral("abc") << false;
+}
+
+void ValidationTest::rates() {
+    QFETCH(QString, rate);
+    QFETCH(bool, passes);
+
+    for (const int generation : {7, 8}) {
+        ValidationInput oldInput = goodInput(generation);
+        oldInput.oldRate = rate;
+        ScriptedPrompts oldPrompts;
+        QCOMPARE(validate(oldInput, rulesOf(generation), oldPrompts), passes);
+        QCOMPARE(oldPrompts.messages(),
+                 passes ? QStringList() : infos({QStringLiteral("Old rate must be in number")}));
+
+        ValidationInput newInput = goodInput(generation);
+        newInput.newRate = rate;
+        ScriptedPrompts newPrompts;
+        QCOMPARE(validate(newInput, rulesOf(generation), newPrompts), passes);
+        QCOMPARE(newPrompts.messages(),
+                 passes ? QStringList() : infos({QStringLiteral("New rate must be in number")}));
+
+        // Both wrong: each shows its own message, the old rate's first.
+        ValidationInput both = goodInput(generation);
+        both.oldRate = rate;
+        both.newRate = rate;
+        ScriptedPrompts bothPrompts;
+        QCOMPARE(validate(both, rulesOf(generation), bothPrompts), passes);
+        QCOMPARE(bothPrompts.messages(),
+                 passes ? QStringList()
+                        : infos({QStringLiteral("Old rate must be in number"),
+                                 QStringLiteral("New rate must be in number")}));
+    }
+}
+
+void ValidationTest::taxCode_data() {
+    QTest::addColumn<QString>("taxCode");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("blanks only") << QStringLiteral("   ") << false;
+    QTest::newRow("quotes") << QStringLiteral("S'R\"") << true;
+    QTest::newRow("blank inside") << QStringLiteral(" S R ") << true;
+}
+
+void ValidationTest::taxCode() {
+    QFETCH(QString, taxCode);
+    QFETCH(bool, passes);
+    ValidationInput input = goodInput(7);
+    input.taxCode = taxCode;
+    ScriptedPrompts prompts;
+    QCOMPARE(validate(input, varnel7ValidationRules(), prompts), passes);
+    QCOMPARE(prompts.messages(),
+             passes ? QStringList() : infos({QStringLiteral("Please input valid Tax Code")}));
+}
+
+void ValidationTest::databaseFileOfVarnel8_data() {
+    QTest::addColumn<QString>("dbPath");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("the file") << fdbFile_ << true;
+    QTest::newRow("a folder") << dbFolder_ << false;
+    QTest::newRow("a missing file") << dir_.filePath(QStringLiteral("NONE.FDB")) << false;
+    // The exact name of the file picked, not found in another case.
+    QTest::newRow("the name in another case")
+        << dir_.filePath(QStringLiteral("pos_plmr.fdb")) << false;
+}
+
+void ValidationTest::databaseFileOfVarnel8() {
+    QFETCH(QString, dbPath);
+    QFETCH(bool, passes);
+    ValidationInput input = goodInput(8);
+    input.dbPath = dbPath;
+    ScriptedPrompts prompts;
+    CheckedPaths found;
+    QCOMPARE(validate(input, varnel8ValidationRules(), prompts, &found), passes);
+    QCOMPARE(prompts.messages(),
+             passes ? QStringList()
+                    : infos({QStringLiteral("Back Office Database not found in mention path")}));
+    QCOMPARE(found.databaseFile, passes ? fdbFile_ : QString());
+}
+
+void ValidationTest::varnel7DatabaseMustBeAFile() {
+    QTemporaryDir other;
+    QVERIFY(QDir(other.path()).mkdir(QStringLiteral("VarnApp.gdb")));
+    ValidationInput input = goodInput(7);
+    input.dbPath = other.path();
+    ScriptedPrompts prompts;
+    QVERIFY(!validate(input, varnel7ValidationRules(), prompts));
+    QCOMPARE(prompts.messages(), infos({QStringLiteral("VarnApp.gdb not found in mention path")}));
+}
+
+void ValidationTest::fileNamesInAnotherCase_data() {
+    QTest::addColumn<int>("generation");
+    QTest::addColumn<QString>("databaseName");
+    QTest::addColumn<QStringList>("frontPosNames");
+    QTest::addColumn<QString>("frontPosFound");
+
+    QTest::newRow("Varnel 7, upper case")
+        << 7 << QStringLiteral("VARNAPP.GDB") << QStringList{"VARNELPOS.INI"}
+        << QStringLiteral("VARNELPOS.INI");
+    QTest::newRow("Varnel 7 finds the Varnel 8 spelling")
+        << 7 << QStringLiteral("varnapp.gdb") << QStringList{"VarnelPos.ini"}
+        << QStringLiteral("VarnelPos.ini");
+    QTest::newRow("Varnel 8 finds the Varnel 7 spelling")
+        << 8 << QString() << QStringList{"varnelpos.ini"} << QStringLiteral("varnelpos.ini");
+    QTest::newRow("exact name preferred")
+        << 7 << QStringLiteral("VarnApp.gdb") << QStringList{"VARNELPOS.INI", "varnelpos.ini"}
+        << QStringLiteral("varnelpos.ini");
+}
+
+void ValidationTest::fileNamesInAnotherCase() {
+    QFETCH(int, generation);
+    QFETCH(QString, databaseName);
+    QFETCH(QStringList, frontPosNames);
+    QFETCH(QString, frontPosFound);
+
+    QTemporaryDir folders;
+    const QString db = folders.filePath(QStringLiteral("db"));
+    const QString pos = folders.filePath(QStringLiteral("pos"));
+    QVERIFY(QDir().mkpath(db) && QDir().mkpath(pos));
+    if (!databaseName.isEmpty())
+        writeBytes(db + QLatin1Char('/') + databaseName, "database");
+    for (const QString& name : frontPosNames)
+        writeBytes(pos + QLatin1Char('/') + name, "[TAX]\r\n");
+
+    ValidationInput input = goodInput(generation);
+    if (generation == 7)
+        input.dbPath = db;
+    input.frontPos = pos;
+    ScriptedPrompts prompts;
+    CheckedPaths found;
+    QVERIFY(validate(input, rulesOf(generation), prompts, &found));
+    QCOMPARE(prompts.messages(), QStringList());
+    QCOMPARE(found.databaseFile, generation == 7 ? db + QLatin1Char('/') + databaseName : fdbFile_);
+    QCOMPARE(found.frontPosFolder, pos);
+    QVERIFY(QFileInfo::exists(pos + QLatin1Char('/') + frontPosFound));
+}
+
+void ValidationTest::pathsTypedWithBlanks_data() {
+    QTest::addColumn<int>("generation");
+    QTest::newRow("Varnel 7") << 7;
+    QTest::newRow("Varnel 8") << 8;
+}
+
+void ValidationTest::pathsTypedWithBlanks() {
+    QFETCH(int, generation);
+    const ValidationInput good = goodInput(generation);
+    // The folders' names hold blanks of their own ("office db", "front pos"): those stay.
+    ValidationInput typed = good;
+    typed.dbPath = QStringLiteral("  ") + good.dbPath + QStringLiteral("\t ");
+    typed.frontPos = QStringLiteral("\t") + good.frontPos + QStringLiteral("  ");
+    typed.taxCode = QStringLiteral(" SR ");
+
+    ScriptedPrompts prompts;
+    CheckedPaths found;
+    QVERIFY(validate(typed, rulesOf(generation), prompts, &found));
+    QCOMPARE(prompts.messages(), QStringList());
+    QCOMPARE(found.databaseFile,
+             generation == 7 ? dbFolder_ + QStringLiteral("/VarnApp.gdb") : fdbFile_);
+    QCOMPARE(found.frontPosFolder, posFolder_);
+}
+
+void ValidationTest::eachCheckLooksWhenItsTurnComes() {
+    // The operator puts the front POS file in place while the first message is open.
+    QTemporaryDir pos;
+    ValidationInput input = goodInput(7);
+    input.dbPath = dir_.filePath(QStringLiteral("no database here"));
+    input.frontPos = pos.path();
+    ScriptedPrompts prompts;
+    prompts.onInfo = [&](const QString&) {
+        if (!QFileInfo::exists(pos.filePath(QStringLiteral("varnelpos.ini"))))
+            writeBytes(pos.filePath(QStringLiteral("varnelpos.ini")), "[TAX]\r\n");
+    };
+    QVERIFY(!validate(input, varnel7ValidationRules(), prompts));
+    QCOMPARE(prompts.messages(), infos({QStringLiteral("VarnApp.gdb not found in mention path")}));
+}
+
+QTEST_GUILESS_MAIN(ValidationTest)
+#include "tst_validation.moc"
