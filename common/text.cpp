@@ -14,7 +14,7 @@ QString programTitle(const QString& executableFileName) {
     QString name = executableFileName.section(QLatin1Char('.'), 0, 0);
     if (name.isEmpty())
         return name;
-    return name.left(1) + name.mid(1).toLower();
+    return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
 QString errorBoxText(const QString& message) {

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -307,8 +308,15 @@ void TestWindows::tabOrder() {
         window.edNewRate, window.cbTax,      window.chkUpdSP,         window.chkUpdActiveItem,
         window.btnBrowse, window.edFrontPOS, window.btnFrontBrowse,   window.btnExecute,
         window.btnClose,  window.btnSave};
+    // The next widget the tab key can reach, skipping containers that take no focus.
+    auto nextTabStop = [](QWidget* widget) {
+        do
+            widget = widget->nextInFocusChain();
+        while (!(widget->focusPolicy() & Qt::TabFocus));
+        return widget;
+    };
     for (int i = 1; i < expected.size(); ++i)
-        QCOMPARE(expected[i - 1]->nextInFocusChain(), expected[i]);
+        QCOMPARE(nextTabStop(expected[i - 1]), expected[i]);
 }
 
 void TestWindows::folderPickersFillOnlyWhenChosen() {
