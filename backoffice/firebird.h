@@ -32,12 +32,15 @@ class Error : public DatabaseError {
 class Secret {
   public:
     Secret() = default;
-    explicit Secret(std::string bytes) : bytes_(std::move(bytes)) {}
-    ~Secret();
+    ~Secret() { wipe(); }
+    // A move copies and wipes: a moved-from string may keep its bytes in place.
+    Secret(Secret&& other) noexcept : bytes_(other.bytes_) { other.wipe(); }
+    Secret& operator=(Secret&& other) noexcept;
     Secret(const Secret&) = delete;
     Secret& operator=(const Secret&) = delete;
     const std::string& bytes() const { return bytes_; }
     std::string& bytes() { return bytes_; }
+    void wipe();
 
   private:
     std::string bytes_;

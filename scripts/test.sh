@@ -5,4 +5,15 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tests
 bash scripts/build.sh
 cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
+
+# Everything but the server tests runs with no Firebird server on the machine: the tool
+# then opens its database files with the embedded engine, as on a shop's desk.
+status=0
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 -LE server || status=$?
+
+# The server tests get a server of their own, stopped again however they end.
+server_state=$(bash ../scripts/firebird-server.sh start)
+trap 'bash ../scripts/firebird-server.sh stop "$server_state"' EXIT
+UPDATETAX_SERVER_PASSWORD_FILE="$server_state/sysdba-password" QT_QPA_PLATFORM=offscreen \
+    ctest --output-on-failure -L server || status=$?
+exit $status
