@@ -20,7 +20,8 @@ port=3050
 
 log() { echo "firebird-server: $*" >&2; }
 
-port_open() { (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; }
+# The address the tool itself connects to.
+port_open() { (exec 3<>/dev/tcp/localhost/$port) 2>/dev/null; }
 
 start() {
     [ "$(id -u)" -eq 0 ] || { log "must run as root"; exit 1; }

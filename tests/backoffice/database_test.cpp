@@ -2,6 +2,7 @@
 
 #include "backoffice/database.h"
 #include "backoffice/firebird.h"
+#include "tests/backoffice/databaserows.h"
 #include "tests/backoffice/databasetesthelpers.h"
 #include "tests/fixtures/fixturedb.h"
 
@@ -16,46 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Items of a Varnel 7 back office: CHAR keys, one of them Latin-1 bytes ("CAF" and e9),
-// NUMERIC(15,4) prices, and nulls. 123.4567 is a value that 1234567 * 0.0001 misses.
-const QList<QByteArray> kVarnel7Rows = {
-    "INSERT INTO Mas_Stock VALUES ('ABC001', 'Tea', 'T', 'F', 'F', 'F', 'T', 7)",
-    "INSERT INTO Mas_Stock VALUES ('CAF\xE9', 'Coffee', 'T', 'F', 'F', 'F', 'T', 123.4567)",
-    "INSERT INTO Mas_Stock VALUES ('Z9', 'Sugar', 'T', 'F', 'F', 'F', 'T', NULL)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_DISCPRICE,"
-    " M_DISCPRICE2) VALUES ('ABC001', 1, 'T', 10.6, 9.5, NULL)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_DISCPRICE,"
-    " M_DISCPRICE2) VALUES ('ABC001', 2, 'T', 0.0003, NULL, -0.05)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_DISCPRICE,"
-    " M_DISCPRICE2) VALUES ('CAF\xE9', 1, 'T', 123.4567, 0, 0)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price) VALUES"
-    " ('Z9', 1, 'F', 1.5)",
-};
-
-const QByteArray kVarnel7Selection =
-    "SELECT Mas_Stock_Price.M_PLULINKID, Mas_Stock_Price.M_Level, Mas_Stock_Price.M_Price, "
-    "Mas_Stock_Price.M_DISCPRICE, Mas_Stock_Price.M_DISCPRICE2, Mas_Stock.M_UnitCost FROM "
-    "Mas_Stock_Price INNER JOIN Mas_Stock ON Mas_Stock.M_PLULINKID = Mas_Stock_Price.M_PLULINKID "
-    "AND Mas_Stock.M_TAX1='T' WHERE Mas_Stock_Price.M_TAX_INCLUSIVE = 'T' "
-    "ORDER BY Mas_Stock_Price.M_PLULINKID, Mas_Stock_Price.M_Level";
-
-// Items of a Varnel 8 back office: VARCHAR keys (one ending in a blank, one Latin-1) and
-// DOUBLE PRECISION prices.
-const QList<QByteArray> kVarnel8Rows = {
-    "INSERT INTO Mas_Stock (M_STOCK_ID, M_TAX1, M_TAX_INCLUSIVE, M_Price, M_P1_S1, M_Unit_Cost)"
-    " VALUES ('A0001', 'T', 'T', 10.6e0, 1e20, 7)",
-    "INSERT INTO Mas_Stock (M_STOCK_ID, M_TAX1, M_TAX_INCLUSIVE, M_Price, M_P1_S1, M_Unit_Cost)"
-    " VALUES ('A0002 ', 'T', 'T', 1e-1, -2.25e0, NULL)",
-    "INSERT INTO Mas_Stock (M_STOCK_ID, M_TAX1, M_TAX_INCLUSIVE, M_Price, M_P1_S1, M_Unit_Cost)"
-    " VALUES ('\xE9t\xE9', 'T', 'T', 0.30000000000000004e0, NULL, 123.4567)",
-    "INSERT INTO Mas_Stock (M_STOCK_ID, M_TAX1, M_TAX_INCLUSIVE, M_Price) VALUES"
-    " ('B0001', 'T', 'F', 5e0)",
-};
-
-const QByteArray kVarnel8Selection =
-    "SELECT M_STOCK_ID, M_Price, M_P1_S1, M_Unit_Cost FROM Mas_Stock WHERE M_TAX1='T'  AND "
-    "M_TAX_INCLUSIVE = 'T' ORDER BY M_Price";
 
 QByteArray quoted(const QByteArray& text) {
     QByteArray result = text;
@@ -128,19 +89,24 @@ void DatabaseTest::connectsWithTheGenerationsParameters() {
                               {"INSERT INTO Mas_Tax (M_Tax_Code, M_rate) VALUES ('SR', 6)"});
 
     Database db;
+    QList<QByteArray> sent;
+    db.setStatementObserver([&sent](const QByteArray& statement) { sent << statement; });
     PasswordLog asked;
     db.OpenConnection({path, user, dialect}, asked.answer("secret"));
     QCOMPARE(asked.calls, QStringList{path + " / " + user});
     QVERIFY(db.connected());
 
-    db.RunStatement(Query::Temp, "UPDATE Mas_Tax set M_rate = 0 WHERE M_Tax_Code = 'SR'");
-    Selection& session = db.OpenSelection(
-        Query::Update, "SELECT CURRENT_USER AS who, 1/2 AS half FROM RDB$DATABASE");
-    QCOMPARE(session.text("WHO"), user.toUpper().toUtf8());
-    QCOMPARE(session.text("HALF"), half);
+    const QByteArray update = "UPDATE Mas_Tax set M_rate = 0 WHERE M_Tax_Code = 'SR'";
+    const QByteArray session = "SELECT CURRENT_USER AS who, 1/2 AS half FROM RDB$DATABASE";
+    db.RunStatement(Query::Temp, update);
+    Selection& answer = db.OpenSelection(Query::Update, session);
+    QCOMPARE(answer.text("WHO"), user.toUpper().toUtf8());
+    QCOMPARE(answer.text("HALF"), half);
     db.commit();
     db.Disconnect();
     QVERIFY(!db.connected());
+    db.Disconnect();
+    QCOMPARE(sent, (QList<QByteArray>{update, session}));
     QCOMPARE(queryFixtureDatabase(path, "SELECT M_rate FROM Mas_Tax"),
              QList<QByteArrayList>{{"0.0000"}});
 }
