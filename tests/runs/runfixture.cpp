@@ -1,0 +1,79 @@
+#include "tests/runs/runfixture.h"
+
+#include "windows/frmVarnel7.h"
+#include "windows/frmVarnel8.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+const QByteArray BackOffice::defaultLabels = "[GENERAL]\r\nSHOPNAME=Demo Mart\r\n\r\n"
+                                             "[TAX]\r\nTAXABLE AMOUNT 1=S - 6%\r\n"
+                                             "TAX 1=Tax - 6%\r\n\r\n[PRINTER]\r\nPORT=COM1\r\n";
+
+namespace {
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+BackOffice::BackOffice(Schema schema, const QList<QByteArray>& rows) {
+    QDir root(dir.path());
+    root.mkpath("tool");
+    root.mkpath("frontpos");
+    root.mkpath("office");
+    appFolder = root.filePath("tool");
+    frontPosFolder = root.filePath("frontpos");
+    writeLabels(defaultLabels);
+
+    const bool varnel7 = schema == Schema::Varnel7;
+    databaseFile = createFixtureDatabase(root.filePath("office"),
+                                         varnel7 ? "VarnApp.gdb" : "POS_PLMR.FDB", schema, rows);
+    if (varnel7)
+        window = std::make_unique<Tfrm_Varnel7>(prompts, appFolder);
+    else
+        window = std::make_unique<Tfrm_Varnel8>(prompts, appFolder);
+    window->edDBPath->setText(varnel7 ? root.filePath("office") : databaseFile);
+    window->edFrontPOS->setText(frontPosFolder);
+    window->edTaxCode->setText("SR");
+    window->edOldRate->setText("6");
+    window->edNewRate->setText("0");
+    window->cbTax->setCurrentIndex(0);
+    window->chkUpdRate->setChecked(true);
+    window->chkUpdSP->setChecked(true);
+    window->chkUpdActiveItem->setChecked(false);
+    window->database().setStatementObserver(
+        [this](const QByteArray& statement) { statements << statement; });
+}
+
+void BackOffice::execute() {
+    prompts.answerConfirm(true);
+    prompts.answerPassword(QStringLiteral("any password"));
+    window->btnExecute->click();
+}
+
+QList<QByteArrayList> BackOffice::query(const QByteArray& selection) const {
+    return queryFixtureDatabase(databaseFile, selection);
+}
+
+QByteArray BackOffice::labels() const { return readAll(QDir(frontPosFolder).filePath("varnelpos.ini")); }
+
+QByteArray BackOffice::updateIni() const { return readAll(QDir(appFolder).filePath("Update.ini")); }
+
+void BackOffice::writeLabels(const QByteArray& contents) const {
+    QFile file(QDir(frontPosFolder).filePath("varnelpos.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(contents);
+}
+
+QByteArray rowsText(const QList<QByteArrayList>& rows) {
+    QByteArray text;
+    for (const QByteArrayList& row : rows)
+        text += row.join(" | ") + '\n';
+    return text;
+}

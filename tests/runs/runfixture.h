@@ -1,0 +1,42 @@
+#pragma once
+
+#include "tests/common/scriptedprompts.h"
+#include "tests/fixtures/fixturedb.h"
+#include "windows/updatewindow.h"
+
+#include <QByteArrayList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// One back office laid out in a temporary folder, as an operator would find it: the
+// database, the front POS folder with its varnelpos.ini, the tool's folder for Update.ini,
+// and the update window of the generation, filled in and ready to execute. Every statement
+// the window sends is recorded, and still executed.
+class BackOffice {
+public:
+    BackOffice(Schema schema, const QList<QByteArray>& rows);
+
+    static const QByteArray defaultLabels;
+
+    // Answers Yes and a password, and presses "Execute".
+    void execute();
+
+    // Every row of a selection, as committed in the database (a null reads "<null>").
+    QList<QByteArrayList> query(const QByteArray& selection) const;
+    QByteArray labels() const; // varnelpos.ini as it stands
+    QByteArray updateIni() const;
+    void writeLabels(const QByteArray& contents) const;
+
+    QTemporaryDir dir;
+    QString appFolder;
+    QString frontPosFolder;
+    QString databaseFile;
+    ScriptedPrompts prompts;
+    QByteArrayList statements;
+    std::unique_ptr<UpdateWindow> window;
+};
+
+// A whole selection's rows as one text, row per line, fields separated by " | ", so that a
+// failing comparison shows the difference plainly.
+QByteArray rowsText(const QList<QByteArrayList>& rows);
