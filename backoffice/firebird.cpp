@@ -83,7 +83,8 @@ class ParameterBlock {
 };
 
 // The password goes into the block here, outside the builder, so that every copy of it
-// is one this code wipes.
+// is one this code wipes. It is always there, even empty: the client would otherwise take
+// one from the environment.
 void fillConnectionBlock(Secret& block, const Login& login, const char* providers) {
     ParameterBlock dpb(IXpbBuilder::DPB);
     dpb.text(isc_dpb_user_name, login.user.constData())
@@ -97,29 +98,32 @@ void fillConnectionBlock(Secret& block, const Login& login, const char* provider
     const std::string parameters = dpb.bytes();
     block.bytes().reserve(parameters.size() + 2 + password.size());
     block.bytes().append(parameters);
-    if (!password.empty()) {
-        block.bytes().push_back(static_cast<char>(isc_dpb_password));
-        block.bytes().push_back(static_cast<char>(password.size()));
-        block.bytes().append(password);
-    }
+    block.bytes().push_back(static_cast<char>(isc_dpb_password));
+    block.bytes().push_back(static_cast<char>(password.size()));
+    block.bytes().append(password);
 }
+
+// The provider dispatcher of the client library, given back when done with.
+class Dispatcher {
+  public:
+    Dispatcher() : provider_(master()->getDispatcher()) {}
+    ~Dispatcher() { provider_->release(); }
+    Dispatcher(const Dispatcher&) = delete;
+    Dispatcher& operator=(const Dispatcher&) = delete;
+    IProvider* operator->() const { return provider_; }
+
+  private:
+    IProvider* provider_;
+};
 
 Attachment attach(const QByteArray& name, const Login& login, const char* providers, Route route) {
     Secret block;
     fillConnectionBlock(block, login, providers);
     Status status;
-    IProvider* dispatcher = master()->getDispatcher();
-    IAttachment* attachment = nullptr;
-    try {
-        attachment = dispatcher->attachDatabase(
-            &status, name.constData(), static_cast<unsigned>(block.bytes().size()),
-            reinterpret_cast<const unsigned char*>(block.bytes().data()));
-    } catch (...) {
-        dispatcher->release();
-        throw;
-    }
-    dispatcher->release();
-    return Attachment(attachment, route);
+    return Attachment(Dispatcher()->attachDatabase(
+                          &status, name.constData(), static_cast<unsigned>(block.bytes().size()),
+                          reinterpret_cast<const unsigned char*>(block.bytes().data())),
+                      route);
 }
 
 // The codes with which a running server says it cannot serve this file at all: no server
@@ -397,17 +401,9 @@ void createDatabase(const QByteArray& path) {
         .text(isc_dpb_config, "Providers=Engine12");
     const std::string block = dpb.bytes();
     Status status;
-    IProvider* dispatcher = master()->getDispatcher();
-    IAttachment* created = nullptr;
-    try {
-        created = dispatcher->createDatabase(&status, path.constData(),
-                                             static_cast<unsigned>(block.size()),
-                                             reinterpret_cast<const unsigned char*>(block.data()));
-    } catch (...) {
-        dispatcher->release();
-        throw;
-    }
-    dispatcher->release();
+    IAttachment* created =
+        Dispatcher()->createDatabase(&status, path.constData(), static_cast<unsigned>(block.size()),
+                                     reinterpret_cast<const unsigned char*>(block.data()));
     Attachment(created, Route::Embedded).detach();
 }
 
