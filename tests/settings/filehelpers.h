@@ -4,8 +4,21 @@
 #include <QFile>
 #include <QString>
 
+#include "common/failure.h"
+
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+
+// The message of the failure an action raises, or "" when it raises none.
+inline QString failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.message();
+    }
+    return QString();
+}
 
 inline void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);

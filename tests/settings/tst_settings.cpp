@@ -43,15 +43,6 @@ WindowSettings typed() {
     return s;
 }
 
-QString failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.message();
-    }
-    return QString();
-}
-
 } // namespace
 
 class SettingsTest : public QObject {

@@ -15,15 +15,6 @@ QByteArray labels(const QByteArray& taxable, const QByteArray& tax) {
     return "[TAX]\r\nTAXABLE AMOUNT 1=" + taxable + "\r\nTAX 1=" + tax + "\r\n";
 }
 
-QString failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.message();
-    }
-    return QString();
-}
-
 } // namespace
 
 class TaxLabelsTest : public QObject {
