@@ -11,6 +11,12 @@ cd build
 status=0
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 -LE server || status=$?
 
+# The same tests once more, built with the address and undefined-behaviour sanitizers.
+cmake -S .. -B ../build-sanitize -DCMAKE_BUILD_TYPE=Debug -DUPDATETAX_SANITIZE=ON >/dev/null
+cmake --build ../build-sanitize -j"$(nproc)"
+(cd ../build-sanitize && ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen \
+    ctest --output-on-failure -j2 -LE server) || status=$?
+
 # The server tests get a server of their own, stopped again however they end.
 server_state=$(bash ../scripts/firebird-server.sh start)
 trap 'bash ../scripts/firebird-server.sh stop "$server_state"' EXIT
