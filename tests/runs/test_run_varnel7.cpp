@@ -80,6 +80,9 @@ void TestRunVarnel7::workedExample() {
     office.window->chkUpdActiveItem->setChecked(true);
     office.execute();
 
+    // Asked once, at connect time, naming the database file and the generation's user.
+    QCOMPARE(office.prompts.shown().at(1),
+             (ScriptedPrompts::Shown{"password", office.databaseFile, "qordba"}));
     QCOMPARE(office.prompts.messages(), completed);
     QCOMPARE(office.statements,
              QByteArrayList({
