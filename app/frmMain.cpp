@@ -37,6 +37,7 @@ Tfrm_Main::Tfrm_Main(Prompts& prompts, const QString& appFolder, QWidget* parent
     QPalette palette = label1->palette();
     palette.setColor(QPalette::WindowText, Qt::red);
     label1->setPalette(palette);
+    label1->adjustSize();
 
     rbtnVarnel7 = new QRadioButton(QStringLiteral("Varnel 7"), groupBox1);
     rbtnVarnel7->setGeometry(40, 40, 113, 17);

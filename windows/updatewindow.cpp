@@ -33,9 +33,19 @@ template <typename W> W* place(W* widget, int x, int y, int width, int height) {
     return widget;
 }
 
+// The layout's widths were measured with a narrower font than this platform's; a caption
+// that needs more room gets it rather than being cut off.
+void fitCaption(QWidget* widget) {
+    widget->ensurePolished();
+    const int needed = widget->sizeHint().width();
+    if (needed > widget->width())
+        widget->resize(needed, widget->height());
+}
+
 QLabel* fieldLabel(const QString& text, QWidget* parent, int x, int y, int width, int height) {
     auto* label = place(new QLabel(text, parent), x, y, width, height);
     label->setFont(pixelFont(13));
+    fitCaption(label);
     return label;
 }
 
@@ -53,6 +63,7 @@ void redBold(QLabel* label, int pixels) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::red);
     label->setPalette(palette);
+    fitCaption(label);
 }
 
 } // namespace
@@ -112,6 +123,8 @@ void UpdateWindow::buildControls(const WindowLook& look) {
                        static_cast<QWidget*>(chkUpdRate), static_cast<QWidget*>(chkUpdSP),
                        static_cast<QWidget*>(chkUpdActiveItem)})
         w->setFont(pixelFont(13));
+    for (QWidget* w : {chkUpdRate, chkUpdSP, chkUpdActiveItem})
+        fitCaption(w);
 
     auto* label6 = place(new QLabel(QStringLiteral("IMPORTANT: Please make sure database is "
                                                    "backup before the update process."),
