@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing updatetax need.
 # Idempotent: installs only what is missing, and refreshes the package lists only then.
+#   setup.sh                  building and running
+#   setup.sh --tests          and the tests
+#   setup.sh --screenshots    and what scripts/screenshots.sh needs
 set -euo pipefail
 
 packages=(
@@ -8,10 +11,22 @@ packages=(
   qt6-base-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
 )
-if [ "${1:-}" = "--tests" ]; then
-  # The server tests talk to a real Firebird server; screenshots and GUI tests run on X.
-  packages+=(firebird3.0-server xvfb xauth)
-fi
+for option in "$@"; do
+  case "$option" in
+  --tests)
+    # The server tests talk to a real Firebird server; screenshots and GUI tests run on X.
+    packages+=(firebird3.0-server xvfb xauth)
+    ;;
+  --screenshots)
+    # scripts/screenshots.sh: a virtual display, clicks on the windows, PNG captures.
+    packages+=(xvfb xauth xdotool imagemagick)
+    ;;
+  *)
+    echo "usage: $0 [--tests] [--screenshots]" >&2
+    exit 2
+    ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
