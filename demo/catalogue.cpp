@@ -34,66 +34,102 @@ class Random {
     std::uint64_t state_;
 };
 
-struct Category {
-    std::vector<const char*> products;
-    std::vector<const char*> sizes;
-    int lowestPrice; // cents
+// One size of a product and the range its shelf price falls in, in cents.
+struct Pack {
+    const char* size;
+    int lowestPrice;
     int highestPrice;
-    double zeroRatedShare; // basic foods the tax law zero-rates
 };
+
+struct Product {
+    const char* name;
+    std::vector<Pack> packs;
+    bool zeroRated = false; // basic foods the tax law zero-rates
+};
+
+using Category = std::vector<Product>;
 
 const std::vector<Category>& categories() {
     static const std::vector<Category> all = {
-        {{"INSTANT COFFEE 3IN1", "TEH TARIK 3IN1", "MALT DRINK", "MINERAL WATER", "ORANGE JUICE",
-          "SOYA BEAN DRINK", "CHRYSANTHEMUM TEA", "COLA", "ISOTONIC DRINK", "GREEN TEA",
-          "LYCHEE DRINK", "COCONUT WATER"},
-         {"250ML", "500ML", "1.5L", "24X250ML", "15X20G", "400G", "1KG", "6X1.5L"},
-         120,
-         4590,
-         0.0},
-        {{"JASMINE RICE",       "COOKING OIL",    "WHEAT FLOUR",     "FINE SUGAR",
-          "SOY SAUCE",          "OYSTER SAUCE",   "CHILLI SAUCE",    "TOMATO KETCHUP",
-          "SARDINES IN TOMATO", "BAKED BEANS",    "CORNED BEEF",     "CONDENSED MILK",
-          "EVAPORATED MILK",    "CURRY POWDER",   "DRIED ANCHOVIES", "SALT",
-          "RICE VERMICELLI",    "YELLOW NOODLES", "TAPIOCA STARCH",  "COCONUT MILK"},
-         {"200G", "425G", "500G", "1KG", "2KG", "5KG", "10KG", "390ML", "2L", "5L"},
-         90,
-         3990,
-         0.45},
-        {{"CREAM CRACKERS", "POTATO CHIPS ORIGINAL", "CHOCOLATE WAFER", "PRAWN CRACKERS",
-          "MARIE BISCUITS", "PEANUT BUTTER CRUNCHY", "STRAWBERRY JAM", "KAYA", "CORN FLAKES",
-          "OAT CRUNCH", "MILK CHOCOLATE BAR", "ROASTED PEANUTS"},
-         {"60G", "100G", "150G", "250G", "300G", "400G", "12X25G"},
-         150,
-         1890,
-         0.0},
-        {{"FRESH MILK", "YOGURT STRAWBERRY", "BUTTER SALTED", "CHEDDAR SLICES", "EGGS GRADE A",
-          "WHITE BREAD", "WHOLEMEAL BREAD", "CHICKEN NUGGETS", "FISH BALLS", "BEEF BURGER",
-          "FROZEN PEAS", "CHICKEN SAUSAGE"},
-         {"1L", "2L", "130G", "250G", "10S", "30S", "400G", "500G", "850G"},
-         220,
-         2590,
-         0.35},
-        {{"DISHWASHING LIQUID LIME", "LAUNDRY DETERGENT", "FABRIC SOFTENER", "FLOOR CLEANER",
-          "TOILET ROLL", "KITCHEN TOWEL", "BLEACH", "INSECT SPRAY", "GARBAGE BAG LARGE",
-          "ALUMINIUM FOIL", "CLING WRAP", "MOSQUITO COIL"},
-         {"400ML", "900ML", "2KG", "3.6KG", "10S", "20S", "600ML", "30M"},
-         250,
-         3490,
-         0.0},
-        {{"SHAMPOO ANTI-DANDRUFF", "BODY WASH", "TOOTHPASTE", "TOOTHBRUSH SOFT", "BABY DIAPERS M",
-          "SANITARY PADS", "HAND SOAP", "FACIAL TISSUE", "COTTON BUDS", "BABY POWDER", "HAIR OIL",
-          "DEODORANT ROLL-ON"},
-         {"90G", "160G", "400ML", "750ML", "1S", "3S", "44S", "5X100S", "200G", "50ML"},
-         190,
-         5990,
-         0.0},
-        {{"A4 PAPER 80GSM", "BALL PEN BLUE", "EXERCISE BOOK", "GLUE STICK", "AA BATTERY",
-          "LIGHT BULB LED", "CANDLES", "MATCHES", "PLASTIC CUPS", "PAPER PLATES"},
-         {"1S", "2S", "4S", "10S", "50S", "500S", "9W", "13W"},
-         80,
-         2490,
-         0.0},
+        // Drinks.
+        {{{"INSTANT COFFEE 3IN1", {{"15X20G", 590, 890}, {"30X20G", 1090, 1590}}},
+          {"TEH TARIK 3IN1", {{"15X40G", 790, 1190}}},
+          {"MALT DRINK", {{"400G", 890, 1290}, {"1KG", 1890, 2590}}},
+          {"MINERAL WATER", {{"500ML", 80, 150}, {"1.5L", 150, 250}, {"6X1.5L", 790, 1150}}},
+          {"ORANGE JUICE", {{"250ML", 190, 290}, {"1L", 590, 890}}},
+          {"SOYA BEAN DRINK", {{"300ML", 150, 250}, {"1L", 390, 550}}},
+          {"CHRYSANTHEMUM TEA", {{"300ML", 150, 220}, {"24X300ML", 2490, 3290}}},
+          {"COLA", {{"325ML", 190, 280}, {"1.5L", 390, 550}}},
+          {"ISOTONIC DRINK", {{"500ML", 250, 390}}},
+          {"GREEN TEA", {{"25 BAGS", 390, 690}, {"500ML", 220, 320}}}}},
+        // Groceries.
+        {{{"JASMINE RICE", {{"5KG", 1990, 2990}, {"10KG", 3690, 5490}}, true},
+          {"COOKING OIL", {{"1KG", 590, 790}, {"5KG", 2590, 3290}}, true},
+          {"WHEAT FLOUR", {{"1KG", 250, 390}}, true},
+          {"FINE SUGAR", {{"1KG", 270, 320}, {"2KG", 540, 640}}, true},
+          {"SOY SAUCE", {{"340ML", 250, 390}, {"640ML", 450, 650}}},
+          {"OYSTER SAUCE", {{"510G", 590, 890}}},
+          {"CHILLI SAUCE", {{"340G", 290, 450}, {"1KG", 690, 990}}},
+          {"SARDINES IN TOMATO", {{"155G", 350, 490}, {"425G", 690, 990}}, true},
+          {"BAKED BEANS", {{"425G", 390, 550}}},
+          {"CONDENSED MILK", {{"500G", 350, 490}}, true},
+          {"EVAPORATED MILK", {{"390G", 290, 390}}, true},
+          {"CURRY POWDER", {{"250G", 490, 790}, {"1KG", 1690, 2290}}},
+          {"DRIED ANCHOVIES", {{"100G", 590, 990}, {"500G", 2490, 3990}}, true},
+          {"RICE VERMICELLI", {{"400G", 250, 390}}, true},
+          {"COCONUT MILK", {{"200ML", 220, 320}}, true}}},
+        // Snacks and breakfast.
+        {{{"CREAM CRACKERS", {{"400G", 450, 650}, {"800G", 790, 1090}}},
+          {"POTATO CHIPS ORIGINAL", {{"60G", 250, 390}, {"160G", 590, 790}}},
+          {"CHOCOLATE WAFER", {{"12X25G", 690, 990}}},
+          {"PRAWN CRACKERS", {{"60G", 150, 250}}},
+          {"PEANUT BUTTER CRUNCHY", {{"340G", 790, 1190}}},
+          {"STRAWBERRY JAM", {{"450G", 590, 890}}},
+          {"KAYA", {{"250G", 390, 590}}},
+          {"CORN FLAKES", {{"275G", 790, 1190}, {"500G", 1290, 1790}}},
+          {"MILK CHOCOLATE BAR", {{"100G", 490, 790}}}}},
+        // Fresh and chilled.
+        {{{"FRESH MILK", {{"1L", 650, 850}, {"2L", 1190, 1490}}, true},
+          {"YOGURT STRAWBERRY", {{"130G", 190, 290}}},
+          {"BUTTER SALTED", {{"250G", 990, 1390}}},
+          {"CHEDDAR SLICES", {{"250G", 1090, 1490}}},
+          {"EGGS GRADE A", {{"10S", 450, 650}, {"30S", 1290, 1690}}, true},
+          {"WHITE BREAD", {{"600G", 350, 450}}, true},
+          {"WHOLEMEAL BREAD", {{"400G", 390, 520}}, true},
+          {"CHICKEN NUGGETS", {{"850G", 1390, 1890}}},
+          {"FISH BALLS", {{"500G", 790, 1090}}},
+          {"CHICKEN SAUSAGE", {{"500G", 890, 1290}}}}},
+        // Household.
+        {{{"DISHWASHING LIQUID LIME", {{"400ML", 250, 390}, {"900ML", 450, 690}}},
+          {"LAUNDRY DETERGENT", {{"2KG", 1690, 2390}, {"3.6KG", 2890, 3690}}},
+          {"FABRIC SOFTENER", {{"1.6L", 1090, 1490}}},
+          {"FLOOR CLEANER", {{"2L", 890, 1290}}},
+          {"TOILET ROLL", {{"10S", 990, 1490}, {"20S", 1790, 2490}}},
+          {"KITCHEN TOWEL", {{"2S", 450, 690}}},
+          {"BLEACH", {{"1L", 390, 590}}},
+          {"INSECT SPRAY", {{"600ML", 1190, 1590}}},
+          {"GARBAGE BAG LARGE", {{"10S", 290, 450}, {"30S", 690, 990}}},
+          {"ALUMINIUM FOIL", {{"7.6M", 450, 690}}}}},
+        // Personal care.
+        {{{"SHAMPOO ANTI-DANDRUFF", {{"170ML", 990, 1390}, {"400ML", 1890, 2590}}},
+          {"BODY WASH", {{"900ML", 1290, 1990}}},
+          {"TOOTHPASTE", {{"160G", 490, 790}, {"2X160G", 890, 1290}}},
+          {"TOOTHBRUSH SOFT", {{"1S", 290, 590}, {"3S", 790, 1190}}},
+          {"BABY DIAPERS M", {{"44S", 3490, 4590}}},
+          {"SANITARY PADS", {{"16S", 590, 890}}},
+          {"HAND SOAP", {{"250ML", 590, 890}}},
+          {"FACIAL TISSUE", {{"5X100S", 990, 1390}}},
+          {"COTTON BUDS", {{"200S", 290, 450}}},
+          {"BABY POWDER", {{"200G", 590, 890}}}}},
+        // Stationery and sundries.
+        {{{"A4 PAPER 80GSM", {{"500S", 1390, 1890}}},
+          {"BALL PEN BLUE", {{"1S", 80, 150}, {"10S", 690, 990}}},
+          {"EXERCISE BOOK", {{"80PG", 120, 250}}},
+          {"GLUE STICK", {{"21G", 250, 450}}},
+          {"AA BATTERY", {{"4S", 590, 990}}},
+          {"LED BULB", {{"9W", 690, 1190}, {"13W", 890, 1490}}},
+          {"CANDLES", {{"6S", 250, 390}}},
+          {"PAPER PLATES", {{"50S", 450, 690}}}}},
     };
     return all;
 }
@@ -176,11 +212,12 @@ ShopItem shopItem(int index) {
 
     ShopItem item;
     item.code = barcode(index);
-    item.description = QByteArray(random.pick(brands())) + ' ' + random.pick(category.products) +
-                       ' ' + random.pick(category.sizes);
+    const Product& product = random.pick(category);
+    const Pack& pack = random.pick(product.packs);
+    item.description = QByteArray(random.pick(brands())) + ' ' + product.name + ' ' + pack.size;
     item.description.truncate(60);
 
-    if (random.chance(category.zeroRatedShare))
+    if (product.zeroRated)
         item.taxColumn = 2;
     else
         item.taxColumn = random.chance(0.9) ? 1 : (random.chance(0.6) ? 3 : 4);
@@ -191,9 +228,8 @@ ShopItem shopItem(int index) {
                                    : TaxInclusive::Unset;
 
     // Most shelf prices end in 0; some in 5.
-    std::int64_t price = static_cast<std::int64_t>(
-                             random.between(category.lowestPrice, category.highestPrice) / 10) *
-                         10;
+    std::int64_t price =
+        static_cast<std::int64_t>(random.between(pack.lowestPrice, pack.highestPrice) / 10) * 10;
     if (random.chance(0.3))
         price -= 5;
     price = price < 50 ? 50 : price;
