@@ -27,7 +27,7 @@ int main(int argc, char* argv[]) {
     parser.addOption(force);
     parser.addOption(items);
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
-                                 QStringLiteral("Where the demo goes (default: demo beside "
+                                 QStringLiteral("Where the demo goes (default: demo-shop beside "
                                                 "this program)."),
                                  QStringLiteral("[FOLDER]"));
     parser.process(application);
@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
 
     const QString appFolder = QCoreApplication::applicationDirPath();
     const QString folder = QDir(appFolder).absoluteFilePath(
-        parser.positionalArguments().value(0, QStringLiteral("demo")));
+        parser.positionalArguments().value(0, QStringLiteral("demo-shop")));
     try {
         const demo::DemoLayout layout(QDir::cleanPath(folder));
         if (demo::demoExists(layout) && !parser.isSet(force)) {

@@ -5,7 +5,7 @@
 #   bash scripts/run.sh              an existing demo is used as it is
 #   bash scripts/run.sh --new-demo   replaces the demo with a fresh one first
 #
-# The demo lives in build/demo; build/Update.ini points both windows at it, unless an
+# The demo lives in build/demo-shop; build/Update.ini points both windows at it, unless an
 # Update.ini was already there (then it is left alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."

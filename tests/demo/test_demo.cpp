@@ -49,7 +49,7 @@ class Generator {
         program = QDir(dir.path()).filePath(QStringLiteral("updatetax-demo"));
         QVERIFY(QFile::copy(QStringLiteral(UPDATETAX_DEMO_EXECUTABLE), program));
         iniPath = QDir(dir.path()).filePath(QStringLiteral("Update.ini"));
-        layout = std::make_unique<demo::DemoLayout>(QDir(dir.path()).filePath("demo"));
+        layout = std::make_unique<demo::DemoLayout>(QDir(dir.path()).filePath("demo-shop"));
     }
 
     // Runs it with a small catalogue; returns its exit code, its output in `output`.
@@ -258,7 +258,7 @@ void TestDemo::existingDemoKeptUnlessForced() {
     QVERIFY(demo::demoExists(*generator.layout));
     // Nothing of the build or of the replaced demo is left beside it.
     QCOMPARE(QDir(generator.dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-             QStringList{"demo"});
+             QStringList{"demo-shop"});
 }
 
 void TestDemo::foreignFolderNeverReplaced() {
