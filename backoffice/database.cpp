@@ -6,6 +6,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 #include <climits>
 
 namespace {
@@ -29,6 +32,7 @@ class CursorSelection : public Selection {
 
     void open(fb::Attachment& attachment, fb::Transaction& transaction, const QByteArray& statement,
               unsigned dialect) {
+        positions_.clear();
         statement_ = attachment.prepare(transaction, statement, dialect);
         rowCount_ = countRows(attachment, transaction, statement, dialect);
         cursor_ = statement_.openCursor(transaction);
@@ -55,9 +59,16 @@ class CursorSelection : public Selection {
         if (!cursor_)
             throw DatabaseError(QStringLiteral("Field '%1' read with no current row")
                                     .arg(QString::fromLocal8Bit(name)));
-        for (unsigned index = 0; index < cursor_.fieldCount(); ++index) {
-            if (qstricmp(cursor_.fieldName(index).c_str(), name) == 0)
+        // The runs read the same few fields on every row: remember where each one is.
+        for (const auto& [known, index] : positions_) {
+            if (known == name)
                 return cursor_.field(index);
+        }
+        for (unsigned index = 0; index < cursor_.fieldCount(); ++index) {
+            if (qstricmp(cursor_.fieldName(index).c_str(), name) == 0) {
+                positions_.emplace_back(name, index);
+                return cursor_.field(index);
+            }
         }
         throw DatabaseError(
             QStringLiteral("Field '%1' not found").arg(QString::fromLocal8Bit(name)));
@@ -65,6 +76,7 @@ class CursorSelection : public Selection {
 
     fb::Statement statement_;
     fb::Cursor cursor_;
+    mutable std::vector<std::pair<std::string, unsigned>> positions_;
     int rowCount_ = 0;
 };
 

@@ -95,15 +95,22 @@ QByteArray v8ItemSelection(const QByteArray& taxColumn, bool activeOnly) {
 }
 
 QByteArray v8Item(std::int32_t newRate, const pricing::ItemFigures& f, const QByteArray& stockId) {
-    QByteArray text = "UPDATE Mas_Stock SET M_Tax_Rate = " + plainInteger(newRate) +
-                      ", M_Tax_Amt = " + generalForm(f.taxAmount) +
-                      ", M_Price_BF_Tax = " + generalForm(f.net) +
-                      ", M_Price_AF_Tax = " + generalForm(f.gross) +
-                      ", M_Price = " + generalForm(f.gross) + ", M_Mark_Up = " +
-                      twoDecimals(f.markUp) + ", M_Mark_Down = " + twoDecimals(f.markDown);
-    for (int k = 0; k < 9; ++k)
-        text += ", M_P1_S" + QByteArray::number(k + 1) + " = " + generalForm(f.subGross[k]);
-    return text + " " + "WHERE M_Stock_ID = " + quoted(stockId);
+    QByteArray text;
+    text.reserve(512);
+    text.append("UPDATE Mas_Stock SET M_Tax_Rate = ").append(plainInteger(newRate));
+    text.append(", M_Tax_Amt = ").append(generalForm(f.taxAmount));
+    text.append(", M_Price_BF_Tax = ").append(generalForm(f.net));
+    const QByteArray gross = generalForm(f.gross);
+    text.append(", M_Price_AF_Tax = ").append(gross);
+    text.append(", M_Price = ").append(gross);
+    text.append(", M_Mark_Up = ").append(twoDecimals(f.markUp));
+    text.append(", M_Mark_Down = ").append(twoDecimals(f.markDown));
+    for (int k = 0; k < 9; ++k) {
+        text.append(", M_P1_S").append(char('1' + k)).append(" = ");
+        text.append(generalForm(f.subGross[k]));
+    }
+    text.append(" WHERE M_Stock_ID = ").append(quoted(stockId));
+    return text;
 }
 
 } // namespace statements

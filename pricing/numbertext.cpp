@@ -24,8 +24,15 @@ struct Expansion {
 Expansion expand(long double value) {
     // to_chars is locale-independent and exact, so the 18 digits are those of the binary value.
     char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                   std::chars_format::scientific, kExpansionDigits - 1)
+    // Most values are doubles in fact; their digits come out the same through the double
+    // overload, which is many times faster than the extended one.
+    const long double magnitude = std::fabs(value);
+    const double narrow = static_cast<double>(magnitude);
+    const auto end = (static_cast<long double>(narrow) == magnitude
+                          ? std::to_chars(buffer, buffer + sizeof buffer, narrow,
+                                          std::chars_format::scientific, kExpansionDigits - 1)
+                          : std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                          std::chars_format::scientific, kExpansionDigits - 1))
                          .ptr;
     const std::string text(buffer, end);
     const auto e = text.find('e');
