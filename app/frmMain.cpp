@@ -88,4 +88,6 @@ void Tfrm_Main::btnNextClick() {
         window->exec();
 }
 
-void Tfrm_Main::btnCloseClick() { close(); }
+void Tfrm_Main::btnCloseClick() {
+    close();
+}

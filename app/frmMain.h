@@ -12,7 +12,7 @@ class UpdateWindow;
 // The selection window: the application's main window for the whole run of the program.
 class Tfrm_Main : public QWidget {
     Q_OBJECT
-public:
+  public:
     // appFolder: the executable's folder, where the update windows keep Update.ini.
     Tfrm_Main(Prompts& prompts, const QString& appFolder, QWidget* parent = nullptr);
 
@@ -29,7 +29,7 @@ public:
     QPushButton* btnNext;
     QPushButton* btnClose;
 
-private:
+  private:
     Prompts& prompts_;
     QString appFolder_;
 };

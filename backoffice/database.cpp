@@ -6,10 +6,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
-#include <climits>
 
 namespace {
 

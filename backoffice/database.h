@@ -26,7 +26,7 @@ enum class Query { Temp, Update };
 
 // An open selection, read as a stream. Fields are found by name ignoring case.
 class Selection {
-public:
+  public:
     virtual ~Selection();
     virtual bool eof() const = 0;
     // SELECT COUNT(*) over the same selection, read once when it was opened.
@@ -39,7 +39,7 @@ public:
 };
 
 class Database {
-public:
+  public:
     Database();
     ~Database();
     Database(const Database&) = delete;
@@ -71,7 +71,7 @@ public:
     // Told each statement text just before it is executed (tests record them).
     void setStatementObserver(std::function<void(const QByteArray&)> observer);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

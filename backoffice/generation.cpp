@@ -11,8 +11,7 @@ const QString stockPriceFailure = QStringLiteral("Stock Price update failed, wit
 QList<TaxStatement> v7TaxStatements(const RunValues& v) {
     return {
         {taxRateFailure, statements::v7TaxMaster(v.oldRate, v.newRate, v.taxCode)},
-        {stockPriceFailure,
-         statements::v7TaxAmount(v.newRate, v.factors.taxFraction, v.taxColumn)},
+        {stockPriceFailure, statements::v7TaxAmount(v.newRate, v.factors.taxFraction, v.taxColumn)},
     };
 }
 
@@ -28,8 +27,7 @@ QByteArray v7Row(const Selection& row, const RunValues& v) {
     input.cost = row.number("M_UNITCOST");
     const pricing::PriceRowFigures figures =
         pricing::priceRowFigures(input, v.factors, v.priceStep);
-    return statements::v7PriceRow(v.newRate, figures, row.text("M_LEVEL"),
-                                  row.text("M_PLULINKID"));
+    return statements::v7PriceRow(v.newRate, figures, row.text("M_LEVEL"), row.text("M_PLULINKID"));
 }
 
 QList<TaxStatement> v8TaxStatements(const RunValues& v) {
@@ -39,8 +37,7 @@ QList<TaxStatement> v8TaxStatements(const RunValues& v) {
          statements::v8TaxGroup(v.newRate, v.taxCode)},
         {QStringLiteral("Tax Inclusive update failed, with message : "),
          statements::v8TaxInclusiveFlag(v.taxColumn)},
-        {stockPriceFailure,
-         statements::v8TaxAmount(v.newRate, v.factors.taxFraction, v.taxColumn)},
+        {stockPriceFailure, statements::v8TaxAmount(v.newRate, v.factors.taxFraction, v.taxColumn)},
     };
 }
 

@@ -31,9 +31,9 @@ QByteArray v7TaxMaster(std::int32_t oldRate, std::int32_t newRate, const QByteAr
 
 QByteArray v7TaxAmount(std::int32_t newRate, double taxFraction, const QByteArray& taxColumn) {
     return "UPDATE Mas_Stock_Price SET M_Tax_Rate = " + plainInteger(newRate) + ", " +
-           "M_Tax_Amt = M_Price *" + generalForm(taxFraction) + " " +
-           "WHERE M_PLULINKID IN " + "(SELECT M_PLULINKID FROM Mas_Stock " + " WHERE " +
-           taxColumn + "=" + flagT + ") " + "AND M_TAX_INCLUSIVE = " + flagF;
+           "M_Tax_Amt = M_Price *" + generalForm(taxFraction) + " " + "WHERE M_PLULINKID IN " +
+           "(SELECT M_PLULINKID FROM Mas_Stock " + " WHERE " + taxColumn + "=" + flagT + ") " +
+           "AND M_TAX_INCLUSIVE = " + flagF;
 }
 
 QByteArray v7ActiveFilter(bool activeOnly) {
@@ -55,10 +55,11 @@ QByteArray v7PriceRow(std::int32_t newRate, const pricing::PriceRowFigures& f,
            ", M_Tax_Amt = " + generalForm(f.taxAmount) + ", M_SubTotal = " + generalForm(f.net) +
            ", M_Price = " + generalForm(f.gross) + ", M_Profit = " + generalForm(f.profit) +
            ", M_MarkUp = " + twoDecimals(f.markUp) + ", M_MarkDown = " + twoDecimals(f.markDown) +
-           ", M_Discamt = " + generalForm(f.discAmt1) + ", M_DISCPERC = " +
-           twoDecimals(f.discPerc1) + ", M_Discamt2 = " + generalForm(f.discAmt2) +
-           ", M_DISCPERC2 = " + twoDecimals(f.discPerc2) + " " + "WHERE M_LEVEL = " +
-           quoted(level) + "AND M_PLULINKID = " + quoted(pluLinkId);
+           ", M_Discamt = " + generalForm(f.discAmt1) +
+           ", M_DISCPERC = " + twoDecimals(f.discPerc1) +
+           ", M_Discamt2 = " + generalForm(f.discAmt2) +
+           ", M_DISCPERC2 = " + twoDecimals(f.discPerc2) + " " +
+           "WHERE M_LEVEL = " + quoted(level) + "AND M_PLULINKID = " + quoted(pluLinkId);
 }
 
 QByteArray v8TaxMaster(std::int32_t oldRate, std::int32_t newRate, const QByteArray& taxCode) {

@@ -28,7 +28,7 @@ template <typename Step> void guarded(const QString& prefix, Step step) {
 // The front POS file as it was before the labels were rewritten, to put back if the run
 // fails after them.
 class LabelsBackup {
-public:
+  public:
     void capture(const QString& path) {
         QFile file(path);
         path_ = path;
@@ -46,7 +46,7 @@ public:
             file.write(*contents_);
     }
 
-private:
+  private:
     QString path_;
     std::optional<QByteArray> contents_;
 };
@@ -61,11 +61,11 @@ void UpdateRun::execute(const RunRequest& request) {
     StoreRunSettings(request.iniPath, generation_.section, request.typed);
 
     guarded(QStringLiteral("Database connection failed, with message : "), [&] {
-        database_.OpenConnection({request.paths.databaseFile, generation_.dbUser,
-                                  generation_.sqlDialect},
-                                 [this](const QString& database, const QString& user) {
-                                     return prompts_.password(database, user);
-                                 });
+        database_.OpenConnection(
+            {request.paths.databaseFile, generation_.dbUser, generation_.sqlDialect},
+            [this](const QString& database, const QString& user) {
+                return prompts_.password(database, user);
+            });
     });
 
     RunValues values;

@@ -11,7 +11,7 @@ struct Generation;
 
 // What the run moves while it works: the window's progress bar and its event loop.
 class RunProgress {
-public:
+  public:
     virtual ~RunProgress();
     virtual void setPosition(int position) = 0;
     virtual void setMaximum(int maximum) = 0;
@@ -22,9 +22,9 @@ public:
 
 // What the window hands the run when "Execute" has been confirmed and the checks passed.
 struct RunRequest {
-    WindowSettings typed;  // the window's texts as typed, and its options
-    QString taxColumn;     // the selected entry of cbTax, "" when none
-    CheckedPaths paths;    // where the input checks found the two files
+    WindowSettings typed; // the window's texts as typed, and its options
+    QString taxColumn;    // the selected entry of cbTax, "" when none
+    CheckedPaths paths;   // where the input checks found the two files
     QString iniPath;
     double priceStep = 0.05;
 };
@@ -34,13 +34,13 @@ struct RunRequest {
 // labels put back as they were, so a failed run leaves everything as it found it and can
 // simply be run again. Failures escape as exceptions for the window's guard to show.
 class UpdateRun {
-public:
+  public:
     UpdateRun(const Generation& generation, Database& database, Prompts& prompts,
               RunProgress& progress);
 
     void execute(const RunRequest& request);
 
-private:
+  private:
     const Generation& generation_;
     Database& database_;
     Prompts& prompts_;

@@ -9,7 +9,7 @@
 // the runs report their database steps in the information box, everything else that
 // escapes a handler goes to the error box.
 class Failure : public std::runtime_error {
-public:
+  public:
     enum class Box { Error, Info };
 
     explicit Failure(const QString& message, Box box = Box::Error);
@@ -17,14 +17,14 @@ public:
     const QString& message() const { return message_; }
     Box box() const { return box_; }
 
-private:
+  private:
     QString message_;
     Box box_;
 };
 
 // What the database layer reports: Firebird's own formatted message.
 class DatabaseError : public Failure {
-public:
+  public:
     explicit DatabaseError(const QString& message) : Failure(message, Box::Error) {}
 };
 

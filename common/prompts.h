@@ -8,7 +8,7 @@
 // never open a dialog themselves: the application hands in the Qt dialogs, tests hand in
 // a scripted operator that answers in order and records what was shown.
 class Prompts {
-public:
+  public:
     virtual ~Prompts();
 
     // Information box: the program's title, no icon, "OK".

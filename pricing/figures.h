@@ -30,15 +30,15 @@ struct PriceRowInput {
 };
 
 struct PriceRowFigures {
-    double net = 0;        // N
-    double gross = 0;      // G
-    double profit = 0;     // R
-    double markUp = 0;     // U
-    double markDown = 0;   // W
-    double discAmt1 = 0;   // A1
-    double discPerc1 = 0;  // Q1
-    double discAmt2 = 0;   // A2
-    double discPerc2 = 0;  // Q2
+    double net = 0;            // N
+    double gross = 0;          // G
+    double profit = 0;         // R
+    double markUp = 0;         // U
+    double markDown = 0;       // W
+    double discAmt1 = 0;       // A1
+    double discPerc1 = 0;      // Q1
+    double discAmt2 = 0;       // A2
+    double discPerc2 = 0;      // Q2
     long double taxAmount = 0; // G - N in extended precision, never stored as a double
 };
 
@@ -55,14 +55,14 @@ struct ItemInput {
 };
 
 struct ItemFigures {
-    double net = 0;                 // N
-    double gross = 0;               // G
-    std::array<double, 9> subNets{};   // N1..N9
-    std::array<double, 9> subGross{};  // G1..G9
-    double profit = 0;              // R (not written; feeds the mark-up and mark-down)
-    double markUp = 0;              // U
-    double markDown = 0;            // W
-    long double taxAmount = 0;      // G - N in extended precision
+    double net = 0;                   // N
+    double gross = 0;                 // G
+    std::array<double, 9> subNets{};  // N1..N9
+    std::array<double, 9> subGross{}; // G1..G9
+    double profit = 0;                // R (not written; feeds the mark-up and mark-down)
+    double markUp = 0;                // U
+    double markDown = 0;              // W
+    long double taxAmount = 0;        // G - N in extended precision
 };
 
 ItemFigures itemFigures(const ItemInput& item, const RunFactors& factors, double priceStep);

@@ -23,8 +23,7 @@ QString readString(const QString& path, const QString& section, const QString& k
 
 // Whole number: decimal with optional sign, or hexadecimal after "0x" or "$"; a value
 // that is empty or not a number gives 0; a missing key gives the default.
-int readInteger(const QString& path, const QString& section, const QString& key,
-                int defaultValue);
+int readInteger(const QString& path, const QString& section, const QString& key, int defaultValue);
 
 // Writes one key. A refused write throws Failure("Unable to write to <path>").
 void writeValue(const QString& path, const QByteArray& section, const QByteArray& key,

@@ -31,5 +31,4 @@ WindowSettings LoadSettings(const QString& iniPath, const QString& section,
 void SaveSettings(const QString& iniPath, const QString& section, const WindowSettings& values);
 
 // The first five keys of SaveSettings, written the same way, at the start of a run.
-void StoreRunSettings(const QString& iniPath, const QString& section,
-                      const WindowSettings& values);
+void StoreRunSettings(const QString& iniPath, const QString& section, const WindowSettings& values);

@@ -4,8 +4,14 @@
 
 namespace {
 const WindowLook varnel7Look{
-    QStringLiteral("Back office DB path"), 117, QSize(651, 371), QPoint(26, 183), QPoint(24, 75),
-    QPoint(26, 208),  QPoint(48, 228),     false,
+    QStringLiteral("Back office DB path"),
+    117,
+    QSize(651, 371),
+    QPoint(26, 183),
+    QPoint(24, 75),
+    QPoint(26, 208),
+    QPoint(48, 228),
+    false,
 };
 } // namespace
 

@@ -5,6 +5,6 @@
 // The Varnel 7 update window: the back office is a folder holding VarnApp.gdb.
 class Tfrm_Varnel7 : public UpdateWindow {
     Q_OBJECT
-public:
+  public:
     Tfrm_Varnel7(Prompts& prompts, const QString& appFolder, QWidget* parent = nullptr);
 };

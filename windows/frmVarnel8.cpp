@@ -4,8 +4,14 @@
 
 namespace {
 const WindowLook varnel8Look{
-    QStringLiteral("Back office DB"), 88, QSize(654, 373), QPoint(29, 183), QPoint(26, 75),
-    QPoint(30, 208),  QPoint(51, 227), true,
+    QStringLiteral("Back office DB"),
+    88,
+    QSize(654, 373),
+    QPoint(29, 183),
+    QPoint(26, 75),
+    QPoint(30, 208),
+    QPoint(51, 227),
+    true,
 };
 } // namespace
 

@@ -13,7 +13,6 @@ void pickFolderInto(QLineEdit* field, Prompts& prompts) {
 
 void pickDatabaseFileInto(QLineEdit* field, Prompts& prompts) {
     // Always starts in the system's root folder, whatever the field holds.
-    if (const auto file =
-            prompts.pickFile(QDir::rootPath(), QStringLiteral("FDB files (*.FDB)")))
+    if (const auto file = prompts.pickFile(QDir::rootPath(), QStringLiteral("FDB files (*.FDB)")))
         field->setText(QDir::toNativeSeparators(*file));
 }

@@ -6,7 +6,7 @@ class QWidget;
 
 // The Qt dialogs behind Prompts.
 class QtPrompts : public Prompts {
-public:
+  public:
     explicit QtPrompts(QWidget* parent = nullptr) : parent_(parent) {}
     void setParent(QWidget* parent) { parent_ = parent; }
 
@@ -17,7 +17,7 @@ public:
     std::optional<QString> pickFolder(const QString& caption) override;
     std::optional<QString> pickFile(const QString& initialDir, const QString& filter) override;
 
-private:
+  private:
     QWidget* dialogParent() const;
     QWidget* parent_;
 };

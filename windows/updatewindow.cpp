@@ -49,8 +49,7 @@ QLabel* fieldLabel(const QString& text, QWidget* parent, int x, int y, int width
     return label;
 }
 
-QPushButton* pushButton(const QString& text, QWidget* parent, int x, int y, int width,
-                        int height) {
+QPushButton* pushButton(const QString& text, QWidget* parent, int x, int y, int width, int height) {
     auto* button = place(new QPushButton(text, parent), x, y, width, height);
     // No button is the window's default: Enter in a field presses nothing.
     button->setAutoDefault(false);
@@ -68,8 +67,8 @@ void redBold(QLabel* label, int pixels) {
 
 } // namespace
 
-UpdateWindow::UpdateWindow(const Generation& generation, const WindowLook& look,
-                           Prompts& prompts, const QString& appFolder, QWidget* parent)
+UpdateWindow::UpdateWindow(const Generation& generation, const WindowLook& look, Prompts& prompts,
+                           const QString& appFolder, QWidget* parent)
     : QDialog(parent), generation_(generation), prompts_(prompts), appFolder_(appFolder),
       dbPickerIsFile_(look.dbPickerIsFile) {
     buildControls(look);
@@ -93,8 +92,8 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     edDBPath = place(new QLineEdit(groupBox1), 152, 48, 417, 24);
     btnBrowse = pushButton(QStringLiteral("..."), groupBox1, 568, 48, 25, 25);
 
-    GroupBox2 = place(new QGroupBox(groupBox1), look.groupBox2Pos.x(), look.groupBox2Pos.y(),
-                      453, 97);
+    GroupBox2 =
+        place(new QGroupBox(groupBox1), look.groupBox2Pos.x(), look.groupBox2Pos.y(), 453, 97);
     fieldLabel(QStringLiteral("Tax Code"), GroupBox2, 8, 12, 59, 16);
     edTaxCode = place(new QLineEdit(GroupBox2), 99, 11, 86, 24);
     cbTax = place(new QComboBox(GroupBox2), 189, 11, 92, 24);
@@ -139,9 +138,9 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     btnExecute = pushButton(QStringLiteral("Execute"), this, 456, 324, 91, 33);
     btnClose = pushButton(QStringLiteral("Close"), this, 552, 324, 91, 33);
 
-    QWidget* order[] = {edDBPath,         chkUpdRate, edTaxCode,  edOldRate,      edNewRate,
-                        cbTax,            chkUpdSP,   chkUpdActiveItem, btnBrowse, edFrontPOS,
-                        btnFrontBrowse,   btnExecute, btnClose,   btnSave};
+    QWidget* order[] = {edDBPath,       chkUpdRate, edTaxCode,        edOldRate, edNewRate,
+                        cbTax,          chkUpdSP,   chkUpdActiveItem, btnBrowse, edFrontPOS,
+                        btnFrontBrowse, btnExecute, btnClose,         btnSave};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
@@ -184,7 +183,8 @@ template <typename Handler> void UpdateWindow::guard(Handler handler) {
 
 void UpdateWindow::FormCreate() {
     guard([this] {
-        AppPath = appFolder_.endsWith(QLatin1Char('/')) ? appFolder_ : appFolder_ + QLatin1Char('/');
+        AppPath =
+            appFolder_.endsWith(QLatin1Char('/')) ? appFolder_ : appFolder_ + QLatin1Char('/');
         IniPath = AppPath + QStringLiteral("Update.ini");
         PriceStep = 0.05;
         applySettings(LoadSettings(IniPath, generation_.section, generation_.defaults));
@@ -217,7 +217,9 @@ WindowSettings UpdateWindow::currentSettings() const {
     return s;
 }
 
-void UpdateWindow::chkUpdSPClick() { chkUpdActiveItem->setEnabled(chkUpdSP->isChecked()); }
+void UpdateWindow::chkUpdSPClick() {
+    chkUpdActiveItem->setEnabled(chkUpdSP->isChecked());
+}
 
 void UpdateWindow::btnFrontBrowseClick() {
     guard([this] {
@@ -313,7 +315,15 @@ void UpdateWindow::closeEvent(QCloseEvent* event) {
         QDialog::closeEvent(event);
 }
 
-void UpdateWindow::setPosition(int position) { ProgressBar1->setValue(position); }
-void UpdateWindow::setMaximum(int maximum) { ProgressBar1->setMaximum(maximum); }
-void UpdateWindow::step() { ProgressBar1->setValue(ProgressBar1->value() + 1); }
-void UpdateWindow::handlePendingEvents() { QCoreApplication::processEvents(); }
+void UpdateWindow::setPosition(int position) {
+    ProgressBar1->setValue(position);
+}
+void UpdateWindow::setMaximum(int maximum) {
+    ProgressBar1->setMaximum(maximum);
+}
+void UpdateWindow::step() {
+    ProgressBar1->setValue(ProgressBar1->value() + 1);
+}
+void UpdateWindow::handlePendingEvents() {
+    QCoreApplication::processEvents();
+}

@@ -33,7 +33,7 @@ struct WindowLook {
 // input checks and the run of its generation.
 class UpdateWindow : public QDialog, private RunProgress {
     Q_OBJECT
-public:
+  public:
     // appFolder: where Update.ini lives, normally the executable's folder.
     UpdateWindow(const Generation& generation, const WindowLook& look, Prompts& prompts,
                  const QString& appFolder, QWidget* parent = nullptr);
@@ -75,11 +75,11 @@ public:
     QPushButton* btnExecute;
     QPushButton* btnClose;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void buildControls(const WindowLook& look);
     WindowSettings currentSettings() const;
     void applySettings(const WindowSettings& settings);

@@ -37,8 +37,7 @@ std::optional<QString> ScriptedPrompts::pickFolder(const QString& caption) {
     return takeFront(folders_, unscripted_).value_or(std::nullopt);
 }
 
-std::optional<QString> ScriptedPrompts::pickFile(const QString& initialDir,
-                                                 const QString& filter) {
+std::optional<QString> ScriptedPrompts::pickFile(const QString& initialDir, const QString& filter) {
     shown_.append({QStringLiteral("pickFile"), initialDir, filter});
     return takeFront(files_, unscripted_).value_or(std::nullopt);
 }

@@ -12,10 +12,10 @@
 
 // An operator who answers from a script, in order, and remembers everything shown.
 class ScriptedPrompts : public Prompts {
-public:
+  public:
     struct Shown {
-        QString kind; // "info", "confirm", "error", "password", "pickFolder", "pickFile"
-        QString text; // the message, or the dialog's caption / database / initial folder
+        QString kind;   // "info", "confirm", "error", "password", "pickFolder", "pickFile"
+        QString text;   // the message, or the dialog's caption / database / initial folder
         QString detail; // the user of a password prompt, the filter of a file dialog
         bool operator==(const Shown& other) const {
             return kind == other.kind && text == other.text && detail == other.detail;
@@ -44,7 +44,7 @@ public:
     bool unscriptedQuestion() const { return unscripted_; }
     void clear() { shown_.clear(); }
 
-private:
+  private:
     QList<Shown> shown_;
     std::deque<bool> confirms_;
     std::deque<std::optional<QString>> passwords_;

@@ -50,7 +50,7 @@ void closeModalSoon(std::function<void(QWidget*)> look = {}) {
 class TestWindows : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void titleAndErrorText_data();
     void titleAndErrorText();
     void nextCreatesEachWindowOnceAndKeepsTypedValues();
@@ -74,17 +74,25 @@ void TestWindows::titleAndErrorText_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("plain name") << "updatetax" << "Updatetax" << "Unable to write to x"
+    QTest::newRow("plain name") << "updatetax"
+                                << "Updatetax"
+                                << "Unable to write to x"
                                 << "Unable to write to x.";
-    QTest::newRow("capitals and extension") << "UPDATETAX.EXE" << "Updatetax"
+    QTest::newRow("capitals and extension") << "UPDATETAX.EXE"
+                                            << "Updatetax"
                                             << "'99' is not a valid integer value"
                                             << "'99' is not a valid integer value.";
-    QTest::newRow("first dot ends the title") << "Update.tax.exe" << "Update"
-                                              << "ends with a stop." << "ends with a stop.";
-    QTest::newRow("last character before the stop") << "u" << "U"
-                                                     << "Invalid floating point operation!"
-                                                     << "Invalid floating point operation!";
-    QTest::newRow("digit sorts after the stop") << "U" << "U" << "code 335544345"
+    QTest::newRow("first dot ends the title") << "Update.tax.exe"
+                                              << "Update"
+                                              << "ends with a stop."
+                                              << "ends with a stop.";
+    QTest::newRow("last character before the stop") << "u"
+                                                    << "U"
+                                                    << "Invalid floating point operation!"
+                                                    << "Invalid floating point operation!";
+    QTest::newRow("digit sorts after the stop") << "U"
+                                                << "U"
+                                                << "code 335544345"
                                                 << "code 335544345.";
 }
 
@@ -116,9 +124,8 @@ void TestWindows::nextCreatesEachWindowOnceAndKeepsTypedValues() {
 
     main.rbtnVarnel8->setChecked(true);
     QVERIFY(!main.rbtnVarnel7->isChecked());
-    closeModalSoon([](QWidget* modal) {
-        QCOMPARE(modal->objectName(), QStringLiteral("frm_Varnel8"));
-    });
+    closeModalSoon(
+        [](QWidget* modal) { QCOMPARE(modal->objectName(), QStringLiteral("frm_Varnel8")); });
     main.btnNextClick();
     QVERIFY(main.frm_Varnel8);
 
@@ -184,7 +191,8 @@ void TestWindows::defaultsWithoutUpdateIni() {
 
     Tfrm_Varnel8 v8(prompts, dir.path());
     QCOMPARE(v8.edFrontPOS->text(), QStringLiteral("C:\\QorDev\\VarnelV8\\FrontPos"));
-    QCOMPARE(v8.edDBPath->text(), QStringLiteral("C:\\QorDev\\VarnelV8\\BackEnd\\Db\\POS_PLMR.FDB"));
+    QCOMPARE(v8.edDBPath->text(),
+             QStringLiteral("C:\\QorDev\\VarnelV8\\BackEnd\\Db\\POS_PLMR.FDB"));
     QCOMPARE(v8.Label1->text(), QStringLiteral("Varnel 8"));
     QCOMPARE(v8.Label2->text(), QStringLiteral("Back office DB"));
     QCOMPARE(v8.size(), QSize(654, 373));
@@ -197,14 +205,14 @@ void TestWindows::enablingRuleFollowsLoadedAndClickedState_data() {
     QTest::addColumn<bool>("spChecked");
     QTest::addColumn<bool>("itemChecked");
     QTest::addColumn<bool>("itemEnabled");
-    QTest::newRow("price check 1, item check 0") << QByteArray("PRICECHECK=1\r\nITEMCHECK=0\r\n")
-                                                 << true << false << true;
-    QTest::newRow("price check 1, item check 1") << QByteArray("PRICECHECK=1\r\nITEMCHECK=1\r\n")
-                                                 << true << true << true;
-    QTest::newRow("price check 0, item check 1") << QByteArray("PRICECHECK=0\r\nITEMCHECK=1\r\n")
-                                                 << false << true << false;
-    QTest::newRow("price check absent, item check 1") << QByteArray("ITEMCHECK=1\r\n") << false
-                                                      << true << false;
+    QTest::newRow("price check 1, item check 0")
+        << QByteArray("PRICECHECK=1\r\nITEMCHECK=0\r\n") << true << false << true;
+    QTest::newRow("price check 1, item check 1")
+        << QByteArray("PRICECHECK=1\r\nITEMCHECK=1\r\n") << true << true << true;
+    QTest::newRow("price check 0, item check 1")
+        << QByteArray("PRICECHECK=0\r\nITEMCHECK=1\r\n") << false << true << false;
+    QTest::newRow("price check absent, item check 1")
+        << QByteArray("ITEMCHECK=1\r\n") << false << true << false;
 }
 
 void TestWindows::enablingRuleFollowsLoadedAndClickedState() {
@@ -303,11 +311,11 @@ void TestWindows::tabOrder() {
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     Tfrm_Varnel7 window(prompts, dir.path());
-    const QList<QWidget*> expected = {
-        window.edDBPath,  window.chkUpdRate, window.edTaxCode,        window.edOldRate,
-        window.edNewRate, window.cbTax,      window.chkUpdSP,         window.chkUpdActiveItem,
-        window.btnBrowse, window.edFrontPOS, window.btnFrontBrowse,   window.btnExecute,
-        window.btnClose,  window.btnSave};
+    const QList<QWidget*> expected = {window.edDBPath,   window.chkUpdRate,       window.edTaxCode,
+                                      window.edOldRate,  window.edNewRate,        window.cbTax,
+                                      window.chkUpdSP,   window.chkUpdActiveItem, window.btnBrowse,
+                                      window.edFrontPOS, window.btnFrontBrowse,   window.btnExecute,
+                                      window.btnClose,   window.btnSave};
     // The next widget the tab key can reach, skipping containers that take no focus.
     auto nextTabStop = [](QWidget* widget) {
         do
@@ -353,7 +361,8 @@ void TestWindows::databaseFilePickerStartsAtRoot() {
     QCOMPARE(window.edDBPath->text(), QStringLiteral("/QorDev/VarnelV8/BackEnd/Db/POS_PLMR.FDB"));
     QCOMPARE(prompts.shown().size(), 2);
     for (const auto& shown : prompts.shown())
-        QCOMPARE(shown, (ScriptedPrompts::Shown{"pickFile", QDir::rootPath(), "FDB files (*.FDB)"}));
+        QCOMPARE(shown,
+                 (ScriptedPrompts::Shown{"pickFile", QDir::rootPath(), "FDB files (*.FDB)"}));
 }
 
 void TestWindows::closeButtonClosesWithoutMessage() {

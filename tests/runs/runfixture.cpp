@@ -61,9 +61,13 @@ QList<QByteArrayList> BackOffice::query(const QByteArray& selection) const {
     return queryFixtureDatabase(databaseFile, selection);
 }
 
-QByteArray BackOffice::labels() const { return readAll(QDir(frontPosFolder).filePath("varnelpos.ini")); }
+QByteArray BackOffice::labels() const {
+    return readAll(QDir(frontPosFolder).filePath("varnelpos.ini"));
+}
 
-QByteArray BackOffice::updateIni() const { return readAll(QDir(appFolder).filePath("Update.ini")); }
+QByteArray BackOffice::updateIni() const {
+    return readAll(QDir(appFolder).filePath("Update.ini"));
+}
 
 void BackOffice::writeLabels(const QByteArray& contents) const {
     QFile file(QDir(frontPosFolder).filePath("varnelpos.ini"));

@@ -14,7 +14,7 @@
 // and the update window of the generation, filled in and ready to execute. Every statement
 // the window sends is recorded, and still executed.
 class BackOffice {
-public:
+  public:
     BackOffice(Schema schema, const QList<QByteArray>& rows);
 
     static const QByteArray defaultLabels;

@@ -60,7 +60,7 @@ const QStringList completed = {"info: Update Completed"};
 
 class TestRunVarnel7 : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void workedExample();
     void options_data();
     void options();
@@ -114,8 +114,8 @@ void TestRunVarnel7::workedExample() {
     QCOMPARE(office.window->ProgressBar1->value(), 0);
     QCOMPARE(office.window->ProgressBar1->maximum(), 1);
     QVERIFY(!office.window->database().connected());
-    QVERIFY(office.updateIni().contains("[VARNEL7]\r\nFRONTPOS=" +
-                                        office.frontPosFolder.toUtf8() + "\r\nDB_PATH="));
+    QVERIFY(office.updateIni().contains("[VARNEL7]\r\nFRONTPOS=" + office.frontPosFolder.toUtf8() +
+                                        "\r\nDB_PATH="));
     QVERIFY(!office.updateIni().contains("TAX="));
 }
 
@@ -198,9 +198,10 @@ void TestRunVarnel7::figures_data() {
     QTest::newRow("negative price, null discounts")
         << QByteArray("6") << QByteArray("6") << QByteArray("-5.30") << QByteArray("NULL")
         << QByteArray("NULL") << QByteArray("1")
-        << QByteArray("M_Tax_Rate = 6, M_Tax_Amt = -0.300000000000001, M_SubTotal = -5, M_Price = -5.3, "
-                      "M_Profit = -6, M_MarkUp = -600.00, M_MarkDown = 0.00, M_Discamt = 0, "
-                      "M_DISCPERC = 0.00, M_Discamt2 = 0, M_DISCPERC2 = 0.00");
+        << QByteArray(
+               "M_Tax_Rate = 6, M_Tax_Amt = -0.300000000000001, M_SubTotal = -5, M_Price = -5.3, "
+               "M_Profit = -6, M_MarkUp = -600.00, M_MarkDown = 0.00, M_Discamt = 0, "
+               "M_DISCPERC = 0.00, M_Discamt2 = 0, M_DISCPERC2 = 0.00");
     QTest::newRow("equal rates bring the net to the step")
         << QByteArray("6") << QByteArray("6") << QByteArray("10.67") << QByteArray("NULL")
         << QByteArray("NULL") << QByteArray("0")
@@ -223,12 +224,12 @@ void TestRunVarnel7::figures() {
     QFETCH(QByteArray, disc2);
     QFETCH(QByteArray, cost);
     QFETCH(QByteArray, assignments);
-    BackOffice office(Schema::Varnel7,
-                      {"INSERT INTO Mas_Stock VALUES ('K1', 'Item', 'T', 'F', 'F', 'F', 'T', " +
-                           cost + ")",
-                       "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, "
-                       "M_Price, M_DISCPRICE, M_DISCPRICE2) VALUES ('K1', 2, 'T', " +
-                           price + ", " + disc1 + ", " + disc2 + ")"});
+    BackOffice office(
+        Schema::Varnel7,
+        {"INSERT INTO Mas_Stock VALUES ('K1', 'Item', 'T', 'F', 'F', 'F', 'T', " + cost + ")",
+         "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, "
+         "M_Price, M_DISCPRICE, M_DISCPRICE2) VALUES ('K1', 2, 'T', " +
+             price + ", " + disc1 + ", " + disc2 + ")"});
     office.window->chkUpdRate->setChecked(false);
     office.window->edOldRate->setText(QString::fromLatin1(oldRate));
     office.window->edNewRate->setText(QString::fromLatin1(newRate));
@@ -267,11 +268,11 @@ void TestRunVarnel7::emptySelectionKeepsProgressMaximum() {
 // One case per way a run can fail. Whatever fails, the database and varnelpos.ini are left
 // exactly as they were, so the run can simply be repeated.
 void TestRunVarnel7::failures_data() {
-    QTest::addColumn<QByteArrayList>("extra");     // fixture statements
-    QTest::addColumn<QString>("change");           // what the operator or the system does
-    QTest::addColumn<QString>("expected");         // the message shown, up to its prefix
+    QTest::addColumn<QByteArrayList>("extra"); // fixture statements
+    QTest::addColumn<QString>("change");       // what the operator or the system does
+    QTest::addColumn<QString>("expected");     // the message shown, up to its prefix
     QTest::addColumn<bool>("settingsStored");
-    QTest::addColumn<int>("progress");             // where the progress bar stays
+    QTest::addColumn<int>("progress"); // where the progress bar stays
 
     // The back office's own rule, as a trigger raising an exception every user may raise.
     const QByteArrayList refuse = {"CREATE EXCEPTION refused 'refused by the back office'",
@@ -280,35 +281,38 @@ void TestRunVarnel7::failures_data() {
         << QByteArrayList{} << "ini is a folder"
         << "error: Unable to write to %app/Update.ini." << false << 0;
     QTest::newRow("connection") << QByteArrayList{} << "corrupt database"
-                                << "info: Database connection failed, with message : " << true
-                                << 0;
+                                << "info: Database connection failed, with message : " << true << 0;
     QTest::newRow("rate beyond 32 bits")
         << QByteArrayList{} << "old rate 2147483648"
         << "error: '2147483648' is not a valid integer value." << true << 0;
     QTest::newRow("tax master statement")
         << refuse + QByteArrayList{"CREATE TRIGGER tax_refuse FOR Mas_Tax BEFORE UPDATE AS "
-                                  "BEGIN EXCEPTION refused; END"}
-        << "" << "info: Tax Rate update failed, with message : " << true << 0;
+                                   "BEGIN EXCEPTION refused; END"}
+        << ""
+        << "info: Tax Rate update failed, with message : " << true << 0;
     QTest::newRow("tax amount statement")
         << refuse + QByteArrayList{"CREATE TRIGGER amt_refuse FOR Mas_Stock_Price BEFORE UPDATE "
-                                  "AS BEGIN IF (old.M_TAX_INCLUSIVE = 'F') THEN EXCEPTION "
-                                  "refused; END"}
-        << "" << "info: Stock Price update failed, with message : " << true << 0;
-    QTest::newRow("front POS labels") << QByteArrayList{} << "read-only labels"
-                                      << "error: Unable to write to %pos/varnelpos.ini." << true
-                                      << 0;
+                                   "AS BEGIN IF (old.M_TAX_INCLUSIVE = 'F') THEN EXCEPTION "
+                                   "refused; END"}
+        << ""
+        << "info: Stock Price update failed, with message : " << true << 0;
+    QTest::newRow("front POS labels")
+        << QByteArrayList{} << "read-only labels"
+        << "error: Unable to write to %pos/varnelpos.ini." << true << 0;
     QTest::newRow("price selection")
         << QByteArrayList{"ALTER TABLE Mas_Stock_Price DROP M_DISCPRICE2"} << ""
         << "error: Dynamic SQL Error" << true << 0;
     QTest::newRow("row statement")
         << refuse + QByteArrayList{"CREATE TRIGGER row_refuse FOR Mas_Stock_Price BEFORE UPDATE "
-                                  "AS BEGIN IF (new.M_PLULINKID = 'OFF001') THEN EXCEPTION "
-                                  "refused; END"}
-        << "" << "info: Selling Price update failed, with message : " << true << 1;
+                                   "AS BEGIN IF (new.M_PLULINKID = 'OFF001') THEN EXCEPTION "
+                                   "refused; END"}
+        << ""
+        << "info: Selling Price update failed, with message : " << true << 1;
     QTest::newRow("division by zero")
         << QByteArrayList{"UPDATE Mas_Stock SET M_UnitCost = -1 WHERE M_PLULINKID = 'OFF001'",
                           "UPDATE Mas_Stock_Price SET M_Price = 0 WHERE M_PLULINKID = 'OFF001'"}
-        << "" << "error: Floating point division by zero." << true << 1;
+        << ""
+        << "error: Floating point division by zero." << true << 1;
 }
 
 void TestRunVarnel7::failures() {

@@ -64,7 +64,7 @@ const QStringList completed = {"info: Update Completed"};
 
 class TestRunVarnel8 : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void workedExample();
     void nullFlag_data();
     void nullFlag();
@@ -126,8 +126,8 @@ void TestRunVarnel8::nullFlag_data() {
     QTest::addColumn<bool>("updateRate");
     QTest::addColumn<QByteArray>("flagAfter");
     QTest::addColumn<QByteArray>("priceAfter");
-    QTest::newRow("both options: marked inclusive, then repriced") << true << QByteArray("T")
-                                                                  << QByteArray("5");
+    QTest::newRow("both options: marked inclusive, then repriced")
+        << true << QByteArray("T") << QByteArray("5");
     QTest::newRow("prices only: left alone") << false << QByteArray("<null>") << QByteArray("5.3");
 }
 
@@ -160,12 +160,14 @@ void TestRunVarnel8::figures_data() {
         << QByteArray("-3") << QByteArray("0")
         << "M_Tax_Rate = 6, M_Tax_Amt = 0.600000000000001, M_Price_BF_Tax = 10, M_Price_AF_Tax = "
            "10.6, M_Price = 10.6, M_Mark_Up = 100.00, M_Mark_Down = 0.00, M_P1_S1 = 0, M_P1_S2 = "
-           "0, " + zeros;
+           "0, " +
+               zeros;
     QTest::newRow("positive sub-price the step brings to 0")
         << QByteArray("6") << QByteArray("0") << QByteArray("10.60") << QByteArray("0.02")
         << QByteArray("0") << QByteArray("12")
         << "M_Tax_Rate = 0, M_Tax_Amt = 0, M_Price_BF_Tax = 10, M_Price_AF_Tax = 10, M_Price = "
-           "10, M_Mark_Up = -16.67, M_Mark_Down = 0.00, M_P1_S1 = 0, M_P1_S2 = 0, " + zeros;
+           "10, M_Mark_Up = -16.67, M_Mark_Down = 0.00, M_P1_S1 = 0, M_P1_S2 = 0, " +
+               zeros;
     QTest::newRow("cost equal to the net; old rate 0 keeps the price on the step")
         << QByteArray("0") << QByteArray("0") << QByteArray("10.03") << QByteArray("4.99")
         << QByteArray("NULL") << QByteArray("10.05")
@@ -176,7 +178,8 @@ void TestRunVarnel8::figures_data() {
         << QByteArray("6") << QByteArray("150") << QByteArray("10.60") << QByteArray("9.54")
         << QByteArray("NULL") << QByteArray("7")
         << "M_Tax_Rate = 150, M_Tax_Amt = 15, M_Price_BF_Tax = 10, M_Price_AF_Tax = 25, M_Price "
-           "= 25, M_Mark_Up = 42.86, M_Mark_Down = 30.00, M_P1_S1 = 22.5, M_P1_S2 = 0, " + zeros;
+           "= 25, M_Mark_Up = 42.86, M_Mark_Down = 30.00, M_P1_S1 = 22.5, M_P1_S2 = 0, " +
+               zeros;
 }
 
 void TestRunVarnel8::figures() {
@@ -187,18 +190,18 @@ void TestRunVarnel8::figures() {
     QFETCH(QByteArray, sub2);
     QFETCH(QByteArray, cost);
     QFETCH(QByteArray, assignments);
-    BackOffice office(Schema::Varnel8,
-                      taxRows + QList<QByteArray>{item("IT'1", "FFTF", "'T'", "'T'", price, sub1,
-                                                       sub2, cost)
-                                                      .replace("IT'1", "IT''1")});
+    BackOffice office(
+        Schema::Varnel8,
+        taxRows + QList<QByteArray>{item("IT'1", "FFTF", "'T'", "'T'", price, sub1, sub2, cost)
+                                        .replace("IT'1", "IT''1")});
     office.window->cbTax->setCurrentIndex(2);
     office.window->chkUpdRate->setChecked(false);
     office.window->edOldRate->setText(QString::fromLatin1(oldRate));
     office.window->edNewRate->setText(QString::fromLatin1(newRate));
     office.execute();
     QCOMPARE(office.prompts.messages(), completed);
-    QCOMPARE(statementFor(office, "IT''1"), "UPDATE Mas_Stock SET " + assignments +
-                                                " WHERE M_Stock_ID = 'IT''1'");
+    QCOMPARE(statementFor(office, "IT''1"),
+             "UPDATE Mas_Stock SET " + assignments + " WHERE M_Stock_ID = 'IT''1'");
     QCOMPARE(office.query("SELECT M_TAX_RATE FROM Mas_Stock"),
              QList<QByteArrayList>{{newRate + ".0000"}});
 }
@@ -233,16 +236,16 @@ void TestRunVarnel8::failures_data() {
         << QByteArrayList{} << -1 << false << "error: Dynamic SQL Error" << 0;
     QTest::newRow("tax amount statement")
         << refuse + QByteArrayList{"CREATE TRIGGER amt_refuse FOR Mas_Stock BEFORE UPDATE AS "
-                                  "BEGIN IF (old.M_TAX_INCLUSIVE = 'F') THEN EXCEPTION refused; "
-                                  "END"}
+                                   "BEGIN IF (old.M_TAX_INCLUSIVE = 'F') THEN EXCEPTION refused; "
+                                   "END"}
         << 0 << true << "info: Stock Price update failed, with message : " << 0;
     QTest::newRow("item beyond the fixed-point range")
         << QByteArrayList{"UPDATE Mas_Stock SET M_Price = 1e30 WHERE M_STOCK_ID = 'OFF01'"} << 0
         << true << "error: Invalid floating point operation." << 1;
     QTest::newRow("item statement")
         << refuse + QByteArrayList{"CREATE TRIGGER item_refuse FOR Mas_Stock BEFORE UPDATE AS "
-                                  "BEGIN IF (new.M_STOCK_ID = 'OFF01' AND new.M_Price_BF_Tax IS "
-                                  "NOT NULL) THEN EXCEPTION refused; END"}
+                                   "BEGIN IF (new.M_STOCK_ID = 'OFF01' AND new.M_Price_BF_Tax IS "
+                                   "NOT NULL) THEN EXCEPTION refused; END"}
         << 0 << true << "info: Selling Price update failed, with message : " << 1;
 }
 
