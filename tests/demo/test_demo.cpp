@@ -5,6 +5,7 @@
 #include "demo/demolayout.h"
 #include "settings/profilefile.h"
 #include "tests/common/scriptedprompts.h"
+#include "tests/common/testfiles.h"
 #include "tests/fixtures/fixturedb.h"
 #include "windows/updatewindow.h"
 
@@ -16,17 +17,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& contents) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
-}
 
 // The first field of the first row, as text.
 QByteArray single(const QString& database, const QByteArray& selection) {

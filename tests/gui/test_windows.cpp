@@ -3,6 +3,7 @@
 #include "backoffice/generation.h"
 #include "common/text.h"
 #include "tests/common/scriptedprompts.h"
+#include "tests/common/testfiles.h"
 #include "windows/frmVarnel7.h"
 #include "windows/frmVarnel8.h"
 
@@ -21,17 +22,6 @@
 #include <QTimer>
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& contents) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
-}
 
 // Closes whatever modal window is shown once the event loop runs, after letting the test
 // look at it.

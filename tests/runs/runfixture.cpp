@@ -1,5 +1,7 @@
 #include "tests/runs/runfixture.h"
 
+#include "tests/common/testfiles.h"
+
 #include "windows/frmVarnel7.h"
 #include "windows/frmVarnel8.h"
 
@@ -14,13 +16,6 @@
 const QByteArray BackOffice::defaultLabels = "[GENERAL]\r\nSHOPNAME=Demo Mart\r\n\r\n"
                                              "[TAX]\r\nTAXABLE AMOUNT 1=S - 6%\r\n"
                                              "TAX 1=Tax - 6%\r\n\r\n[PRINTER]\r\nPORT=COM1\r\n";
-
-namespace {
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-} // namespace
 
 BackOffice::BackOffice(Schema schema, const QList<QByteArray>& rows) {
     QDir root(dir.path());
@@ -62,17 +57,15 @@ QList<QByteArrayList> BackOffice::query(const QByteArray& selection) const {
 }
 
 QByteArray BackOffice::labels() const {
-    return readAll(QDir(frontPosFolder).filePath("varnelpos.ini"));
+    return readFile(QDir(frontPosFolder).filePath("varnelpos.ini"));
 }
 
 QByteArray BackOffice::updateIni() const {
-    return readAll(QDir(appFolder).filePath("Update.ini"));
+    return readFile(QDir(appFolder).filePath("Update.ini"));
 }
 
 void BackOffice::writeLabels(const QByteArray& contents) const {
-    QFile file(QDir(frontPosFolder).filePath("varnelpos.ini"));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
+    writeFile(QDir(frontPosFolder).filePath("varnelpos.ini"), contents);
 }
 
 QByteArray rowsText(const QList<QByteArrayList>& rows) {

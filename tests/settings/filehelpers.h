@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "common/failure.h"
+#include "tests/common/testfiles.h"
 
 #include <csignal>
 #include <functional>
@@ -18,19 +19,6 @@ inline QString failureOf(const std::function<void()>& action) {
         return failure.message();
     }
     return QString();
-}
-
-inline void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the fixture %s", qPrintable(path));
-}
-
-inline QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
 }
 
 // While it lives, the system refuses to let this process grow any file past the given

@@ -123,7 +123,7 @@ void ProfileFileTest::readsAsThePlatform() {
     QFETCH(QByteArray, key);
     QFETCH(std::optional<QByteArray>, expected);
 
-    writeBytes(path_, file);
+    writeFile(path_, file);
     QCOMPARE(readValue(path_, section, key), expected);
     const QString text = readString(path_, QString::fromUtf8(section), QString::fromUtf8(key),
                                     QStringLiteral("default"));
@@ -175,7 +175,7 @@ void ProfileFileTest::readsWholeNumbers() {
     QFETCH(QByteArray, value);
     QFETCH(int, expected);
 
-    writeBytes(path_, "[S]\r\nK=" + value + "\r\n");
+    writeFile(path_, "[S]\r\nK=" + value + "\r\n");
     QCOMPARE(readInteger(path_, "S", "K", 99), expected);
     QCOMPARE(readInteger(path_, "S", "missing", 99), 99);
 }
@@ -245,33 +245,33 @@ void ProfileFileTest::writesKeepingEverythingElse() {
     QFETCH(QByteArray, value);
     QFETCH(QByteArray, after);
 
-    writeBytes(path_, before);
+    writeFile(path_, before);
     writeValue(path_, "S", key, value);
-    QCOMPARE(readBytes(path_), after);
+    QCOMPARE(readFile(path_), after);
 }
 
 void ProfileFileTest::createsAMissingFile() {
     writeValue(path_, "VARNEL8", "FRONTPOS", "/pos");
     writeValue(path_, "VARNEL8", "DB_PATH", "/db/x.fdb");
-    QCOMPARE(readBytes(path_), QByteArray("[VARNEL8]\r\nFRONTPOS=/pos\r\nDB_PATH=/db/x.fdb\r\n"));
+    QCOMPARE(readFile(path_), QByteArray("[VARNEL8]\r\nFRONTPOS=/pos\r\nDB_PATH=/db/x.fdb\r\n"));
 }
 
 void ProfileFileTest::writtenValueReadsBack() {
-    writeBytes(path_, "[S]\nK=old\n");
+    writeFile(path_, "[S]\nK=old\n");
     writeValue(path_, "s", "k", "new value");
     QCOMPARE(readValue(path_, "S", "K"), std::optional<QByteArray>("new value"));
-    QCOMPARE(readBytes(path_), QByteArray("[S]\nK=new value\n"));
+    QCOMPARE(readFile(path_), QByteArray("[S]\nK=new value\n"));
 }
 
 void ProfileFileTest::textRoundTripsNonAscii() {
     const QString text = QStringLiteral("Caf\u00E9 \u00FC \u7A0E \U0001F600 /d\u00E9p\u00F4t");
     writeString(path_, QStringLiteral("S"), QStringLiteral("K"), text);
     QCOMPARE(readString(path_, QStringLiteral("S"), QStringLiteral("K"), {}), text);
-    QCOMPARE(readBytes(path_), "[S]\r\nK=" + text.toUtf8() + "\r\n");
+    QCOMPARE(readFile(path_), "[S]\r\nK=" + text.toUtf8() + "\r\n");
 }
 
 void ProfileFileTest::keepsPermissionsAndOwner() {
-    writeBytes(path_, "[S]\nK=old\n");
+    writeFile(path_, "[S]\nK=old\n");
     QVERIFY(QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                              QFileDevice::ReadGroup));
     // Only the superuser can give the file to someone else; the write must not take it.
@@ -282,7 +282,7 @@ void ProfileFileTest::keepsPermissionsAndOwner() {
     writeValue(path_, "S", "K", "new");
 
     const QFileInfo info(path_);
-    QCOMPARE(readBytes(path_), QByteArray("[S]\nK=new\n"));
+    QCOMPARE(readFile(path_), QByteArray("[S]\nK=new\n"));
     QCOMPARE(info.permissions() &
                  ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
@@ -310,7 +310,7 @@ void ProfileFileTest::refusedWrite() {
     QString path = path_;
     QByteArray value("new");
     if (how.startsWith(QLatin1String("read-only"))) {
-        writeBytes(path, before);
+        writeFile(path, before);
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
                                                 QFileDevice::ReadOther));
         if (how.endsWith(QLatin1String("same value")))
@@ -320,7 +320,7 @@ void ProfileFileTest::refusedWrite() {
     } else if (how == QLatin1String("missing folder")) {
         path = dir_.filePath(QStringLiteral("no such folder/Update.ini"));
     } else {
-        writeBytes(path, before);
+        writeFile(path, before);
         value = QByteArray(how.endsWith(QLatin1String("large")) ? 100000 : 6000, 'x');
     }
 
@@ -345,7 +345,7 @@ void ProfileFileTest::refusedWrite() {
     else if (how == QLatin1String("missing folder"))
         QVERIFY(!QFileInfo::exists(path));
     else
-        QCOMPARE(readBytes(path), before);
+        QCOMPARE(readFile(path), before);
     // No temporary file is left behind beside it.
     const QStringList entries =
         QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);

@@ -135,12 +135,12 @@ void SettingsTest::load() {
     QFETCH(QStringList, expected);
 
     if (!file.isNull())
-        writeBytes(ini_, file);
+        writeFile(ini_, file);
     QCOMPARE(shown(LoadSettings(ini_, QStringLiteral("VARNEL7"), kVarnel7Defaults)), expected);
     if (file.isNull())
         QVERIFY(!QFileInfo::exists(ini_));
     else
-        QCOMPARE(readBytes(ini_), file);
+        QCOMPARE(readFile(ini_), file);
 }
 
 void SettingsTest::loadThenSave_data() {
@@ -164,11 +164,11 @@ void SettingsTest::loadThenSave() {
     QFETCH(QByteArray, stored);
     QFETCH(QByteArray, savedAgain);
 
-    writeBytes(ini_, "[VARNEL7]\r\n" + key + "=" + stored + "\r\n");
+    writeFile(ini_, "[VARNEL7]\r\n" + key + "=" + stored + "\r\n");
     SaveSettings(ini_, QStringLiteral("VARNEL7"),
                  LoadSettings(ini_, QStringLiteral("VARNEL7"), kVarnel7Defaults));
-    const QList<QByteArray> lines = readBytes(ini_).split('\n');
-    QVERIFY2(lines.contains(key + "=" + savedAgain + "\r"), readBytes(ini_).constData());
+    const QList<QByteArray> lines = readFile(ini_).split('\n');
+    QVERIFY2(lines.contains(key + "=" + savedAgain + "\r"), readFile(ini_).constData());
 }
 
 void SettingsTest::saveCreatesTheSection() {
@@ -181,7 +181,7 @@ void SettingsTest::saveCreatesTheSection() {
 
     SaveSettings(ini_, QStringLiteral("VARNEL8"), fresh);
 
-    QCOMPARE(readBytes(ini_),
+    QCOMPARE(readFile(ini_),
              QByteArray("[VARNEL8]\r\n"
                         "FRONTPOS=C:\\QorDev\\VarnelV8\\FrontPos\r\n"
                         "DB_PATH=C:\\QorDev\\VarnelV8\\BackEnd\\Db\\POS_PLMR.FDB\r\n"
@@ -207,29 +207,29 @@ void SettingsTest::saveKeepsTheRestOfTheFile() {
                             "\r\n"
                             "[OTHER]\r\n"
                             "OLDRATE=99\r\n");
-    writeBytes(ini_, before);
+    writeFile(ini_, before);
 
     SaveSettings(ini_, QStringLiteral("VARNEL7"), typed());
 
-    QCOMPARE(readBytes(ini_), QByteArray("; written by hand\r\n"
-                                         "[VARNEL8]\r\n"
-                                         "FRONTPOS=/v8/pos\r\n"
-                                         "TAX=1\r\n"
-                                         "\r\n"
-                                         "[varnel7]\r\n"
-                                         "taxcode =SR\r\n"
-                                         "FRONTPOS=/shop/pos\r\n"
-                                         "EXTRA=kept\r\n"
-                                         "DB_PATH=/shop/db/POS.FDB\r\n"
-                                         "OLDRATE= 6 \r\n"
-                                         "NEWRATE=0\r\n"
-                                         "TAX=2\r\n"
-                                         "TAXCHECK=1\r\n"
-                                         "PRICECHECK=0\r\n"
-                                         "ITEMCHECK=1\r\n"
-                                         "\r\n"
-                                         "[OTHER]\r\n"
-                                         "OLDRATE=99\r\n"));
+    QCOMPARE(readFile(ini_), QByteArray("; written by hand\r\n"
+                                        "[VARNEL8]\r\n"
+                                        "FRONTPOS=/v8/pos\r\n"
+                                        "TAX=1\r\n"
+                                        "\r\n"
+                                        "[varnel7]\r\n"
+                                        "taxcode =SR\r\n"
+                                        "FRONTPOS=/shop/pos\r\n"
+                                        "EXTRA=kept\r\n"
+                                        "DB_PATH=/shop/db/POS.FDB\r\n"
+                                        "OLDRATE= 6 \r\n"
+                                        "NEWRATE=0\r\n"
+                                        "TAX=2\r\n"
+                                        "TAXCHECK=1\r\n"
+                                        "PRICECHECK=0\r\n"
+                                        "ITEMCHECK=1\r\n"
+                                        "\r\n"
+                                        "[OTHER]\r\n"
+                                        "OLDRATE=99\r\n"));
     // What was saved comes back, the rate's blanks dropped on reading as the platform does.
     WindowSettings expected = typed();
     expected.oldRate = QStringLiteral("6");
@@ -240,11 +240,11 @@ void SettingsTest::saveKeepsTheRestOfTheFile() {
 void SettingsTest::storeRunSettingsWritesFiveKeys() {
     const QByteArray before("[VARNEL7]\nFRONTPOS=/a\nDB_PATH=/b\nTAXCODE=X\nOLDRATE=1\n"
                             "NEWRATE=2\nTAX=3\nTAXCHECK=0\nPRICECHECK=1\nITEMCHECK=0\n");
-    writeBytes(ini_, before);
+    writeFile(ini_, before);
 
     StoreRunSettings(ini_, QStringLiteral("VARNEL7"), typed());
 
-    QCOMPARE(readBytes(ini_),
+    QCOMPARE(readFile(ini_),
              QByteArray("[VARNEL7]\nFRONTPOS=/shop/pos\nDB_PATH=/shop/db/POS.FDB\nTAXCODE=SR\n"
                         "OLDRATE= 6 \nNEWRATE=0\nTAX=3\nTAXCHECK=0\nPRICECHECK=1\nITEMCHECK=0\n"));
 }
@@ -261,7 +261,7 @@ void SettingsTest::textRoundTrips() {
 
 void SettingsTest::readOnlyFileStopsAtTheFirstKey() {
     const QByteArray before("[VARNEL7]\r\nFRONTPOS=/old\r\n");
-    writeBytes(ini_, before);
+    writeFile(ini_, before);
     QVERIFY(QFile::setPermissions(ini_, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
                                             QFileDevice::ReadOther));
 
@@ -269,7 +269,7 @@ void SettingsTest::readOnlyFileStopsAtTheFirstKey() {
              QStringLiteral("Unable to write to ") + ini_);
     QCOMPARE(failureOf([&] { StoreRunSettings(ini_, QStringLiteral("VARNEL7"), typed()); }),
              QStringLiteral("Unable to write to ") + ini_);
-    QCOMPARE(readBytes(ini_), before);
+    QCOMPARE(readFile(ini_), before);
 }
 
 void SettingsTest::refusedKeyStopsTheSave() {
@@ -285,7 +285,7 @@ void SettingsTest::refusedKeyStopsTheSave() {
         message = failureOf([&] { SaveSettings(ini_, QStringLiteral("VARNEL7"), values); });
     }
     QCOMPARE(message, QStringLiteral("Unable to write to ") + ini_);
-    QCOMPARE(readBytes(ini_),
+    QCOMPARE(readFile(ini_),
              QByteArray("[VARNEL7]\r\nFRONTPOS=/shop/pos\r\nDB_PATH=/shop/db/POS.FDB\r\n"));
 }
 

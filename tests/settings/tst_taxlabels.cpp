@@ -83,9 +83,9 @@ void TaxLabelsTest::rewritesTheLabels() {
     QFETCH(QByteArray, after);
 
     if (!before.isNull())
-        writeBytes(file(), before);
+        writeFile(file(), before);
     UpdateTaxLabels(folder_->path(), oldRate, newRate);
-    QCOMPARE(readBytes(file()), after);
+    QCOMPARE(readFile(file()), after);
     QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("varnelpos.ini")});
 }
@@ -98,25 +98,25 @@ void TaxLabelsTest::fileFoundInAnotherCase_data() {
 
 void TaxLabelsTest::fileFoundInAnotherCase() {
     QFETCH(QString, name);
-    writeBytes(file(name), labels("S - 6%", "Tax - 6%"));
+    writeFile(file(name), labels("S - 6%", "Tax - 6%"));
 
     QCOMPARE(frontPosFilePath(folder_->path()), file(name));
     UpdateTaxLabels(folder_->path(), 6, 0);
 
-    QCOMPARE(readBytes(file(name)), labels("S - 0%", "Tax - 0%"));
+    QCOMPARE(readFile(file(name)), labels("S - 0%", "Tax - 0%"));
     QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 
 void TaxLabelsTest::readOnlyFileIsReported() {
     const QByteArray before = labels("S - 6%", "Tax - 6%");
-    writeBytes(file(QStringLiteral("VarnelPos.ini")), before);
+    writeFile(file(QStringLiteral("VarnelPos.ini")), before);
     QVERIFY(QFile::setPermissions(file(QStringLiteral("VarnelPos.ini")),
                                   QFileDevice::ReadOwner | QFileDevice::ReadGroup |
                                       QFileDevice::ReadOther));
 
     QCOMPARE(failureOf([&] { UpdateTaxLabels(folder_->path(), 6, 0); }),
              QStringLiteral("Unable to write to ") + file(QStringLiteral("VarnelPos.ini")));
-    QCOMPARE(readBytes(file(QStringLiteral("VarnelPos.ini"))), before);
+    QCOMPARE(readFile(file(QStringLiteral("VarnelPos.ini"))), before);
 }
 
 void TaxLabelsTest::secondWriteRefused() {
@@ -124,7 +124,7 @@ void TaxLabelsTest::secondWriteRefused() {
     // AMOUNT 1" only a little: the first write goes through, the second is refused.
     const QByteArray longTax = "Tax - " + QByteArray(1500, '1') + "%";
     const QByteArray before = labels("S - 1%", longTax);
-    writeBytes(file(), before);
+    writeFile(file(), before);
 
     QString message;
     {
@@ -134,7 +134,7 @@ void TaxLabelsTest::secondWriteRefused() {
         message = failureOf([&] { UpdateTaxLabels(folder_->path(), 1, 1000000); });
     }
     QCOMPARE(message, QStringLiteral("Unable to write to ") + file());
-    QCOMPARE(readBytes(file()), labels("S - 1000000%", longTax));
+    QCOMPARE(readFile(file()), labels("S - 1000000%", longTax));
 }
 
 QTEST_GUILESS_MAIN(TaxLabelsTest)

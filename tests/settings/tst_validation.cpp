@@ -74,9 +74,9 @@ void ValidationTest::initTestCase() {
     posFolder_ = dir_.filePath(QStringLiteral("front pos"));
     QVERIFY(QDir().mkpath(dbFolder_));
     QVERIFY(QDir().mkpath(posFolder_));
-    writeBytes(dbFolder_ + QStringLiteral("/VarnApp.gdb"), "database");
-    writeBytes(fdbFile_, "database");
-    writeBytes(posFolder_ + QStringLiteral("/varnelpos.ini"), "[TAX]\r\n");
+    writeFile(dbFolder_ + QStringLiteral("/VarnApp.gdb"), "database");
+    writeFile(fdbFile_, "database");
+    writeFile(posFolder_ + QStringLiteral("/varnelpos.ini"), "[TAX]\r\n");
 }
 
 ValidationInput ValidationTest::goodInput(int generation) const {
@@ -280,9 +280,9 @@ void ValidationTest::fileNamesInAnotherCase() {
     const QString pos = folders.filePath(QStringLiteral("pos"));
     QVERIFY(QDir().mkpath(db) && QDir().mkpath(pos));
     if (!databaseName.isEmpty())
-        writeBytes(db + QLatin1Char('/') + databaseName, "database");
+        writeFile(db + QLatin1Char('/') + databaseName, "database");
     for (const QString& name : frontPosNames)
-        writeBytes(pos + QLatin1Char('/') + name, "[TAX]\r\n");
+        writeFile(pos + QLatin1Char('/') + name, "[TAX]\r\n");
 
     ValidationInput input = goodInput(generation);
     if (generation == 7)
@@ -330,7 +330,7 @@ void ValidationTest::eachCheckLooksWhenItsTurnComes() {
     ScriptedPrompts prompts;
     prompts.onInfo = [&](const QString&) {
         if (!QFileInfo::exists(pos.filePath(QStringLiteral("varnelpos.ini"))))
-            writeBytes(pos.filePath(QStringLiteral("varnelpos.ini")), "[TAX]\r\n");
+            writeFile(pos.filePath(QStringLiteral("varnelpos.ini")), "[TAX]\r\n");
     };
     QVERIFY(!validate(input, varnel7ValidationRules(), prompts));
     QCOMPARE(prompts.messages(), infos({QStringLiteral("VarnApp.gdb not found in mention path")}));
