@@ -24,6 +24,7 @@ class CursorSelection : public Selection {
     int rowCount() const override { return rowCount_; }
     QByteArray text(const char* field) const override { return fb::fieldText(current(field)); }
     double number(const char* field) const override { return fb::fieldNumber(current(field)); }
+    bool isNull(const char* field) const override { return current(field).null; }
 
     void next() override {
         if (cursor_ && !cursor_.fetch())
@@ -98,6 +99,7 @@ QByteArray fileSystemPath(const QString& path) {
 } // namespace
 
 Selection::~Selection() = default;
+PreparedStatement::~PreparedStatement() = default;
 
 struct Database::Impl {
     fb::Attachment attachment;
@@ -157,11 +159,12 @@ void Database::OpenConnection(const ConnectionParams& params, const PasswordSour
     impl_->dialect = login.dialect;
 }
 
-void Database::RunStatement(Query query, const QByteArray& statement) {
+std::uint64_t Database::RunStatement(Query query, const QByteArray& statement) {
     impl_->query(query).close();
     fb::Transaction& transaction = impl_->run();
     impl_->observe(statement);
-    impl_->attachment.execute(transaction, statement, impl_->dialect);
+    fb::Statement prepared = impl_->attachment.prepare(transaction, statement, impl_->dialect);
+    return prepared.execute(transaction);
 }
 
 Selection& Database::OpenSelection(Query query, const QByteArray& statement) {
@@ -210,6 +213,15 @@ bool Database::connected() const {
 
 void Database::setStatementObserver(std::function<void(const QByteArray&)> observer) {
     impl_->observer = std::move(observer);
+}
+
+bool Database::observed() const {
+    return static_cast<bool>(impl_->observer);
+}
+
+void Database::observe(const QByteArray& statement) const {
+    if (impl_->observer)
+        impl_->observer(statement);
 }
 
 void createDatabaseFile(const QString& path) {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "backoffice/sqlvalue.h"
+
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The back-office database as the runs see it: one connection, two queries (qryTemp holds
 // a selection while qryUpdate carries statements) and one transaction for the whole run.
@@ -35,7 +39,23 @@ class Selection {
     virtual QByteArray text(const char* field) const = 0;
     // The double nearest to a NUMERIC's decimal value, DOUBLE as stored; null gives 0.
     virtual double number(const char* field) const = 0;
+    virtual bool isNull(const char* field) const = 0;
     virtual void next() = 0;
+};
+
+// A statement prepared once on a query and executed many times with bound values: the
+// runs' per-row statements and the undo's guarded writes.
+class PreparedStatement {
+  public:
+    virtual ~PreparedStatement();
+    // Executes inside the run's transaction with the values bound to the '?' parameters in
+    // order; returns the number of rows it changed. When the statement ends in RETURNING,
+    // the row it returned stays readable until the next execute.
+    virtual std::uint64_t execute(const std::vector<SqlValue>& values) = 0;
+    // A field of the returned row by position, exactly as stored (as Selection::text);
+    // returnedNull tells a null from an empty text.
+    virtual QByteArray returned(unsigned index) const = 0;
+    virtual bool returnedNull(unsigned index) const = 0;
 };
 
 class Database {
@@ -51,8 +71,12 @@ class Database {
     void OpenConnection(const ConnectionParams& params, const PasswordSource& askPassword);
 
     // Closes the query, then executes the text on it inside the run's transaction
-    // (started on first use). Throws DatabaseError.
-    void RunStatement(Query query, const QByteArray& statement);
+    // (started on first use); returns the number of rows it changed. Throws DatabaseError.
+    std::uint64_t RunStatement(Query query, const QByteArray& statement);
+
+    // Closes the query, then prepares the statement on it (once per run); it stays usable
+    // until the query is closed or reused. Throws DatabaseError.
+    PreparedStatement& Prepare(Query query, const QByteArray& statement);
 
     // Closes the query, then opens the selection on it. The selection stays readable
     // while RunStatement works on the other query. Throws DatabaseError.
@@ -68,8 +92,18 @@ class Database {
 
     bool connected() const;
 
-    // Told each statement text just before it is executed (tests record them).
+    // Told each statement text just before it is executed (tests record them). Prepared
+    // statements are told by their caller, who builds the literal text only when observed.
     void setStatementObserver(std::function<void(const QByteArray&)> observer);
+    bool observed() const;
+    void observe(const QByteArray& statement) const;
+
+    // How the open connection was made: "server" or "embedded", and the name attached.
+    QString route() const;
+    QString attachedName() const;
+    // What identifies this database whatever its path: its creation time and page size
+    // from the attachment's information (a report of another database is refused by it).
+    QString fingerprint() const;
 
   private:
     struct Impl;

@@ -300,6 +300,12 @@ Cursor Statement::openCursor(Transaction& transaction) {
     }
 }
 
+std::uint64_t Statement::execute(Transaction& transaction) {
+    Status status;
+    statement_->execute(&status, transaction.get(), nullptr, nullptr, nullptr, nullptr);
+    return statement_->getAffectedRecords(&status);
+}
+
 void Statement::free() {
     if (!statement_)
         return;

@@ -122,6 +122,8 @@ class Statement {
     ~Statement();
 
     Cursor openCursor(Transaction& transaction);
+    // Executes a statement that returns no rows; the number of rows it changed.
+    std::uint64_t execute(Transaction& transaction);
     void free();
     explicit operator bool() const { return statement_ != nullptr; }
 

@@ -24,6 +24,8 @@ class ScriptedOperator : public Prompts {
   public:
     void info(const QString& text) override { shown.append(text); }
     bool confirm(const QString&) override { return true; }
+    bool ask(const QString&) override { return true; }
+    bool review(const ChangeSet&) override { return true; }
     void error(const QString& text) override { shown.append(text); }
     std::optional<QString> password(const QString&, const QString&) override {
         return QStringLiteral("bench");

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class ChangeSet;
+
 // Every way the program speaks to the operator or asks them something. Windows and runs
 // never open a dialog themselves: the application hands in the Qt dialogs, tests hand in
 // a scripted operator that answers in order and records what was shown.
@@ -15,6 +17,9 @@ class Prompts {
     virtual void info(const QString& text) = 0;
     // Confirmation: title "Confirm", question icon, Yes (default) and No (also Escape).
     virtual bool confirm(const QString& text) = 0;
+    // A question whose safe answer is No: the program's title, warning icon, Yes and No,
+    // No the default button and the answer on Escape or the close box.
+    virtual bool ask(const QString& text) = 0;
     // Error box: the program's title, error icon, "OK". The text is shown as given.
     virtual void error(const QString& text) = 0;
     // Login prompt naming the database and the (fixed) user; nothing when cancelled.
@@ -23,4 +28,7 @@ class Prompts {
     virtual std::optional<QString> pickFolder(const QString& caption) = 0;
     // Open-file dialog starting in initialDir with one filter entry ("Desc (*.EXT)").
     virtual std::optional<QString> pickFile(const QString& initialDir, const QString& filter) = 0;
+    // The review of a run's changes before they are saved (window "Review the update",
+    // "Apply" and "Discard"; Escape and the close box discard). True to apply.
+    virtual bool review(const ChangeSet& changes) = 0;
 };

@@ -1,6 +1,7 @@
 #include "windows/prompts.h"
 
 #include "common/text.h"
+#include "windows/reviewwindow.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -34,6 +35,17 @@ bool QtPrompts::confirm(const QString& text) {
     QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+bool QtPrompts::ask(const QString& text) {
+    QMessageBox box(QMessageBox::Warning, applicationTitle(), text, QMessageBox::NoButton,
+                    dialogParent());
+    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
     box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == yes;
@@ -90,4 +102,8 @@ std::optional<QString> QtPrompts::pickFile(const QString& initialDir, const QStr
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+bool QtPrompts::review(const ChangeSet& changes) {
+    return ReviewWindow(changes, dialogParent()).exec() == QDialog::Accepted;
 }

@@ -12,10 +12,12 @@ class QtPrompts : public Prompts {
 
     void info(const QString& text) override;
     bool confirm(const QString& text) override;
+    bool ask(const QString& text) override;
     void error(const QString& text) override;
     std::optional<QString> password(const QString& database, const QString& user) override;
     std::optional<QString> pickFolder(const QString& caption) override;
     std::optional<QString> pickFile(const QString& initialDir, const QString& filter) override;
+    bool review(const ChangeSet& changes) override;
 
   private:
     QWidget* dialogParent() const;

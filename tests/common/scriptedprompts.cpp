@@ -23,6 +23,18 @@ bool ScriptedPrompts::confirm(const QString& text) {
     return takeFront(confirms_, unscripted_).value_or(false);
 }
 
+bool ScriptedPrompts::ask(const QString& text) {
+    shown_.append({QStringLiteral("ask"), text, {}});
+    return takeFront(asks_, unscripted_).value_or(false);
+}
+
+bool ScriptedPrompts::review(const ChangeSet& changes) {
+    shown_.append({QStringLiteral("review"), {}, {}});
+    if (onReview)
+        onReview(changes);
+    return takeFront(reviews_, unscripted_).value_or(false);
+}
+
 void ScriptedPrompts::error(const QString& text) {
     shown_.append({QStringLiteral("error"), text, {}});
 }

@@ -14,7 +14,8 @@
 class ScriptedPrompts : public Prompts {
   public:
     struct Shown {
-        QString kind;   // "info", "confirm", "error", "password", "pickFolder", "pickFile"
+        QString kind;   // "info", "confirm", "ask", "error", "password", "pickFolder",
+                        // "pickFile", "review"
         QString text;   // the message, or the dialog's caption / database / initial folder
         QString detail; // the user of a password prompt, the filter of a file dialog
         bool operator==(const Shown& other) const {
@@ -28,15 +29,22 @@ class ScriptedPrompts : public Prompts {
     void answerPassword(std::optional<QString> password) { passwords_.push_back(password); }
     void answerFolder(std::optional<QString> folder) { folders_.push_back(folder); }
     void answerFile(std::optional<QString> file) { files_.push_back(file); }
+    void answerAsk(bool yes) { asks_.push_back(yes); }
+    // Apply (true) or Discard (false) in the review of a run's changes.
+    void answerReview(bool apply) { reviews_.push_back(apply); }
+    // Called when the review is shown, with the change set as the run captured it.
+    std::function<void(const ChangeSet&)> onReview;
     // Called after each info box is closed (for instance to look at the window then).
     std::function<void(const QString&)> onInfo;
 
     void info(const QString& text) override;
     bool confirm(const QString& text) override;
+    bool ask(const QString& text) override;
     void error(const QString& text) override;
     std::optional<QString> password(const QString& database, const QString& user) override;
     std::optional<QString> pickFolder(const QString& caption) override;
     std::optional<QString> pickFile(const QString& initialDir, const QString& filter) override;
+    bool review(const ChangeSet& changes) override;
 
     const QList<Shown>& shown() const { return shown_; }
     // The texts of the information and error boxes, in order, as "info: ..." / "error: ...".
@@ -50,5 +58,7 @@ class ScriptedPrompts : public Prompts {
     std::deque<std::optional<QString>> passwords_;
     std::deque<std::optional<QString>> folders_;
     std::deque<std::optional<QString>> files_;
+    std::deque<bool> asks_;
+    std::deque<bool> reviews_;
     bool unscripted_ = false;
 };
