@@ -1,13 +1,22 @@
 #include "app/frmMain.h"
+#include "backoffice/database.h"
+#include "backoffice/pendinglabels.h"
 #include "windows/prompts.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QtPrompts prompts;
-    Tfrm_Main frm_Main(prompts, QCoreApplication::applicationDirPath());
+    const QString appFolder = QCoreApplication::applicationDirPath();
+    Tfrm_Main frm_Main(prompts, appFolder);
     prompts.setParent(&frm_Main);
     frm_Main.show();
+    // A run that died between rewriting the front POS labels and its commit is mended first.
+    QTimer::singleShot(0, &frm_Main, [&] {
+        Database database;
+        recoverInterruptedRun(appFolder, database, prompts);
+    });
     return application.exec();
 }

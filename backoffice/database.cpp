@@ -32,10 +32,10 @@ class CursorSelection : public Selection {
     }
 
     void open(fb::Attachment& attachment, fb::Transaction& transaction, const QByteArray& statement,
-              unsigned dialect) {
+              unsigned dialect, bool counted) {
         positions_.clear();
         statement_ = attachment.prepare(transaction, statement, dialect);
-        rowCount_ = countRows(attachment, transaction, statement, dialect);
+        rowCount_ = counted ? countRows(attachment, transaction, statement, dialect) : 0;
         cursor_ = statement_.openCursor(transaction);
         next();
     }
@@ -167,12 +167,14 @@ std::uint64_t Database::RunStatement(Query query, const QByteArray& statement) {
     return prepared.execute(transaction);
 }
 
-Selection& Database::OpenSelection(Query query, const QByteArray& statement) {
+Selection& Database::OpenSelection(Query query, const QByteArray& statement, Reading reading) {
     CursorSelection& selection = impl_->query(query);
     selection.close();
     fb::Transaction& transaction = impl_->run();
-    impl_->observe(statement);
-    selection.open(impl_->attachment, transaction, statement, impl_->dialect);
+    if (reading == Reading::Run)
+        impl_->observe(statement);
+    selection.open(impl_->attachment, transaction, statement, impl_->dialect,
+                   reading == Reading::Run);
     return selection;
 }
 

@@ -28,6 +28,10 @@ using PasswordSource =
 
 enum class Query { Temp, Update };
 
+// A selection of the run itself (told to the statement observer, its rows counted for the
+// progress bar) or one the run reads for its own checks and records (neither).
+enum class Reading { Run, Quiet };
+
 // An open selection, read as a stream. Fields are found by name ignoring case.
 class Selection {
   public:
@@ -80,7 +84,8 @@ class Database {
 
     // Closes the query, then opens the selection on it. The selection stays readable
     // while RunStatement works on the other query. Throws DatabaseError.
-    Selection& OpenSelection(Query query, const QByteArray& statement);
+    Selection& OpenSelection(Query query, const QByteArray& statement,
+                             Reading reading = Reading::Run);
 
     // Closes both queries and commits the run's transaction / rolls it back.
     void commit();

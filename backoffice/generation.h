@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backoffice/changeset.h"
+#include "backoffice/sqlvalue.h"
 #include "pricing/figures.h"
 #include "settings/settings.h"
 #include "settings/validation.h"
@@ -9,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class Selection;
 
@@ -23,10 +26,26 @@ struct RunValues {
     double priceStep = 0.05;
 };
 
-// One tax statement and the prefix its failure is reported with.
+// One tax statement, the prefix its failure is reported with, and what it writes: its table,
+// the key of a row there and the columns it assigns, so that the run can read the rows it
+// is about to change before and after (by the statement's own condition).
 struct TaxStatement {
     QString failurePrefix;
     QByteArray text;
+    ChangeStep step = ChangeStep::TaxMaster;
+    QByteArray table;
+    QByteArrayList keyColumns;
+    QByteArrayList writtenColumns;
+};
+
+// The per-row statement of a run, prepared once: its parameterised text, ending in
+// RETURNING the old and new value of every written column (OLD.a, NEW.a, OLD.b, NEW.b...),
+// the table and key of its rows, and the columns it writes, in order.
+struct RowStatement {
+    QByteArray text;
+    QByteArray table;
+    QByteArrayList keyColumns;
+    QByteArrayList writtenColumns;
 };
 
 // Everything that differs between the two back-office generations, in one value: the
@@ -45,6 +64,20 @@ struct Generation {
     QByteArray (*selection)(const RunValues&) = nullptr;
     // The figures of the selection's current row and the statement that writes them.
     QByteArray (*rowStatement)(const Selection&, const RunValues&) = nullptr;
+
+    // The same row write as bound values: the prepared statement, and the values of the
+    // current row (written columns, then the key) computed from the same figures and number
+    // texts as the literal statement; `literal`, when given, receives that literal text.
+    RowStatement (*preparedRow)() = nullptr;
+    void (*rowValues)(const Selection& row, const RunValues& values, std::vector<SqlValue>& out,
+                      QByteArray* literal) = nullptr;
+
+    // Two counts over the prices the run would recompute: all of them, and those whose
+    // stored tax rate already is the new rate (as after a completed run).
+    QByteArray (*pricesAtNewRate)(const RunValues&) = nullptr;
+
+    // "varnel7": the generation in file names.
+    QString fileTag;
 };
 
 const Generation& varnel7Generation();

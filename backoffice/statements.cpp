@@ -49,6 +49,14 @@ QByteArray v7PriceSelection(const QByteArray& taxColumn, bool activeOnly) {
            "WHERE Mas_Stock_Price.M_TAX_INCLUSIVE = " + flagT;
 }
 
+QByteArray v7PricesAtRate(const QByteArray& taxColumn, bool activeOnly, std::int32_t rate) {
+    return "SELECT COUNT(*), COUNT(CASE WHEN Mas_Stock_Price.M_Tax_Rate = " + plainInteger(rate) +
+           " THEN 1 END) FROM Mas_Stock_Price INNER JOIN Mas_Stock ON "
+           "Mas_Stock.M_PLULINKID = Mas_Stock_Price.M_PLULINKID AND Mas_Stock." +
+           taxColumn + "=" + flagT + v7ActiveFilter(activeOnly) + " " +
+           "WHERE Mas_Stock_Price.M_TAX_INCLUSIVE = " + flagT;
+}
+
 QByteArray v7PriceRow(std::int32_t newRate, const pricing::PriceRowFigures& f,
                       const QByteArray& level, const QByteArray& pluLinkId) {
     return "UPDATE Mas_Stock_Price SET M_Tax_Rate = " + plainInteger(newRate) +
@@ -93,6 +101,12 @@ QByteArray v8ItemSelection(const QByteArray& taxColumn, bool activeOnly) {
            "M_P1_S3, M_P1_S4, M_P1_S5, M_P1_S6, M_P1_S7, M_P1_S8, M_P1_S9 FROM Mas_Stock WHERE " +
            taxColumn + "=" + flagT + " " + v8ActiveFilter(activeOnly) + " " +
            "AND M_TAX_INCLUSIVE = " + flagT;
+}
+
+QByteArray v8PricesAtRate(const QByteArray& taxColumn, bool activeOnly, std::int32_t rate) {
+    return "SELECT COUNT(*), COUNT(CASE WHEN M_Tax_Rate = " + plainInteger(rate) +
+           " THEN 1 END) FROM Mas_Stock WHERE " + taxColumn + "=" + flagT + " " +
+           v8ActiveFilter(activeOnly) + " " + "AND M_TAX_INCLUSIVE = " + flagT;
 }
 
 QByteArray v8Item(std::int32_t newRate, const pricing::ItemFigures& f, const QByteArray& stockId) {

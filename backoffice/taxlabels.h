@@ -1,15 +1,41 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 
-// Rewrites the two tax labels (section "TAX", keys "TAXABLE AMOUNT 1" and "TAX 1") of
-// varnelpos.ini in the front POS folder: every occurrence of the old rate's text becomes
-// the new rate's. The file is found whatever the case of its name. A refused write throws
-// Failure("Unable to write to <file path>").
-void UpdateTaxLabels(const QString& frontPosFolder, std::int32_t oldRate, std::int32_t newRate);
+// The two tax labels (section "TAX", keys "TAXABLE AMOUNT 1" and "TAX 1") of the front POS
+// file varnelpos.ini: every occurrence of the old rate's text becomes the new rate's.
 
-// The varnelpos.ini path in the folder: the existing file in any case of its name, else
-// the lower-case name.
+// The front POS file as findFrontPosFile (common/files.h) finds it, else the lower-case name
+// in the folder.
 QString frontPosFilePath(const QString& frontPosFolder);
+
+// A rewrite of the labels, prepared before it is written so that the file can stay as it
+// was until the run is about to commit, and be put back if the commit does not happen.
+struct LabelsChange {
+    QString path;
+    bool existed = false;
+    QByteArray original; // the file as it was on disk
+    QByteArray updated;  // the same with both labels rewritten
+    std::array<QByteArray, 2> before;
+    std::array<QByteArray, 2> after;
+};
+
+inline const char* const kTaxableLabelKey = "TAXABLE AMOUNT 1";
+inline const char* const kTaxLabelKey = "TAX 1";
+
+// Reads the file and prepares the rewrite. Throws Failure("Unable to write to <path>") when
+// the file could not be replaced (unreadable, read-only, or a folder refusing new files).
+LabelsChange planTaxLabels(const QString& path, std::int32_t oldRate, std::int32_t newRate);
+// Replaces the file with the rewritten contents in one step; the same failure.
+void writeTaxLabels(const LabelsChange& change);
+// Puts the file back as it was, unless it no longer holds what the rewrite wrote (someone
+// changed it since: then it is left alone). Throws Failure with the reason when the file
+// could not be put back.
+void restoreTaxLabels(const LabelsChange& change);
+
+// Prepares and writes in one go, in the front POS folder.
+void UpdateTaxLabels(const QString& frontPosFolder, std::int32_t oldRate, std::int32_t newRate);

@@ -44,11 +44,16 @@ class CountingProgress : public RunProgress {
   public:
     void setPosition(int value) override { position = value; }
     void setMaximum(int value) override { maximum = value; }
-    void step() override {
+    void advance() override {
         ++position;
         ++steps;
+        if (!sinceEvents.isValid() || sinceEvents.elapsed() >= 30) {
+            QCoreApplication::processEvents();
+            sinceEvents.start();
+        }
     }
-    void handlePendingEvents() override { QCoreApplication::processEvents(); }
+    void finish() override { QCoreApplication::processEvents(); }
+    QElapsedTimer sinceEvents;
 
     long long steps = 0;
     int position = 0;
@@ -142,7 +147,7 @@ PhaseResult runPhase(demo::BackOffice which, const CaseFolder& where, const QStr
     request.priceStep = 0.05;
     const ValidationInput input{request.typed.dbPath, request.typed.frontPos, request.typed.taxCode,
                                 request.typed.oldRate, request.typed.newRate};
-    if (!validate(input, generation.checks, prompts, &request.paths))
+    if (!validate(input, generation.checks, prompts, &request.checked))
         throw Failure(QStringLiteral("The input checks refused the run: ") +
                       prompts.shown.join(QStringLiteral("; ")));
 

@@ -29,3 +29,7 @@ QString findFileIgnoringCase(const QString& folder, const QString& fileName) {
     }
     return QString();
 }
+
+QString findFrontPosFile(const QString& frontPosFolder) {
+    return findFileIgnoringCase(frontPosFolder, QStringLiteral("varnelpos.ini"));
+}

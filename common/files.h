@@ -9,3 +9,8 @@ QString findFileIgnoringCase(const QString& folder, const QString& fileName);
 
 // The folder followed by a separator and the name ("" gives "/name", the root folder).
 QString joinPath(const QString& folder, const QString& fileName);
+
+// The front POS settings file varnelpos.ini in the folder, found by one rule wherever it is
+// looked for (the input check, the labels, their restore): the file in any case of its
+// name, the lower-case name preferred, else the first in name order; "" when none.
+QString findFrontPosFile(const QString& frontPosFolder);

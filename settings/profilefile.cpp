@@ -147,14 +147,10 @@ Location locate(const QByteArray& bytes, const QList<Line>& lines, const QByteAr
     return found;
 }
 
-// The value as the platform reads it, before the length limit: blanks around it dropped,
-// then one pair of matching enclosing quotes.
-std::optional<QByteArray> readWholeValue(const QString& path, const QByteArray& section,
-                                         const QByteArray& key) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
+} // namespace
+
+std::optional<QByteArray> valueIn(const QByteArray& bytes, const QByteArray& section,
+                                  const QByteArray& key) {
     const QList<Line> lines = splitLines(bytes);
     const Location at = locate(bytes, lines, section, key);
     if (at.keyLine < 0)
@@ -164,6 +160,18 @@ std::optional<QByteArray> readWholeValue(const QString& path, const QByteArray& 
         value.back() == value.front())
         value = value.mid(1, value.size() - 2);
     return value;
+}
+
+namespace {
+
+// The value as the platform reads it, before the length limit: blanks around it dropped,
+// then one pair of matching enclosing quotes.
+std::optional<QByteArray> readWholeValue(const QString& path, const QByteArray& section,
+                                         const QByteArray& key) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return valueIn(file.readAll(), section, key);
 }
 
 // Whole number, strictly: the whole value must be the number ("12abc" gives 0, not 12).
@@ -193,6 +201,8 @@ int parseWholeNumber(const QByteArray& text) {
     return ok ? value : 0;
 }
 
+} // namespace
+
 QByteArray withValue(const QByteArray& bytes, const QByteArray& section, const QByteArray& key,
                      const QByteArray& value) {
     const QList<Line> lines = splitLines(bytes);
@@ -218,6 +228,8 @@ QByteArray withValue(const QByteArray& bytes, const QByteArray& section, const Q
     return result;
 }
 
+namespace {
+
 [[noreturn]] void refuseWrite(const QString& path) {
     throw Failure(QStringLiteral("Unable to write to %1").arg(path));
 }
@@ -231,9 +243,10 @@ bool isReadOnly(const QFileInfo& info) {
 
 // Replaces the file's contents as one step: a write that fails midway leaves the old file
 // whole. Permissions are kept by QSaveFile, the owner here.
-bool saveContents(const QString& path, const QFileInfo& existing, const QByteArray& contents) {
+bool saveContents(const QString& path, const QFileInfo& existing, const QByteArray& contents,
+                  bool inPlaceAllowed = true) {
     QSaveFile file(path);
-    file.setDirectWriteFallback(true);
+    file.setDirectWriteFallback(inPlaceAllowed);
     if (!file.open(QIODevice::WriteOnly))
         return false;
 #ifdef Q_OS_UNIX
@@ -283,8 +296,7 @@ int readInteger(const QString& path, const QString& section, const QString& key,
     return value ? parseWholeNumber(*value) : defaultValue;
 }
 
-void writeValue(const QString& path, const QByteArray& section, const QByteArray& key,
-                const QByteArray& value) {
+QByteArray contentsForWriting(const QString& path) {
     const QFileInfo info(path);
     QByteArray contents;
     if (info.exists()) {
@@ -298,8 +310,18 @@ void writeValue(const QString& path, const QByteArray& section, const QByteArray
         if (file.error() != QFileDevice::NoError)
             refuseWrite(path);
     }
-    if (!saveContents(path, info, withValue(contents, section, key, value)))
+    return contents;
+}
+
+void replaceContents(const QString& path, const QByteArray& contents, bool inPlaceAllowed) {
+    if (!saveContents(path, QFileInfo(path), contents, inPlaceAllowed))
         refuseWrite(path);
+}
+
+void writeValue(const QString& path, const QByteArray& section, const QByteArray& key,
+                const QByteArray& value) {
+    const QByteArray contents = contentsForWriting(path);
+    replaceContents(path, withValue(contents, section, key, value));
 }
 
 void writeString(const QString& path, const QString& section, const QString& key,

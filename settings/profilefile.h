@@ -31,4 +31,17 @@ void writeValue(const QString& path, const QByteArray& section, const QByteArray
 void writeString(const QString& path, const QString& section, const QString& key,
                  const QString& value);
 
+// The same operations on a file's contents held in memory, for a caller that replaces the
+// whole file at once: the raw value of a key, the contents with one key written, the
+// current contents of a file about to be rewritten (empty when it is missing; throws
+// Failure("Unable to write to <path>") when it cannot be read back or written), and the
+// file replaced as one step (the same failure). Where the folder refuses a new file, the
+// platform writes the file in place; `inPlaceAllowed` false refuses that instead.
+std::optional<QByteArray> valueIn(const QByteArray& contents, const QByteArray& section,
+                                  const QByteArray& key);
+QByteArray withValue(const QByteArray& contents, const QByteArray& section, const QByteArray& key,
+                     const QByteArray& value);
+QByteArray contentsForWriting(const QString& path);
+void replaceContents(const QString& path, const QByteArray& contents, bool inPlaceAllowed = true);
+
 } // namespace profile

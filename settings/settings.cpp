@@ -13,6 +13,7 @@ const QString kTax = QStringLiteral("TAX");
 const QString kTaxCheck = QStringLiteral("TAXCHECK");
 const QString kPriceCheck = QStringLiteral("PRICECHECK");
 const QString kItemCheck = QStringLiteral("ITEMCHECK");
+const QString kReview = QStringLiteral("REVIEW");
 
 // cbTax holds M_TAX1 to M_TAX4; any other stored number selects nothing.
 constexpr int kTaxEntries = 4;
@@ -36,6 +37,7 @@ WindowSettings LoadSettings(const QString& iniPath, const QString& section,
     values.taxCheck = profile::readInteger(iniPath, section, kTaxCheck, 0) != 0;
     values.priceCheck = profile::readInteger(iniPath, section, kPriceCheck, 0) != 0;
     values.itemCheck = profile::readInteger(iniPath, section, kItemCheck, 0) != 0;
+    values.review = profile::readInteger(iniPath, section, kReview, 1) != 0;
     return values;
 }
 
@@ -54,4 +56,5 @@ void SaveSettings(const QString& iniPath, const QString& section, const WindowSe
     profile::writeString(iniPath, section, kTaxCheck, flagText(values.taxCheck));
     profile::writeString(iniPath, section, kPriceCheck, flagText(values.priceCheck));
     profile::writeString(iniPath, section, kItemCheck, flagText(values.itemCheck));
+    profile::writeString(iniPath, section, kReview, flagText(values.review));
 }

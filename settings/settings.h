@@ -13,6 +13,7 @@ struct WindowSettings {
     bool taxCheck = false;
     bool priceCheck = false;
     bool itemCheck = false;
+    bool review = true; // show the review of a run's changes before they are saved
 };
 
 // The per-generation defaults of the two path keys; the others are shared.
@@ -25,7 +26,7 @@ struct SettingsDefaults {
 WindowSettings LoadSettings(const QString& iniPath, const QString& section,
                             const SettingsDefaults& defaults);
 
-// Writes the nine keys in order (texts as typed, TAX in decimal, flags as "1"/"0").
+// Writes the nine keys in order, then REVIEW (texts as typed, TAX in decimal, flags as "1"/"0").
 // Throws Failure("Unable to write to ...") at the first refused key; the keys before it
 // stay written. The caller shows "Setting Saved" afterwards.
 void SaveSettings(const QString& iniPath, const QString& section, const WindowSettings& values);

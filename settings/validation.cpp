@@ -6,6 +6,17 @@
 
 #include <QFileInfo>
 
+namespace {
+
+// Digits only (checked before): leading zeros allowed, nothing beyond the 32-bit range.
+std::optional<std::int32_t> rateValue(const QString& digits) {
+    bool ok = false;
+    const int value = digits.toInt(&ok, 10);
+    return ok ? std::optional<std::int32_t>(value) : std::nullopt;
+}
+
+} // namespace
+
 bool IsStrANumber(const QString& text) {
     for (const QChar c : text)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
@@ -19,7 +30,6 @@ ValidationRules varnel7ValidationRules() {
     rules.dbPathIsFolder = true;
     rules.dbFileName = QStringLiteral("VarnApp.gdb");
     rules.dbNotFoundMessage = QStringLiteral("VarnApp.gdb not found in mention path");
-    rules.frontPosFileName = QStringLiteral("varnelpos.ini");
     rules.frontPosNotFoundMessage = QStringLiteral("varnelpos.ini not found in mention path");
     return rules;
 }
@@ -29,13 +39,12 @@ ValidationRules varnel8ValidationRules() {
     rules.dbBlankMessage = QStringLiteral("Please select Back Office DB");
     rules.dbPathIsFolder = false;
     rules.dbNotFoundMessage = QStringLiteral("Back Office Database not found in mention path");
-    rules.frontPosFileName = QStringLiteral("VarnelPos.ini");
     rules.frontPosNotFoundMessage = QStringLiteral("VarnelPos.ini not found in mention path");
     return rules;
 }
 
 bool validate(const ValidationInput& input, const ValidationRules& rules, Prompts& prompts,
-              CheckedPaths* found) {
+              CheckedInput* found) {
     bool passed = true;
     const auto check = [&](bool fails, const QString& message) {
         if (fails) {
@@ -59,8 +68,8 @@ bool validate(const ValidationInput& input, const ValidationRules& rules, Prompt
                                      : (QFileInfo(dbPath).isFile() ? dbPath : QString());
     check(databaseFile.isEmpty(), rules.dbNotFoundMessage);
     check(frontPos.isEmpty(), QStringLiteral("Please select Front POS path"));
-    check(findFileIgnoringCase(frontPos, rules.frontPosFileName).isEmpty(),
-          rules.frontPosNotFoundMessage);
+    const QString frontPosFile = findFrontPosFile(frontPos);
+    check(frontPosFile.isEmpty(), rules.frontPosNotFoundMessage);
     check(taxCode.isEmpty(), QStringLiteral("Please input valid Tax Code"));
     check(oldRate.isEmpty(), QStringLiteral("Please input old rate"));
     check(!IsStrANumber(oldRate), QStringLiteral("Old rate must be in number"));
@@ -70,6 +79,12 @@ bool validate(const ValidationInput& input, const ValidationRules& rules, Prompt
     if (passed && found) {
         found->databaseFile = databaseFile;
         found->frontPosFolder = frontPos;
+        found->frontPosFile = frontPosFile;
+        found->taxCode = taxCode;
+        found->oldRateText = oldRate;
+        found->newRateText = newRate;
+        found->oldRate = rateValue(oldRate);
+        found->newRate = rateValue(newRate);
     }
     return passed;
 }

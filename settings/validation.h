@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+
 class Prompts;
 
 // True when every character is a digit 0-9; the empty text counts as a number.
@@ -13,7 +16,6 @@ struct ValidationRules {
     bool dbPathIsFolder = true;      // Varnel 7: folder + file name; Varnel 8: the file itself
     QString dbFileName;              // "VarnApp.gdb" (folder form only)
     QString dbNotFoundMessage;       // check 2
-    QString frontPosFileName;        // "varnelpos.ini" / "VarnelPos.ini"
     QString frontPosNotFoundMessage; // check 4
 };
 
@@ -31,13 +33,22 @@ struct ValidationInput {
     QString newRate;
 };
 
-// Where the checks found the two files (trimmed paths, file names as they are on disk).
-struct CheckedPaths {
+// What the checks established, handed to the run as one value: where the two files were
+// found (trimmed paths, file names as they are on disk), the trimmed tax code, and the
+// rates as numbers. A rate of digits beyond the 32-bit range passes the checks without a
+// number; the run reports it once connected.
+struct CheckedInput {
     QString databaseFile;
     QString frontPosFolder;
+    QString frontPosFile; // varnelpos.ini as found, in the case of its name on disk
+    QString taxCode;
+    QString oldRateText; // trimmed digits
+    QString newRateText;
+    std::optional<std::int32_t> oldRate;
+    std::optional<std::int32_t> newRate;
 };
 
 // Runs the nine checks in order, always all nine, showing each failure at once with
 // prompts.info. Returns true when none failed; then `found` holds the paths tested.
 bool validate(const ValidationInput& input, const ValidationRules& rules, Prompts& prompts,
-              CheckedPaths* found = nullptr);
+              CheckedInput* found = nullptr);

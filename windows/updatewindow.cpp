@@ -1,6 +1,7 @@
 #include "windows/updatewindow.h"
 
 #include "backoffice/generation.h"
+#include "backoffice/undorun.h"
 #include "common/failure.h"
 #include "common/prompts.h"
 #include "common/text.h"
@@ -116,13 +117,17 @@ void UpdateWindow::buildControls(const WindowLook& look) {
         new QCheckBox(QStringLiteral("Exclude InActive item (Only update active item)"), groupBox1),
         look.chkUpdActiveItemPos.x(), look.chkUpdActiveItemPos.y(), 369, 17);
     chkUpdActiveItem->setEnabled(false);
+    chkReview =
+        place(new QCheckBox(QStringLiteral("Review the changes before they are saved"), groupBox1),
+              look.chkUpdRatePos.x(), 248, 369, 17);
+    chkReview->setChecked(true);
     for (QWidget* w : {static_cast<QWidget*>(edFrontPOS), static_cast<QWidget*>(edDBPath),
                        static_cast<QWidget*>(edTaxCode), static_cast<QWidget*>(edOldRate),
                        static_cast<QWidget*>(edNewRate), static_cast<QWidget*>(cbTax),
                        static_cast<QWidget*>(chkUpdRate), static_cast<QWidget*>(chkUpdSP),
-                       static_cast<QWidget*>(chkUpdActiveItem)})
+                       static_cast<QWidget*>(chkUpdActiveItem), static_cast<QWidget*>(chkReview)})
         w->setFont(pixelFont(13));
-    for (QWidget* w : {chkUpdRate, chkUpdSP, chkUpdActiveItem})
+    for (QWidget* w : {chkUpdRate, chkUpdSP, chkUpdActiveItem, chkReview})
         fitCaption(w);
 
     auto* label6 = place(new QLabel(QStringLiteral("IMPORTANT: Please make sure database is "
@@ -136,11 +141,14 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     ProgressBar1->setValue(0);
     btnSave = pushButton(QStringLiteral("Save Setting"), this, 8, 324, 97, 33);
     btnExecute = pushButton(QStringLiteral("Execute"), this, 456, 324, 91, 33);
+    btnUndo = pushButton(QStringLiteral("Undo a run..."), this, 112, 324, 97, 33);
+    fitCaption(btnUndo);
     btnClose = pushButton(QStringLiteral("Close"), this, 552, 324, 91, 33);
 
-    QWidget* order[] = {edDBPath,       chkUpdRate, edTaxCode,        edOldRate, edNewRate,
-                        cbTax,          chkUpdSP,   chkUpdActiveItem, btnBrowse, edFrontPOS,
-                        btnFrontBrowse, btnExecute, btnClose,         btnSave};
+    QWidget* order[] = {edDBPath,   chkUpdRate, edTaxCode,  edOldRate,
+                        edNewRate,  cbTax,      chkUpdSP,   chkUpdActiveItem,
+                        chkReview,  btnBrowse,  edFrontPOS, btnFrontBrowse,
+                        btnExecute, btnClose,   btnSave,    btnUndo};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
@@ -153,10 +161,12 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     chkUpdRate->setObjectName(QStringLiteral("chkUpdRate"));
     chkUpdSP->setObjectName(QStringLiteral("chkUpdSP"));
     chkUpdActiveItem->setObjectName(QStringLiteral("chkUpdActiveItem"));
+    chkReview->setObjectName(QStringLiteral("chkReview"));
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnFrontBrowse->setObjectName(QStringLiteral("btnFrontBrowse"));
     btnSave->setObjectName(QStringLiteral("btnSave"));
     btnExecute->setObjectName(QStringLiteral("btnExecute"));
+    btnUndo->setObjectName(QStringLiteral("btnUndo"));
     btnClose->setObjectName(QStringLiteral("btnClose"));
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
 
@@ -166,12 +176,15 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnExecute, &QPushButton::clicked, this, [this] { btnExecuteClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+    connect(btnUndo, &QPushButton::clicked, this, [this] { btnUndoClick(); });
 }
 
 template <typename Handler> void UpdateWindow::guard(Handler handler) {
     try {
         handler();
     } catch (const Failure& failure) {
+        if (failure.message().isEmpty())
+            return; // the operator declined a question: nothing more to say
         if (failure.box() == Failure::Box::Info)
             prompts_.info(failure.message());
         else
@@ -201,6 +214,7 @@ void UpdateWindow::applySettings(const WindowSettings& s) {
     chkUpdRate->setChecked(s.taxCheck);
     chkUpdSP->setChecked(s.priceCheck); // a change of state runs chkUpdSPClick
     chkUpdActiveItem->setChecked(s.itemCheck);
+    chkReview->setChecked(s.review);
 }
 
 WindowSettings UpdateWindow::currentSettings() const {
@@ -214,6 +228,7 @@ WindowSettings UpdateWindow::currentSettings() const {
     s.taxCheck = chkUpdRate->isChecked();
     s.priceCheck = chkUpdSP->isChecked();
     s.itemCheck = chkUpdActiveItem->isChecked();
+    s.review = chkReview->isChecked();
     return s;
 }
 
@@ -248,10 +263,22 @@ void UpdateWindow::btnSaveClick() {
     });
 }
 
-bool UpdateWindow::validate(CheckedPaths* found) {
+bool UpdateWindow::validate(CheckedInput* found) {
     const ValidationInput input{edDBPath->text(), edFrontPOS->text(), edTaxCode->text(),
                                 edOldRate->text(), edNewRate->text()};
     return ::validate(input, generation_.checks, prompts_, found);
+}
+
+std::optional<RunRequest> UpdateWindow::prepareRun() {
+    RunRequest request;
+    if (!validate(&request.checked))
+        return std::nullopt;
+    request.typed = currentSettings();
+    request.taxColumn = cbTax->currentText();
+    request.review = chkReview->isChecked();
+    request.iniPath = IniPath;
+    request.priceStep = PriceStep;
+    return request;
 }
 
 void UpdateWindow::btnExecuteClick() {
@@ -260,20 +287,45 @@ void UpdateWindow::btnExecuteClick() {
     guard([this] {
         if (!prompts_.confirm(QStringLiteral("Are you sure you want to proceed the update ?")))
             return;
-        RunRequest request;
-        if (!validate(&request.paths))
+        const std::optional<RunRequest> request = prepareRun();
+        if (!request)
             return;
-        request.typed = currentSettings();
-        request.taxColumn = cbTax->currentText();
-        request.iniPath = IniPath;
-        request.priceStep = PriceStep;
 
         setRunning(true);
         struct EndOfRun {
             UpdateWindow* window;
             ~EndOfRun() { window->setRunning(false); }
         } endOfRun{this};
-        UpdateRun(generation_, database_, prompts_, *this).execute(request);
+        UpdateRun(generation_, database_, prompts_, *this).execute(*request);
+    });
+}
+
+// Picks a change report, and undoes that run on the database and front POS file the window
+// names now, after the same checks as a run.
+void UpdateWindow::btnUndoClick() {
+    if (running_)
+        return;
+    guard([this] {
+        const QString reports = reportsFolder(IniPath);
+        const std::optional<QString> report =
+            prompts_.pickFile(reports, QStringLiteral("Change reports (*.csv)"));
+        if (!report)
+            return;
+        if (!prompts_.confirm(QStringLiteral("Undo the run recorded in %1 ?").arg(*report)))
+            return;
+        UndoRequest request;
+        if (!validate(&request.checked))
+            return;
+        request.reportPath = *report;
+        request.iniPath = IniPath;
+        request.review = chkReview->isChecked();
+
+        setRunning(true);
+        struct EndOfRun {
+            UpdateWindow* window;
+            ~EndOfRun() { window->setRunning(false); }
+        } endOfRun{this};
+        UndoRun(database_, prompts_, *this).execute(request);
     });
 }
 
@@ -290,7 +342,7 @@ void UpdateWindow::setRunning(bool running) {
     // The run needs the connection and its queries to itself until it ends: no second run,
     // no disconnect and no settings change may start from inside it.
     running_ = running;
-    for (QPushButton* button : {btnSave, btnExecute, btnClose, btnBrowse, btnFrontBrowse})
+    for (QPushButton* button : {btnSave, btnExecute, btnClose, btnBrowse, btnFrontBrowse, btnUndo})
         button->setEnabled(!running);
 }
 
@@ -316,14 +368,28 @@ void UpdateWindow::closeEvent(QCloseEvent* event) {
 }
 
 void UpdateWindow::setPosition(int position) {
+    done_ = position;
     ProgressBar1->setValue(position);
+    sinceRepaint_.start();
 }
+
 void UpdateWindow::setMaximum(int maximum) {
     ProgressBar1->setMaximum(maximum);
 }
-void UpdateWindow::step() {
-    ProgressBar1->setValue(ProgressBar1->value() + 1);
+
+// Repainting and handling the window's messages costs more than a row: both happen on time,
+// about every 30 ms, and once at the end.
+void UpdateWindow::advance() {
+    ++done_;
+    if (!sinceRepaint_.isValid() || sinceRepaint_.elapsed() >= 30) {
+        ProgressBar1->setValue(done_);
+        QCoreApplication::processEvents();
+        sinceRepaint_.start();
+    }
 }
-void UpdateWindow::handlePendingEvents() {
+
+void UpdateWindow::finish() {
+    ProgressBar1->setValue(done_);
     QCoreApplication::processEvents();
+    sinceRepaint_.start();
 }

@@ -4,8 +4,11 @@
 #include "backoffice/updaterun.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QSize>
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -50,7 +53,11 @@ class UpdateWindow : public QDialog, private RunProgress {
     void btnSaveClick();
     void btnExecuteClick();
     void btnCloseClick();
-    bool validate(CheckedPaths* found = nullptr);
+    void btnUndoClick();
+    bool validate(CheckedInput* found = nullptr);
+    // The input checks, then what a run of the window's current input needs; nothing when a
+    // check failed (its messages have been shown).
+    std::optional<RunRequest> prepareRun();
 
     bool running() const { return running_; }
     Database& database() { return database_; }
@@ -70,9 +77,11 @@ class UpdateWindow : public QDialog, private RunProgress {
     QCheckBox* chkUpdRate;
     QCheckBox* chkUpdSP;
     QCheckBox* chkUpdActiveItem;
+    QCheckBox* chkReview;
     QProgressBar* ProgressBar1;
     QPushButton* btnSave;
     QPushButton* btnExecute;
+    QPushButton* btnUndo;
     QPushButton* btnClose;
 
   protected:
@@ -89,8 +98,8 @@ class UpdateWindow : public QDialog, private RunProgress {
 
     void setPosition(int position) override;
     void setMaximum(int maximum) override;
-    void step() override;
-    void handlePendingEvents() override;
+    void advance() override;
+    void finish() override;
 
     const Generation& generation_;
     Prompts& prompts_;
@@ -98,4 +107,6 @@ class UpdateWindow : public QDialog, private RunProgress {
     bool dbPickerIsFile_;
     Database database_;
     bool running_ = false;
+    int done_ = 0;
+    QElapsedTimer sinceRepaint_;
 };

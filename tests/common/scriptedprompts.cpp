@@ -61,3 +61,10 @@ QStringList ScriptedPrompts::messages() const {
             result << s.kind + QStringLiteral(": ") + s.text;
     return result;
 }
+
+QStringList ScriptedPrompts::headlines() const {
+    QStringList result = messages();
+    for (QString& message : result)
+        message = message.section(QLatin1Char('\n'), 0, 0);
+    return result;
+}

@@ -49,6 +49,8 @@ class ScriptedPrompts : public Prompts {
     const QList<Shown>& shown() const { return shown_; }
     // The texts of the information and error boxes, in order, as "info: ..." / "error: ...".
     QStringList messages() const;
+    // The same with each message cut at its first line break ("info: Update Completed").
+    QStringList headlines() const;
     bool unscriptedQuestion() const { return unscripted_; }
     void clear() { shown_.clear(); }
 

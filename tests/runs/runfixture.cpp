@@ -42,6 +42,8 @@ BackOffice::BackOffice(Schema schema, const QList<QByteArray>& rows) {
     window->chkUpdRate->setChecked(true);
     window->chkUpdSP->setChecked(true);
     window->chkUpdActiveItem->setChecked(false);
+    // The review is a later stop on the run's road; tests of it turn it on.
+    window->chkReview->setChecked(false);
     window->database().setStatementObserver(
         [this](const QByteArray& statement) { statements << statement; });
 }

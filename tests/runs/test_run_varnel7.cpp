@@ -83,7 +83,7 @@ void TestRunVarnel7::workedExample() {
     // Asked once, at connect time, naming the database file and the generation's user.
     QCOMPARE(office.prompts.shown().at(1),
              (ScriptedPrompts::Shown{"password", office.databaseFile, "qordba"}));
-    QCOMPARE(office.prompts.messages(), completed);
+    QCOMPARE(office.prompts.headlines(), completed);
     QCOMPARE(office.statements,
              QByteArrayList({
                  "UPDATE Mas_Tax set M_rate = 0, M_Desc = replace (M_Desc,  '6', '0'), M_Status = "
@@ -138,7 +138,7 @@ void TestRunVarnel7::options() {
     const QList<QByteArrayList> before = office.query(prices);
     office.execute();
 
-    QCOMPARE(office.prompts.messages(), completed);
+    QCOMPARE(office.prompts.headlines(), completed);
     QCOMPARE(office.statements.size(), statementCount);
     QCOMPARE(office.labels() == BackOffice::defaultLabels, !updateRate);
     QCOMPARE(office.query(taxes).first().at(2), updateRate ? QByteArray("0.0000") : "6.0000");
@@ -233,8 +233,10 @@ void TestRunVarnel7::figures() {
     office.window->chkUpdRate->setChecked(false);
     office.window->edOldRate->setText(QString::fromLatin1(oldRate));
     office.window->edNewRate->setText(QString::fromLatin1(newRate));
+    if (oldRate.toInt() == newRate.toInt())
+        office.prompts.answerAsk(true); // prices only brought to the step again: go on
     office.execute();
-    QCOMPARE(office.prompts.messages(), completed);
+    QCOMPARE(office.prompts.headlines(), completed);
     QCOMPARE(statementFor(office, "K1"), "UPDATE Mas_Stock_Price SET " + assignments +
                                              " WHERE M_LEVEL = '2'AND M_PLULINKID = 'K1'");
 }
@@ -248,7 +250,7 @@ void TestRunVarnel7::quotesInTaxCodeAndKey() {
                        "M_Price) VALUES ('O''BRIEN', 1, 'T', 2.12)"});
     office.window->edTaxCode->setText(" S'R ");
     office.execute();
-    QCOMPARE(office.prompts.messages(), completed);
+    QCOMPARE(office.prompts.headlines(), completed);
     QVERIFY(office.statements.first().endsWith("WHERE M_Tax_Code = 'S''R'"));
     QVERIFY(office.statements.last().endsWith("AND M_PLULINKID = 'O''BRIEN'"));
     QCOMPARE(rowsText(office.query(taxes)), QByteArray("S'R | S'R 0% | 0.0000 | GST @ 0%\n"));
@@ -260,7 +262,7 @@ void TestRunVarnel7::emptySelectionKeepsProgressMaximum() {
     BackOffice office(Schema::Varnel7, {"INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 6, 'x')"});
     office.window->ProgressBar1->setMaximum(57);
     office.execute();
-    QCOMPARE(office.prompts.messages(), completed);
+    QCOMPARE(office.prompts.headlines(), completed);
     QCOMPARE(office.window->ProgressBar1->maximum(), 57);
     QCOMPARE(office.statements.size(), 3); // two tax statements and the selection
 }
@@ -362,7 +364,7 @@ void TestRunVarnel7::failures() {
         office.window->edOldRate->setText("6");
         office.prompts.clear();
         office.execute();
-        QCOMPARE(office.prompts.messages(), completed);
+        QCOMPARE(office.prompts.headlines(), completed);
         QCOMPARE(office.query(taxes).first().at(2), QByteArray("0.0000"));
     }
 }
@@ -381,7 +383,7 @@ void TestRunVarnel7::thousandsOfRows() {
         positionAtEnd = office.window->ProgressBar1->value();
     };
     office.execute();
-    QCOMPARE(office.prompts.messages(), completed);
+    QCOMPARE(office.prompts.headlines(), completed);
     QCOMPARE(maximumAtEnd, 3000);
     QCOMPARE(positionAtEnd, 3000);
     QCOMPARE(office.window->ProgressBar1->value(), 0);
@@ -410,7 +412,7 @@ void TestRunVarnel7::noRunInsideARun() {
     });
     office.execute();
     QVERIFY(checked);
-    QCOMPARE(office.prompts.messages(), completed);
+    QCOMPARE(office.prompts.headlines(), completed);
     QVERIFY(!office.prompts.unscriptedQuestion()); // no second confirmation was asked
     QVERIFY(office.window->btnExecute->isEnabled() && office.window->btnClose->isEnabled());
 }

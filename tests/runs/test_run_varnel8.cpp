@@ -83,7 +83,7 @@ void TestRunVarnel8::workedExample() {
     // Asked once, at connect time, naming the database file and the generation's user.
     QCOMPARE(office.prompts.shown().at(1),
              (ScriptedPrompts::Shown{"password", office.databaseFile, "SYSDBA"}));
-    QCOMPARE(office.prompts.messages(), completed);
+    QCOMPARE(office.prompts.headlines(), completed);
     QCOMPARE(office.statements,
              QByteArrayList({
                  "UPDATE Mas_Tax set M_rate = 0, M_Desc = replace (M_Desc,  '6', '0'), M_Desc2 = "
@@ -140,7 +140,7 @@ void TestRunVarnel8::nullFlag() {
                                                        "NULL", "NULL", "1")});
     office.window->chkUpdRate->setChecked(updateRate);
     office.execute();
-    QCOMPARE(office.prompts.messages(), completed);
+    QCOMPARE(office.prompts.headlines(), completed);
     QCOMPARE(office.query("SELECT M_TAX_INCLUSIVE, M_PRICE, M_TAX_AMT FROM Mas_Stock"),
              (QList<QByteArrayList>{{flagAfter, priceAfter, updateRate ? "0" : "0.5"}}));
 }
@@ -198,8 +198,10 @@ void TestRunVarnel8::figures() {
     office.window->chkUpdRate->setChecked(false);
     office.window->edOldRate->setText(QString::fromLatin1(oldRate));
     office.window->edNewRate->setText(QString::fromLatin1(newRate));
+    if (oldRate.toInt() == newRate.toInt())
+        office.prompts.answerAsk(true); // prices only brought to the step again: go on
     office.execute();
-    QCOMPARE(office.prompts.messages(), completed);
+    QCOMPARE(office.prompts.headlines(), completed);
     QCOMPARE(statementFor(office, "IT''1"),
              "UPDATE Mas_Stock SET " + assignments + " WHERE M_Stock_ID = 'IT''1'");
     QCOMPARE(office.query("SELECT M_TAX_RATE FROM Mas_Stock"),
@@ -212,7 +214,7 @@ void TestRunVarnel8::oldRateOneRewritesEveryOne() {
     office.window->edOldRate->setText("1");
     office.writeLabels("[TAX]\nTAXABLE AMOUNT 1=S - 1%\nTAX 1=Tax - 10%\n");
     office.execute();
-    QCOMPARE(office.prompts.messages(), completed);
+    QCOMPARE(office.prompts.headlines(), completed);
     QCOMPARE(rowsText(office.query(taxes)),
              QByteArray("SR | SR 0% (00) | One 0 | 0.0000 | GST @ 0%\n"));
     QCOMPARE(office.labels(), QByteArray("[TAX]\nTAXABLE AMOUNT 1=S - 0%\nTAX 1=Tax - 00%\n"));

@@ -140,7 +140,7 @@ void ValidationTest::everyFieldBlank() {
     QFETCH(QStringList, expected);
 
     ScriptedPrompts prompts;
-    CheckedPaths found{QStringLiteral("untouched"), QStringLiteral("untouched")};
+    CheckedInput found{QStringLiteral("untouched"), QStringLiteral("untouched")};
     QVERIFY(!validate({blank, blank, blank, blank, blank}, rulesOf(generation), prompts, &found));
     QCOMPARE(prompts.messages(), infos(expected));
     QCOMPARE(found.databaseFile, QStringLiteral("untouched"));
@@ -232,7 +232,7 @@ void ValidationTest::databaseFileOfVarnel8() {
     ValidationInput input = goodInput(8);
     input.dbPath = dbPath;
     ScriptedPrompts prompts;
-    CheckedPaths found;
+    CheckedInput found;
     QCOMPARE(validate(input, varnel8ValidationRules(), prompts, &found), passes);
     QCOMPARE(prompts.messages(),
              passes ? QStringList()
@@ -289,7 +289,7 @@ void ValidationTest::fileNamesInAnotherCase() {
         input.dbPath = db;
     input.frontPos = pos;
     ScriptedPrompts prompts;
-    CheckedPaths found;
+    CheckedInput found;
     QVERIFY(validate(input, rulesOf(generation), prompts, &found));
     QCOMPARE(prompts.messages(), QStringList());
     QCOMPARE(found.databaseFile, generation == 7 ? db + QLatin1Char('/') + databaseName : fdbFile_);
@@ -313,7 +313,7 @@ void ValidationTest::pathsTypedWithBlanks() {
     typed.taxCode = QStringLiteral(" SR ");
 
     ScriptedPrompts prompts;
-    CheckedPaths found;
+    CheckedInput found;
     QVERIFY(validate(typed, rulesOf(generation), prompts, &found));
     QCOMPARE(prompts.messages(), QStringList());
     QCOMPARE(found.databaseFile,

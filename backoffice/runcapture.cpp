@@ -1,0 +1,171 @@
+#include "backoffice/runcapture.h"
+
+#include "backoffice/changeset.h"
+#include "backoffice/database.h"
+#include "backoffice/generation.h"
+#include "common/csv.h"
+#include "common/failure.h"
+#include "pricing/numbertext.h"
+
+#include <QTemporaryFile>
+
+namespace {
+
+// A stored value of a selection's current row, a null told from an empty text.
+StoredValue storedValue(const Selection& row, const char* column) {
+    if (row.isNull(column))
+        return {};
+    return StoredValue::of(row.text(column));
+}
+
+QByteArray valueField(const StoredValue& value) {
+    return value.null ? QByteArray() : csv::field(value.text, true);
+}
+
+StoredValue valueOf(const csv::Field& field) {
+    if (field.bytes.isEmpty() && !field.quoted)
+        return {};
+    return StoredValue::of(field.bytes);
+}
+
+QByteArray rightTrimmed(QByteArray text) {
+    while (text.endsWith(' '))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+TaxMasterRow readTaxMaster(Database& database, const QByteArray& taxCode) {
+    TaxMasterRow result;
+    Selection& rows = database.OpenSelection(
+        Query::Temp, "SELECT M_TAX_CODE, M_RATE FROM Mas_Tax ORDER BY M_TAX_CODE", Reading::Quiet);
+    // The database compares codes with trailing blanks ignored; so does this.
+    const QByteArray wanted = rightTrimmed(taxCode);
+    while (!rows.eof()) {
+        const QByteArray code = rows.text("M_TAX_CODE");
+        result.codes << QString::fromUtf8(code);
+        if (rightTrimmed(code) == wanted) {
+            result.found = true;
+            result.rate = rows.text("M_RATE");
+        }
+        rows.next();
+    }
+    return result;
+}
+
+PriceRateCount countPricesAtRate(Database& database, const QByteArray& selection) {
+    Selection& row = database.OpenSelection(Query::Temp, selection, Reading::Quiet);
+    PriceRateCount count;
+    if (!row.eof()) {
+        count.all = row.text("COUNT").toULongLong();
+        count.atRate = row.text("COUNT1").toULongLong();
+    }
+    return count;
+}
+
+void captureTaxStatement(Database& database, const TaxStatement& statement, ChangeSet& changes) {
+    const QByteArray where = statement.text.mid(statement.text.indexOf(" WHERE ") + 7);
+    const QByteArray select =
+        "SELECT " + (statement.keyColumns + statement.writtenColumns).join(", ") + " FROM " +
+        statement.table + " WHERE " + where + " ORDER BY " + statement.keyColumns.join(", ");
+
+    // The rows as they were go to disk, so that a statement over a whole catalogue needs no
+    // more memory than one over a single row.
+    QTemporaryFile before;
+    if (!before.open())
+        throw Failure(QStringLiteral("No temporary file for the rows before the update: %1")
+                          .arg(before.errorString()));
+    {
+        Selection& rows = database.OpenSelection(Query::Temp, select, Reading::Quiet);
+        while (!rows.eof()) {
+            QByteArrayList fields;
+            for (const QByteArray& column : statement.keyColumns + statement.writtenColumns)
+                fields << valueField(storedValue(rows, column.constData()));
+            const QByteArray record = csv::record(fields);
+            if (before.write(record) != record.size())
+                throw Failure(QStringLiteral("No room for the rows before the update: %1")
+                                  .arg(before.errorString()));
+            rows.next();
+        }
+    }
+
+    changes.countAffected(statement.step, database.RunStatement(Query::Temp, statement.text));
+
+    before.flush();
+    before.seek(0);
+    const int keys = statement.keyColumns.size();
+    Selection& rows = database.OpenSelection(Query::Temp, select, Reading::Quiet);
+    QList<csv::Field> was;
+    while (!rows.eof()) {
+        RowChange change;
+        change.step = statement.step;
+        change.table = statement.table;
+        const bool read = csv::readRecord(before, was);
+        for (int i = 0; i < keys; ++i) {
+            const QByteArray& column = statement.keyColumns[i];
+            const QByteArray key = rows.text(column.constData());
+            if (!read || was.size() != keys + statement.writtenColumns.size() ||
+                was[i].bytes != key)
+                throw Failure(QStringLiteral("The rows of %1 changed while the update read them")
+                                  .arg(QString::fromUtf8(statement.table)));
+            change.key.append({column, key});
+        }
+        bool changed = false;
+        for (int i = 0; i < statement.writtenColumns.size(); ++i) {
+            const QByteArray& column = statement.writtenColumns[i];
+            ColumnChange value{column, valueOf(was[keys + i]),
+                               storedValue(rows, column.constData())};
+            changed = changed || value.before != value.after;
+            change.columns.append(value);
+        }
+        if (changed)
+            changes.add(change);
+        rows.next();
+    }
+}
+
+RowWriter::RowWriter(Database& database, const Generation& generation, const RunValues& values,
+                     ChangeSet& changes)
+    : database_(database), generation_(generation), values_(values), changes_(changes) {
+    const RowStatement shape = generation.preparedRow();
+    table_ = shape.table;
+    keyColumns_.assign(shape.keyColumns.begin(), shape.keyColumns.end());
+    writtenColumns_.assign(shape.writtenColumns.begin(), shape.writtenColumns.end());
+    logged_ = database.observed();
+    try {
+        statement_ = &database.Prepare(Query::Update, shape.text);
+    } catch (const DatabaseError& error) {
+        throw Failure(QString::fromLatin1(kSellingPriceFailure) + error.message(),
+                      Failure::Box::Info);
+    }
+}
+
+void RowWriter::write(const Selection& row) {
+    generation_.rowValues(row, values_, bound_, logged_ ? &literal_ : nullptr);
+    if (logged_)
+        database_.observe(literal_);
+    std::uint64_t affected = 0;
+    try {
+        affected = statement_->execute(bound_);
+    } catch (const DatabaseError& error) {
+        throw Failure(QString::fromLatin1(kSellingPriceFailure) + error.message(),
+                      Failure::Box::Info);
+    }
+    changes_.countAffected(ChangeStep::Prices, affected);
+    if (affected == 0)
+        return;
+    RowChange change;
+    change.step = ChangeStep::Prices;
+    change.table = table_;
+    for (const QByteArray& column : keyColumns_)
+        change.key.append({column, row.text(column.constData())});
+    for (unsigned i = 0; i < writtenColumns_.size(); ++i) {
+        const auto value = [this](unsigned index) {
+            return statement_->returnedNull(index) ? StoredValue()
+                                                   : StoredValue::of(statement_->returned(index));
+        };
+        change.columns.append({writtenColumns_[i], value(2 * i), value(2 * i + 1)});
+    }
+    changes_.add(change);
+}

@@ -1,0 +1,54 @@
+// A run that dies where a crash or a power cut would hurt most: after the front POS labels
+// were rewritten and before the commit. Arguments: the tool's folder (Update.ini, whose
+// section gives the input) and the generation, 7 or 8.
+#include "backoffice/database.h"
+#include "backoffice/generation.h"
+#include "backoffice/updaterun.h"
+#include "settings/settings.h"
+#include "tests/common/scriptedprompts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    if (argc != 3)
+        return 2;
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const Generation& generation =
+        std::strcmp(argv[2], "7") == 0 ? varnel7Generation() : varnel8Generation();
+
+    RunRequest request;
+    request.iniPath = QDir(folder).filePath(QStringLiteral("Update.ini"));
+    request.typed = LoadSettings(request.iniPath, generation.section, generation.defaults);
+    request.review = false;
+    request.taxColumn = QStringLiteral("M_TAX%1").arg(request.typed.taxIndex + 1);
+    ScriptedPrompts prompts;
+    if (!validate({request.typed.dbPath, request.typed.frontPos, request.typed.taxCode,
+                   request.typed.oldRate, request.typed.newRate},
+                  generation.checks, prompts, &request.checked))
+        return 3;
+    prompts.answerPassword(QStringLiteral("any"));
+
+    struct : RunProgress {
+        void setPosition(int) override {}
+        void setMaximum(int) override {}
+        void advance() override {}
+        void finish() override {}
+    } progress;
+    Database database;
+    UpdateRun run(generation, database, prompts, progress);
+    run.onStop = [](const char* stop) {
+        if (std::strcmp(stop, "labels written") == 0) {
+            std::fprintf(stderr, "%s\n", stop);
+            std::fflush(stderr);
+            std::raise(SIGKILL);
+        }
+    };
+    run.execute(request);
+    return 4;
+}

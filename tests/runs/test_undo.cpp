@@ -1,0 +1,194 @@
+// Undoing a run from its change report, through the window, on real databases: every row and
+// the labels back byte for byte; rows changed since left alone and listed; an undo undone;
+// a report of another database refused.
+#include "backoffice/report.h"
+#include "tests/runs/runfixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QList<QByteArray> varnel7Shop = {
+    "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 6, 'GST @ 6%')",
+    "INSERT INTO Mas_Stock VALUES ('ABC001', 'Milo 1kg', 'T', 'F', 'F', 'F', 'T', 7.00)",
+    "INSERT INTO Mas_Stock VALUES ('EXC001', 'Sugar 1kg', 'T', 'F', 'F', 'F', 'T', 2.00)",
+    "INSERT INTO Mas_Stock VALUES ('O''NEIL, \"X\"', 'Quoted', 'T', 'F', 'F', 'F', 'T', 1.00)",
+    // A key in another code page than UTF-8: its bytes must come back as they were.
+    "INSERT INTO Mas_Stock VALUES (x'4361666ee9', 'Latin-1', 'T', 'F', 'F', 'F', 'T', 1.00)",
+    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_DISCPRICE, "
+    "M_DISCPRICE2, M_Tax_Rate, M_Tax_Amt) VALUES ('ABC001', 1, 'T', 10.90, 9.50, 0, 6, 0.60)",
+    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price) "
+    "VALUES ('ABC001', 2, 'T', 9.55)",
+    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_Tax_Rate, "
+    "M_Tax_Amt) VALUES ('EXC001', 1, 'F', 2.50, 6, 0.15)",
+    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price) "
+    "VALUES ('O''NEIL, \"X\"', 1, 'T', 3.33)",
+    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price) "
+    "VALUES (x'4361666ee9', 1, 'T', 4.44)",
+};
+
+QByteArray item(const QByteArray& id, const QByteArray& inclusive, const QByteArray& price,
+                const QByteArray& sub1) {
+    return "INSERT INTO Mas_Stock (M_STOCK_ID, M_Desc, M_TAX1, M_TAX2, M_TAX3, M_TAX4, "
+           "M_ACTIVE, M_TAX_INCLUSIVE, M_Price, M_P1_S1, M_Unit_Cost) VALUES (" +
+           id + ", 'Item', 'T', 'F', 'F', 'F', 'T', " + inclusive + ", " + price + ", " + sub1 +
+           ", 1)";
+}
+
+const QList<QByteArray> varnel8Shop = {
+    "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 'Standard 6%', 6, 'GST @ 6%')",
+    "INSERT INTO Mas_Tax_Group VALUES ('SR', 'Standard rated', 6)",
+    item("'A0001'", "'T'", "10.90", "9.54"),
+    item("'A0002'", "NULL", "3.15", "NULL"),
+    item("'EXC01'", "'F'", "2.00", "NULL"),
+    item("'IT''S, \"Q\"'", "'T'", "1.11", "NULL"),
+    item("x'4361666ee9'", "'T'", "4.44", "NULL"),
+};
+
+QByteArray everything(const BackOffice& office, Schema schema) {
+    const QByteArrayList tables = schema == Schema::Varnel7
+                                      ? QByteArrayList{"Mas_Tax", "Mas_Stock", "Mas_Stock_Price"}
+                                      : QByteArrayList{"Mas_Tax", "Mas_Tax_Group", "Mas_Stock"};
+    QByteArray text;
+    for (const QByteArray& table : tables)
+        text += table + ":\n" + rowsText(office.query("SELECT * FROM " + table + " ORDER BY 1, 2"));
+    return text;
+}
+
+QString onlyReport(const BackOffice& office) {
+    const QDir reports(QDir(office.appFolder).filePath("reports"));
+    const QStringList names = reports.entryList(QDir::Files, QDir::Time);
+    return names.isEmpty() ? QString() : reports.filePath(names.first()); // the newest
+}
+
+void undo(BackOffice& office, const QString& report) {
+    office.prompts.answerFile(report);
+    office.prompts.answerConfirm(true);
+    office.prompts.answerPassword(QStringLiteral("any"));
+    office.window->btnUndo->click();
+}
+
+void bothGenerations() {
+    QTest::addColumn<Schema>("schema");
+    QTest::newRow("Varnel 7") << Schema::Varnel7;
+    QTest::newRow("Varnel 8") << Schema::Varnel8;
+}
+
+const QList<QByteArray>& shopOf(Schema schema) {
+    return schema == Schema::Varnel7 ? varnel7Shop : varnel8Shop;
+}
+
+} // namespace
+
+class TestUndo : public QObject {
+    Q_OBJECT
+  private slots:
+    void undoGivesEverythingBack_data() { bothGenerations(); }
+    void undoGivesEverythingBack();
+    void rowsChangedSinceAreLeftAlone();
+    void reportOfAnotherDatabase();
+};
+
+void TestUndo::undoGivesEverythingBack() {
+    QFETCH(Schema, schema);
+    BackOffice office(schema, shopOf(schema));
+    const QByteArray before = everything(office, schema);
+    office.execute();
+    const QByteArray afterRun = everything(office, schema);
+    const QByteArray labelsAfterRun = office.labels();
+    QVERIFY(afterRun != before);
+    const QString runReport = onlyReport(office);
+    QVERIFY(!runReport.isEmpty());
+
+    // The report has the keys as they are stored, the Latin-1 one byte for byte.
+    ReportReader reader(runReport);
+    QSet<QByteArray> keys;
+    RowChange row;
+    while (reader.next(row))
+        keys.insert(row.key.first().second);
+    QVERIFY(keys.contains("Caf\xe9"));
+    QVERIFY(keys.contains(schema == Schema::Varnel7 ? "O'NEIL, \"X\"" : "IT'S, \"Q\""));
+
+    office.prompts.clear();
+    undo(office, runReport);
+    QVERIFY2(office.prompts.headlines() == QStringList{"info: Undo Completed"},
+             qPrintable(office.prompts.messages().join('\n')));
+    QCOMPARE(everything(office, schema), before);
+    QCOMPARE(office.labels(), BackOffice::defaultLabels);
+
+    // Undoing the undo gives the run's result again.
+    const QString undoReport = onlyReport(office);
+    QVERIFY(undoReport.endsWith("_undo.csv"));
+    QCOMPARE(ReportReader(undoReport).header().undoneReport, runReport);
+    office.prompts.clear();
+    undo(office, undoReport);
+    QCOMPARE(office.prompts.headlines(), QStringList{"info: Undo Completed"});
+    QCOMPARE(everything(office, schema), afterRun);
+    QCOMPARE(office.labels(), labelsAfterRun);
+}
+
+void TestUndo::rowsChangedSinceAreLeftAlone() {
+    BackOffice office(Schema::Varnel7, varnel7Shop);
+    const QByteArray before = everything(office, Schema::Varnel7);
+    office.execute();
+    const QString report = onlyReport(office);
+
+    // After the run: one price edited by hand, one item deleted, the labels retyped.
+    Database database;
+    database.OpenConnection({office.databaseFile, "SYSDBA", 3},
+                            [](const QString&, const QString&) { return QString("any"); });
+    database.RunStatement(Query::Temp, "UPDATE Mas_Stock_Price SET M_Price = 12 WHERE "
+                                       "M_PLULINKID = 'ABC001' AND M_LEVEL = 2");
+    database.RunStatement(Query::Temp, "DELETE FROM Mas_Stock_Price WHERE M_PLULINKID = 'EXC001'");
+    database.commit();
+    database.Disconnect();
+    const QByteArray edited = "[TAX]\r\nTAXABLE AMOUNT 1=S - 5%\r\nTAX 1=Tax - 5%\r\n";
+    office.writeLabels(edited);
+
+    office.prompts.clear();
+    undo(office, report);
+    const QString message = office.prompts.messages().join('\n');
+    QVERIFY2(message.startsWith("info: Undo Completed"), qPrintable(message));
+    QVERIFY2(message.contains("Left alone, changed since the run: 2 rows"), qPrintable(message));
+    QVERIFY2(message.contains("Mas_Stock_Price ABC001/2: M_PRICE is 12.0000, the run left 9.0000"),
+             qPrintable(message));
+    QVERIFY2(message.contains("Mas_Stock_Price EXC001/1: the row is gone"), qPrintable(message));
+    QVERIFY(message.contains("The front POS labels were left alone"));
+    QCOMPARE(office.labels(), edited);
+
+    // Everything else is back as it was.
+    const QList<QByteArrayList> prices = office.query(
+        "SELECT M_PLULINKID, M_LEVEL, M_PRICE, M_SUBTOTAL FROM Mas_Stock_Price ORDER BY 1, 2");
+    QCOMPARE(rowsText(prices), QByteArray("ABC001 | 1 | 10.9000 | <null>\n"
+                                          "ABC001 | 2 | 12.0000 | 9.0000\n"
+                                          "Caf\xe9 | 1 | 4.4400 | <null>\n"
+                                          "O'NEIL, \"X\" | 1 | 3.3300 | <null>\n"));
+    QCOMPARE(office.query("SELECT M_RATE FROM Mas_Tax"), QList<QByteArrayList>{{"6.0000"}});
+    Q_UNUSED(before);
+}
+
+void TestUndo::reportOfAnotherDatabase() {
+    BackOffice office(Schema::Varnel8, varnel8Shop);
+    office.execute();
+    const QString report = onlyReport(office);
+
+    // A second shop with the same schema and rows, but another database.
+    BackOffice other(Schema::Varnel8, varnel8Shop);
+    const QByteArray before = everything(other, Schema::Varnel8);
+    other.prompts.clear();
+    undo(other, report);
+    const QStringList messages = other.prompts.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith("info: " + report + " is the report of another database"),
+             qPrintable(messages.first()));
+    QCOMPARE(everything(other, Schema::Varnel8), before);
+    QCOMPARE(other.labels(), BackOffice::defaultLabels);
+}
+
+QTEST_MAIN(TestUndo)
+#include "test_undo.moc"
