@@ -1,15 +1,21 @@
 #include "app/frmMain.h"
 #include "backoffice/database.h"
 #include "backoffice/pendinglabels.h"
+#include "cli/commands.h"
+#include "settings/settings.h"
 #include "windows/prompts.h"
 
 #include <QApplication>
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
+    // Any argument means the command line: no window, no display needed.
+    if (argc > 1)
+        return commandLineMain(argc, argv);
+
     QApplication application(argc, argv);
     QtPrompts prompts;
-    const QString appFolder = QCoreApplication::applicationDirPath();
+    const QString appFolder = defaultToolFolder();
     Tfrm_Main frm_Main(prompts, appFolder);
     prompts.setParent(&frm_Main);
     frm_Main.show();

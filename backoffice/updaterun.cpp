@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <iterator>
 #include <optional>
 
 #include <pwd.h>
@@ -92,6 +93,32 @@ QString completedMessage(const ChangeSet& changes, const QString& reportPath) {
     return lines.join(QLatin1Char('\n'));
 }
 
+void connectForRun(Database& database, Prompts& prompts, const ConnectionParams& params) {
+    try {
+        database.OpenConnection(params, [&prompts](const QString& file, const QString& user) {
+            return prompts.password(file, user);
+        });
+    } catch (const DatabaseError& error) {
+        throw ConnectionFailed(QStringLiteral("Database connection failed, with message : ") +
+                               error.message());
+    }
+}
+
+RunRequest runRequestFrom(const WindowSettings& typed, const CheckedInput& checked,
+                          const QString& iniPath) {
+    static const QString columns[] = {QStringLiteral("M_TAX1"), QStringLiteral("M_TAX2"),
+                                      QStringLiteral("M_TAX3"), QStringLiteral("M_TAX4")};
+    RunRequest request;
+    request.typed = typed;
+    request.checked = checked;
+    request.taxColumn = typed.taxIndex >= 0 && typed.taxIndex < int(std::size(columns))
+                            ? columns[typed.taxIndex]
+                            : QString();
+    request.review = typed.review;
+    request.iniPath = iniPath;
+    return request;
+}
+
 UpdateRun::UpdateRun(const Generation& generation, Database& database, Prompts& prompts,
                      RunProgress& progress)
     : generation_(generation), database_(database), prompts_(prompts), progress_(progress) {}
@@ -158,13 +185,8 @@ void UpdateRun::steps(const RunRequest& request) {
 }
 
 void UpdateRun::connect(const RunRequest& request) {
-    guarded(QStringLiteral("Database connection failed, with message : "), [&] {
-        database_.OpenConnection(
-            {request.checked.databaseFile, generation_.dbUser, generation_.sqlDialect},
-            [this](const QString& database, const QString& user) {
-                return prompts_.password(database, user);
-            });
-    });
+    connectForRun(database_, prompts_,
+                  {request.checked.databaseFile, generation_.dbUser, generation_.sqlDialect});
 }
 
 RunValues UpdateRun::runValues(const RunRequest& request) const {

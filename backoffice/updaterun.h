@@ -11,6 +11,7 @@
 class ChangeSet;
 class Database;
 class Prompts;
+struct ConnectionParams;
 struct Generation;
 struct RunValues;
 
@@ -48,6 +49,22 @@ class RunDeclined : public Failure {
   public:
     explicit RunDeclined(const QString& message) : Failure(message, Box::Info) {}
 };
+
+// The run's connection step failed: the login was cancelled or refused, or the database could
+// not be opened. Told like any failing database step ("Database connection failed, with
+// message : ..."); its own type lets the command line give it its own exit status.
+class ConnectionFailed : public Failure {
+  public:
+    explicit ConnectionFailed(const QString& message) : Failure(message, Box::Info) {}
+};
+
+// Opens the run's connection, asking the operator for the password. Throws ConnectionFailed.
+void connectForRun(Database& database, Prompts& prompts, const ConnectionParams& params);
+
+// The request of a run of the settings as typed, once the checks found `checked`: what the
+// window builds from its controls and the command line from Update.ini.
+RunRequest runRequestFrom(const WindowSettings& typed, const CheckedInput& checked,
+                          const QString& iniPath);
 
 // One update run, the same for both generations, on one road: connect, guards, statements
 // inside one transaction capturing what each changed, review, labels, report, commit. A

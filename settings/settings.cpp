@@ -2,6 +2,9 @@
 
 #include "settings/profilefile.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 namespace {
 
 const QString kFrontPos = QStringLiteral("FRONTPOS");
@@ -57,4 +60,12 @@ void SaveSettings(const QString& iniPath, const QString& section, const WindowSe
     profile::writeString(iniPath, section, kPriceCheck, flagText(values.priceCheck));
     profile::writeString(iniPath, section, kItemCheck, flagText(values.itemCheck));
     profile::writeString(iniPath, section, kReview, flagText(values.review));
+}
+
+QString defaultToolFolder() {
+    return QCoreApplication::applicationDirPath();
+}
+
+QString defaultIniPath() {
+    return QDir(defaultToolFolder()).filePath(QStringLiteral("Update.ini"));
 }

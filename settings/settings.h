@@ -33,3 +33,9 @@ void SaveSettings(const QString& iniPath, const QString& section, const WindowSe
 
 // The first five keys of SaveSettings, written the same way, at the start of a run.
 void StoreRunSettings(const QString& iniPath, const QString& section, const WindowSettings& values);
+
+// The folder of Update.ini when none is named, the same for the window and the command line:
+// the executable's folder. The reports and the run's marker go beside Update.ini.
+QString defaultToolFolder();
+// Update.ini in that folder.
+QString defaultIniPath();
