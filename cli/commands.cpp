@@ -7,6 +7,7 @@
 #include "backoffice/undorun.h"
 #include "backoffice/updaterun.h"
 #include "cli/commandline.h"
+#include "cli/interruption.h"
 #include "cli/terminal.h"
 #include "cli/terminalprompts.h"
 #include "common/text.h"
@@ -15,6 +16,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+
+#include <cstring>
+#include <functional>
 
 #include <unistd.h>
 
@@ -80,6 +84,18 @@ struct Face {
     Database database;
 };
 
+// Where the run stands: when no review comes, the changes are to be saved from its review
+// stop on, and an interruption waits until they are.
+std::function<void(const char*)> shieldedFromReview(bool review) {
+    return [review](const char* stop) {
+        if (std::strcmp(stop, "reviewing") != 0)
+            return;
+        interruption::check();
+        if (!review)
+            interruption::shield();
+    };
+}
+
 bool settingsFileMissing(const CommandLine& line, Prompts& prompts) {
     if (line.settingsFile.isEmpty() || QFileInfo(line.settingsFile).isFile())
         return false;
@@ -109,6 +125,7 @@ int runCommand(const CommandLine& line) {
             request.review = false;
 
         UpdateRun run(generation, face.database, face.prompts, face.progress);
+        run.onStop = shieldedFromReview(request.review);
         run.execute(request);
         toStream(STDOUT_FILENO, run.reportPath() + QLatin1Char('\n'));
         return kSaved;
@@ -153,6 +170,7 @@ int undoCommand(const CommandLine& line) {
         request.review = typed.review && !line.noReview;
 
         UndoRun undo(face.database, face.prompts, face.progress);
+        undo.onStop = shieldedFromReview(request.review);
         undo.execute(request);
         toStream(STDOUT_FILENO, undo.reportPath() + QLatin1Char('\n'));
         return kSaved;
@@ -177,9 +195,16 @@ int commandLineMain(int argc, char* argv[]) {
                                     .arg(programName(), line.usageError, usageText(programName())));
         return kUsage;
     case CommandLine::Action::Run:
-        return runCommand(line);
     case CommandLine::Action::Undo:
-        return undoCommand(line);
+        break;
     }
-    return kUsage;
+    interruption::start();
+    const int status =
+        line.action == CommandLine::Action::Run ? runCommand(line) : undoCommand(line);
+    if (interruption::arrived()) {
+        if (status == kSaved)
+            toStream(STDERR_FILENO, QStringLiteral("Interrupted once the changes were saved.\n"));
+        interruption::endBySignal();
+    }
+    return status;
 }

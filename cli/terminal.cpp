@@ -1,10 +1,12 @@
 #include "cli/terminal.h"
 
+#include "cli/interruption.h"
+
+#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <iterator>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,33 +15,33 @@ namespace {
 // A line longer than this is not an answer or a password anyone typed.
 constexpr int kMaxLine = 4096;
 
-// While echo is off: the terminal's settings as they were, to put back on a signal.
-int echoOffFd = -1;
-termios echoOffSaved{};
-volatile sig_atomic_t interrupted = 0;
-const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction previousActions[std::size(kEndingSignals)];
+// While echo is off: the terminal and its settings as they were.
+std::atomic<int> silencedFd{-1};
+termios silencedSaved{};
 
-extern "C" void putEchoBack(int signal) {
-    tcsetattr(echoOffFd, TCSANOW, &echoOffSaved);
-    interrupted = 1;
-    // The handler that was there before gets the signal once this one returns.
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-        sigaction(kEndingSignals[i], &previousActions[i], nullptr);
-    raise(signal);
+// Waits until the descriptor can be read or the command is interrupted (false).
+bool readable(int fd) {
+    for (;;) {
+        if (interruption::requested())
+            return false;
+        pollfd fds[2] = {{fd, POLLIN, 0}, {interruption::wakeFd(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, -1);
+        if (ready < 0 && errno != EINTR)
+            return true; // let read() tell what is wrong
+        if (ready > 0 && fds[0].revents != 0)
+            return true;
+    }
 }
 
-// Reads up to a line end. Interrupted by a signal this process handles: nothing.
-std::optional<QByteArray> readLineInterruptible(int fd) {
+std::optional<QByteArray> readLineInterruptibly(int fd) {
     QByteArray line;
     for (;;) {
+        if (!readable(fd))
+            return std::nullopt;
         char c = 0;
         const ssize_t n = ::read(fd, &c, 1);
-        if (n < 0 && errno == EINTR) {
-            if (interrupted)
-                return std::nullopt;
+        if (n < 0 && errno == EINTR)
             continue;
-        }
         if (n <= 0) {
             if (line.isEmpty())
                 return std::nullopt;
@@ -74,43 +76,34 @@ void Terminal::write(const QByteArray& bytes) const {
 std::optional<QByteArray> Terminal::readLine(bool echo, const QByteArray& prompt) const {
     if (fd_ < 0)
         return std::nullopt;
-    interrupted = 0;
     termios saved{};
-    const bool canSilence = !echo && tcgetattr(fd_, &saved) == 0;
-    if (!canSilence) {
+    if (echo || tcgetattr(fd_, &saved) != 0) {
         write(prompt);
-        return readLineInterruptible(fd_);
+        return readLineInterruptibly(fd_);
     }
-
-    echoOffFd = fd_;
-    echoOffSaved = saved;
-    struct sigaction action {};
-    action.sa_handler = putEchoBack;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no restart: the read returns and the prompt ends
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-        sigaction(kEndingSignals[i], &action, &previousActions[i]);
-
+    silencedSaved = saved;
+    silencedFd = fd_;
     termios silent = saved;
     silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     silent.c_lflag |= ECHONL;
     // What was typed before the prompt is dropped: it was typed with echo on.
     tcsetattr(fd_, TCSAFLUSH, &silent);
     write(prompt);
-    std::optional<QByteArray> line = readLineInterruptible(fd_);
-    tcsetattr(fd_, TCSANOW, &saved);
-    if (!interrupted)
-        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-            sigaction(kEndingSignals[i], &previousActions[i], nullptr);
-    echoOffFd = -1;
+    std::optional<QByteArray> line = readLineInterruptibly(fd_);
+    restoreTerminal();
     if (!line)
         write("\n");
     return line;
 }
 
+void restoreTerminal() {
+    const int fd = silencedFd.exchange(-1);
+    if (fd >= 0)
+        tcsetattr(fd, TCSANOW, &silencedSaved);
+}
+
 std::optional<QByteArray> readLineFrom(int fd) {
-    interrupted = 0;
-    return readLineInterruptible(fd);
+    return readLineInterruptibly(fd);
 }
 
 void writeAllTo(int fd, const QByteArray& bytes) {

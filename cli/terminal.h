@@ -17,9 +17,8 @@ class Terminal {
     bool present() const { return fd_ >= 0; }
     void write(const QByteArray& bytes) const;
     // Shows the prompt and reads one line typed, without its line end; nothing at the end of
-    // input or when a signal interrupts the reading. Without echo when asked (echo is off
-    // before the prompt shows): the terminal's settings are put back afterwards, also when a
-    // signal ends the program in the middle.
+    // input or when the command is interrupted. Without echo when asked (echo is off before
+    // the prompt shows, and on again afterwards).
     std::optional<QByteArray> readLine(bool echo, const QByteArray& prompt = {}) const;
 
   private:
@@ -27,8 +26,12 @@ class Terminal {
 };
 
 // One line from a file descriptor, without its line end ("\n" or "\r\n"), read a byte at a
-// time so that nothing after it is consumed; nothing at the end of input.
+// time so that nothing after it is consumed; nothing at the end of input or when the command
+// is interrupted.
 std::optional<QByteArray> readLineFrom(int fd);
 
 // Writes everything to a file descriptor, going on after interruptions.
 void writeAllTo(int fd, const QByteArray& bytes);
+
+// Echo back on, if a password prompt turned it off: for a program ending in the middle.
+void restoreTerminal();

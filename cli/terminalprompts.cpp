@@ -1,6 +1,7 @@
 #include "cli/terminalprompts.h"
 
 #include "backoffice/reviewtext.h"
+#include "cli/interruption.h"
 
 #include <QFile>
 
@@ -23,15 +24,18 @@ void wipe(QByteArray& bytes) {
 TerminalProgress::TerminalProgress() : enabled_(::isatty(STDERR_FILENO) == 1) {}
 
 void TerminalProgress::setPosition(int position) {
+    interruption::check();
     done_ = position;
 }
 
 void TerminalProgress::setMaximum(int maximum) {
+    interruption::check();
     maximum_ = maximum;
     sinceShown_.invalidate();
 }
 
 void TerminalProgress::advance() {
+    interruption::check();
     ++done_;
     if (!sinceShown_.isValid() || sinceShown_.elapsed() >= 100)
         show();
@@ -87,19 +91,25 @@ bool TerminalPrompts::ask(const QString& text) {
     return question(text, true);
 }
 
+// Once the changes are to be saved, an interruption waits until they are.
 bool TerminalPrompts::review(const ChangeSet& changes) {
-    if (answers_.yes)
-        return true;
-    say(reviewText(changes));
-    say(QStringLiteral("Nothing is saved yet: y saves these changes, N leaves the database and "
-                       "the front POS labels as they were. Until you answer, the database stays "
-                       "locked for other users' changes to these rows."));
-    return question(QStringLiteral("Apply?"), false);
+    interruption::check();
+    if (!answers_.yes) {
+        say(reviewText(changes));
+        say(QStringLiteral("Nothing is saved yet: y saves these changes, N leaves the database "
+                           "and the front POS labels as they were. Until you answer, the "
+                           "database stays locked for other users' changes to these rows."));
+        if (!question(QStringLiteral("Apply?"), false))
+            return false;
+    }
+    interruption::shield();
+    return true;
 }
 
 // The question goes to standard error, where the messages are; when that is not the screen,
 // the terminal shows it too, and the answer is written after it for the record.
 bool TerminalPrompts::question(const QString& text, bool terminalOnly) {
+    interruption::check();
     if (progress_)
         progress_->clearLine();
     const QByteArray prompt = text.toUtf8() + " [y/N] ";
@@ -118,12 +128,17 @@ bool TerminalPrompts::question(const QString& text, bool terminalOnly) {
         writeAllTo(STDERR_FILENO, "No (no terminal to answer at)\n");
         return false;
     }
+    if (!answer && interruption::requested()) {
+        writeAllTo(STDERR_FILENO, "\n");
+        interruption::check();
+    }
     if (!answerShown)
         writeAllTo(STDERR_FILENO, answer ? *answer + '\n' : QByteArray("No (no answer)\n"));
     return answer && isYes(*answer);
 }
 
 std::optional<QString> TerminalPrompts::password(const QString& database, const QString& user) {
+    interruption::check();
     if (!answers_.passwordFile.isEmpty())
         return passwordFromFile();
     if (!terminal_.present()) {
@@ -137,6 +152,7 @@ std::optional<QString> TerminalPrompts::password(const QString& database, const 
                         .arg(database, user)
                         .toUtf8());
     std::optional<QByteArray> typed = terminal_.readLine(false, "Password: ");
+    interruption::check();
     if (!typed)
         return std::nullopt;
     QString password = QString::fromUtf8(*typed);
@@ -152,6 +168,7 @@ std::optional<QString> TerminalPrompts::passwordFromFile() {
     std::optional<QByteArray> line;
     if (answers_.passwordFile == QLatin1String("-")) {
         line = readLineFrom(STDIN_FILENO);
+        interruption::check();
     } else {
         QFile file(answers_.passwordFile);
         if (!file.open(QIODevice::ReadOnly)) {

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <csignal>
 #include <string>
 
 #include <fcntl.h>
@@ -37,6 +38,7 @@ const QList<QByteArray> varnel7Shop = {
     "INSERT INTO Mas_Stock VALUES ('ABC001', 'Milo 1kg', 'T', 'F', 'F', 'F', 'T', 7.00)",
     "INSERT INTO Mas_Stock VALUES ('EXC001', 'Sugar 1kg', 'T', 'F', 'F', 'F', 'T', 2.00)",
     "INSERT INTO Mas_Stock VALUES ('ZR0001', 'Rice 5kg', 'F', 'T', 'F', 'F', 'T', 10.00)",
+    "INSERT INTO Mas_Stock VALUES ('OFF001', 'Old stock', 'T', 'T', 'F', 'F', 'F', 1.00)",
     "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_DISCPRICE, "
     "M_DISCPRICE2, M_Tax_Rate, M_Tax_Amt) VALUES ('ABC001', 1, 'T', 10.90, 9.50, 0, 6, 0.60)",
     "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_Tax_Rate, "
@@ -44,26 +46,29 @@ const QList<QByteArray> varnel7Shop = {
     "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_Tax_Rate, "
     "M_Tax_Amt) VALUES ('EXC001', 1, 'F', 2.50, 6, 0.15)",
     "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_Tax_Rate, "
-    "M_Tax_Amt) VALUES ('ZR0001', 1, 'T', 21.00, 0, 0)",
+    "M_Tax_Amt) VALUES ('ZR0001', 1, 'T', 21.00, 6, 1.19)",
+    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_Tax_Rate, "
+    "M_Tax_Amt) VALUES ('OFF001', 1, 'T', 5.30, 6, 0.30)",
 };
 
-QByteArray item(const QByteArray& id, const QByteArray& tax1, const QByteArray& inclusive,
-                const QByteArray& price) {
+QByteArray item(const QByteArray& id, const QByteArray& tax1, const QByteArray& tax2,
+                const QByteArray& active, const QByteArray& inclusive, const QByteArray& price) {
     return "INSERT INTO Mas_Stock (M_STOCK_ID, M_Desc, M_TAX1, M_TAX2, M_TAX3, M_TAX4, "
            "M_ACTIVE, M_TAX_INCLUSIVE, M_Price, M_P1_S1, M_Unit_Cost, M_Tax_Rate, M_Tax_Amt) "
            "VALUES ('" +
-           id + "', 'Item', " + tax1 + ", 'F', 'F', 'F', 'T', " + inclusive + ", " + price +
-           ", NULL, 1, 6, 0.5)";
+           id + "', 'Item', " + tax1 + ", " + tax2 + ", 'F', 'F', " + active + ", " + inclusive +
+           ", " + price + ", NULL, 1, 6, 0.5)";
 }
 
 const QList<QByteArray> varnel8Shop = {
     "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 'Standard 6%', 6, 'GST @ 6%')",
     "INSERT INTO Mas_Tax VALUES ('ZR', 'ZR 0%', 'Zero 0%', 0, 'GST @ 0%')",
     "INSERT INTO Mas_Tax_Group VALUES ('SR', 'Standard rated', 6)",
-    item("A0001", "'T'", "'T'", "10.90"),
-    item("A0002", "'T'", "NULL", "3.15"),
-    item("EXC01", "'T'", "'F'", "2.00"),
-    item("ZR001", "'F'", "'T'", "21.00"),
+    item("A0001", "'T'", "'F'", "'T'", "'T'", "10.90"),
+    item("A0002", "'T'", "'F'", "'T'", "NULL", "3.15"),
+    item("EXC01", "'T'", "'F'", "'T'", "'F'", "2.00"),
+    item("OFF01", "'T'", "'T'", "'F'", "'T'", "5.30"),
+    item("ZR001", "'F'", "'T'", "'T'", "'T'", "21.00"),
 };
 
 const QList<QByteArray>& shopOf(Schema schema) {
@@ -262,6 +267,7 @@ class PseudoTerminal {
         }
     }
     const QByteArray& seen() const { return seen_; }
+    const std::string& name() const { return slaveName_; }
     bool echoes() const {
         termios settings{};
         return ::tcgetattr(slave_, &settings) == 0 && (settings.c_lflag & ECHO);
@@ -296,6 +302,8 @@ class TestCli : public QObject {
     void undoRefusals();
     void atTheTerminal_data();
     void atTheTerminal();
+    void interrupted_data();
+    void interrupted();
 };
 
 void TestCli::helpAndVersionWithoutDisplay_data() {
@@ -342,7 +350,9 @@ void TestCli::usageErrors_data() {
         << QStringList{"undo", "--yes"} << "undo needs the report of the run to undo";
     QTest::newRow("undo with a generation") << QStringList{"undo", "r.csv", "--generation", "7"}
                                             << "undo takes the generation from the report";
-    const QString never = QStringLiteral("the password is never taken from the command line");
+    const QString never = QStringLiteral(
+        "the password is never taken from the command line: give --password-file FILE, "
+        "--password-file - (standard input), or type it when asked");
     QTest::newRow("--password VALUE")
         << QStringList{"run", "--generation", "7", "--password", "s3cret"} << never;
     QTest::newRow("--password=VALUE")
@@ -363,14 +373,36 @@ void TestCli::usageErrors() {
 }
 
 void TestCli::sameAsTheWindow_data() {
-    bothGenerations();
+    QTest::addColumn<Schema>("schema");
+    QTest::addColumn<int>("taxColumn");
+    QTest::addColumn<bool>("taxRate");
+    QTest::addColumn<bool>("prices");
+    QTest::addColumn<bool>("activeOnly");
+    QTest::newRow("Varnel 7, both options") << Schema::Varnel7 << 0 << true << true << false;
+    QTest::newRow("Varnel 8, both options") << Schema::Varnel8 << 0 << true << true << false;
+    QTest::newRow("Varnel 7, M_TAX2, prices of active items")
+        << Schema::Varnel7 << 1 << false << true << true;
+    QTest::newRow("Varnel 8, M_TAX2, prices of active items")
+        << Schema::Varnel8 << 1 << false << true << true;
+    QTest::newRow("Varnel 8, tax rate only") << Schema::Varnel8 << 0 << true << false << false;
 }
 
-// Two identical back offices, one updated through the window, one by the command line.
+// Two identical back offices, one updated through the window, one by the command line from
+// the same inputs in Update.ini.
 void TestCli::sameAsTheWindow() {
     QFETCH(Schema, schema);
+    QFETCH(int, taxColumn);
+    QFETCH(bool, taxRate);
+    QFETCH(bool, prices);
+    QFETCH(bool, activeOnly);
     BackOffice byWindow(schema, shopOf(schema));
     BackOffice byCommand(schema, shopOf(schema));
+    for (BackOffice* office : {&byWindow, &byCommand}) {
+        office->window->cbTax->setCurrentIndex(taxColumn);
+        office->window->chkUpdRate->setChecked(taxRate);
+        office->window->chkUpdSP->setChecked(prices);
+        office->window->chkUpdActiveItem->setChecked(activeOnly);
+    }
     const QByteArray before = everything(byCommand);
     const QString ini = saveSettings(byCommand);
     const QString password = writePassword(byCommand, "any password\n");
@@ -383,7 +415,7 @@ void TestCli::sameAsTheWindow() {
     QCOMPARE(everything(byCommand), everything(byWindow));
     QVERIFY(everything(byCommand) != before);
     QCOMPARE(byCommand.labels(), byWindow.labels());
-    QVERIFY(byCommand.labels().contains("S - 0%"));
+    QCOMPARE(byCommand.labels().contains("S - 0%"), taxRate);
     const QStringList reports = reportsOf(byCommand);
     QCOMPARE(reports.size(), 1);
     QCOMPARE(ended.out, reports.first().toUtf8() + '\n');
@@ -706,6 +738,91 @@ void TestCli::atTheTerminal() {
         QVERIFY2(err.endsWith("Go on anyway? [y/N] \n"), err.constData());
     if (status == 4)
         QVERIFY2(err.endsWith(kLoginCancelled), err.constData());
+}
+
+void TestCli::interrupted_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C at the confirmation") << "confirmation" << SIGINT;
+    QTest::newRow("SIGTERM at the password, echo off") << "password" << SIGTERM;
+    QTest::newRow("SIGTERM in the middle of the price loop") << "price loop" << SIGTERM;
+    QTest::newRow("SIGHUP at the review") << "review" << SIGHUP;
+}
+
+// Ctrl-C, SIGTERM or a closed terminal while the command line works, whether or not the
+// Firebird engine is loaded by then: nothing saved, the labels as they were, the terminal
+// echoing again, a message saying so, and an end by the signal itself so that a shell loop
+// stops too.
+void TestCli::interrupted() {
+    QFETCH(QString, where);
+    QFETCH(int, signal);
+    QList<QByteArray> shop = varnel8Shop;
+    if (where == QLatin1String("price loop")) {
+        // Each item takes a while, so that the signal comes while the run goes through them.
+        shop << "CREATE TRIGGER slow FOR Mas_Stock BEFORE UPDATE AS DECLARE i INTEGER = 0; "
+                "BEGIN WHILE (i < 300000) DO i = i + 1; END";
+        for (int i = 0; i < 300; ++i)
+            shop << item("S" + QByteArray::number(i), "'T'", "'F'", "'T'", "'T'", "9.95");
+    }
+    BackOffice office(Schema::Varnel8, shop);
+    office.window->chkReview->setChecked(where == QLatin1String("review"));
+    const QString ini = saveSettings(office);
+    const QByteArray before = everything(office);
+    const QString password = writePassword(office, "any password\n");
+
+    PseudoTerminal terminal;
+    QProcess process;
+    QStringList arguments{"run", "--generation", "8", "--settings", ini};
+    if (where == QLatin1String("price loop"))
+        arguments << "--yes"
+                  << "--password-file" << password;
+    if (where == QLatin1String("review"))
+        arguments << "--password-file" << password;
+    prepare(process, kTool, arguments);
+    if (where == QLatin1String("password") || where == QLatin1String("price loop"))
+        terminal.attach(process);
+    if (where == QLatin1String("price loop"))
+        process.setStandardErrorFile(QString::fromStdString(terminal.name()));
+    process.setReadChannel(QProcess::StandardError);
+    process.start();
+    QVERIFY(process.waitForStarted(30000));
+
+    const auto stderrShows = [&process](const QByteArray& text) {
+        QByteArray err;
+        QElapsedTimer timer;
+        timer.start();
+        while (!err.contains(text) && timer.elapsed() < 60000) {
+            process.waitForReadyRead(100);
+            err += process.readAllStandardError();
+        }
+        return err.contains(text);
+    };
+    if (where == QLatin1String("confirmation")) {
+        QVERIFY(stderrShows(kConfirm));
+    } else if (where == QLatin1String("password")) {
+        QVERIFY(terminal.waitFor(kConfirm));
+        terminal.type("y\n");
+        QVERIFY(terminal.waitFor("Password: "));
+    } else if (where == QLatin1String("price loop")) {
+        QVERIFY2(terminal.waitFor(" of 303 rows"), terminal.seen().constData());
+    } else {
+        process.write("y\n");
+        QVERIFY(stderrShows("Apply? [y/N] "));
+    }
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    QVERIFY(process.waitForFinished(60000));
+    terminal.drain();
+
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), signal);
+    const QByteArray shown = process.readAllStandardError() + terminal.seen();
+    QVERIFY2(shown.contains("Interrupted: nothing was saved; the database and the front POS "
+                            "labels are as they were."),
+             shown.constData());
+    QVERIFY(terminal.echoes());
+    QCOMPARE(everything(office), before);
+    QCOMPARE(office.labels(), BackOffice::defaultLabels);
+    QVERIFY(reportsOf(office).isEmpty());
 }
 
 QTEST_MAIN(TestCli)
