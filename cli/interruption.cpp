@@ -68,10 +68,10 @@ Interrupted::Interrupted()
 namespace interruption {
 
 void start() {
+    if (::pipe2(wakePipe, O_CLOEXEC) != 0)
+        return; // the signals keep their usual effect
     const sigset_t set = endingSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    if (::pipe2(wakePipe, O_CLOEXEC) != 0)
-        return;
     std::thread(watch).detach();
 }
 

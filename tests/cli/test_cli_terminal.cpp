@@ -18,6 +18,7 @@ class TestCliTerminal : public QObject {
     void atTheTerminal();
     void interrupted_data();
     void interrupted();
+    void secondSignalEndsAtOnce();
 };
 
 void TestCliTerminal::atTheTerminal_data() {
@@ -156,6 +157,41 @@ void TestCliTerminal::interrupted() {
                             "labels are as they were."),
              shown.constData());
     QVERIFY(terminal.echoes());
+    QCOMPARE(everything(office), before);
+    QCOMPARE(office.labels(), BackOffice::defaultLabels);
+    QVERIFY(reportsOf(office).isEmpty());
+}
+
+// Inside one long statement the run cannot stop before the statement ends; a second signal
+// does not wait for it. The transaction was never committed, so nothing is saved.
+void TestCliTerminal::secondSignalEndsAtOnce() {
+    QList<QByteArray> shop = varnel8Shop;
+    // The tax amounts of the tax-exclusive items are one statement, slow on every row.
+    shop << "CREATE TRIGGER slow FOR Mas_Stock BEFORE UPDATE AS DECLARE i INTEGER = 0; "
+            "BEGIN WHILE (i < 300000) DO i = i + 1; END";
+    for (int i = 0; i < 300; ++i)
+        shop << varnel8Item("X" + QByteArray::number(i), "'T'", "'F'", "'T'", "'F'", "9.95");
+    BackOffice office(Schema::Varnel8, shop);
+    const QString ini = saveSettings(office);
+    const QByteArray before = everything(office);
+    QProcess process;
+    prepare(process, kTool,
+            {"run", "--generation", "8", "--settings", ini, "--yes", "--password-file",
+             writePassword(office, "any password\n")});
+    process.start();
+    QVERIFY(process.waitForStarted(30000));
+    QVERIFY(!process.waitForFinished(3000)); // well inside the statement by now
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    QVERIFY(!process.waitForFinished(1000)); // the statement goes on
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(60000));
+
+    QVERIFY2(sinceSecond.elapsed() < 5000, QByteArray::number(sinceSecond.elapsed()));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), SIGTERM);
+    QVERIFY(process.readAllStandardError().contains("Interrupted again: ending at once."));
     QCOMPARE(everything(office), before);
     QCOMPARE(office.labels(), BackOffice::defaultLabels);
     QVERIFY(reportsOf(office).isEmpty());
