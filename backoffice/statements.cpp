@@ -50,8 +50,9 @@ QByteArray v7PriceSelection(const QByteArray& taxColumn, bool activeOnly) {
 }
 
 QByteArray v7PricesAtRate(const QByteArray& taxColumn, bool activeOnly, std::int32_t rate) {
-    return "SELECT COUNT(*), COUNT(CASE WHEN Mas_Stock_Price.M_Tax_Rate = " + plainInteger(rate) +
-           " THEN 1 END) FROM Mas_Stock_Price INNER JOIN Mas_Stock ON "
+    return "SELECT COUNT(*) AS ALL_ROWS, COUNT(CASE WHEN Mas_Stock_Price.M_Tax_Rate = " +
+           plainInteger(rate) +
+           " THEN 1 END) AS AT_RATE FROM Mas_Stock_Price INNER JOIN Mas_Stock ON "
            "Mas_Stock.M_PLULINKID = Mas_Stock_Price.M_PLULINKID AND Mas_Stock." +
            taxColumn + "=" + flagT + v7ActiveFilter(activeOnly) + " " +
            "WHERE Mas_Stock_Price.M_TAX_INCLUSIVE = " + flagT;
@@ -104,8 +105,8 @@ QByteArray v8ItemSelection(const QByteArray& taxColumn, bool activeOnly) {
 }
 
 QByteArray v8PricesAtRate(const QByteArray& taxColumn, bool activeOnly, std::int32_t rate) {
-    return "SELECT COUNT(*), COUNT(CASE WHEN M_Tax_Rate = " + plainInteger(rate) +
-           " THEN 1 END) FROM Mas_Stock WHERE " + taxColumn + "=" + flagT + " " +
+    return "SELECT COUNT(*) AS ALL_ROWS, COUNT(CASE WHEN M_Tax_Rate = " + plainInteger(rate) +
+           " THEN 1 END) AS AT_RATE FROM Mas_Stock WHERE " + taxColumn + "=" + flagT + " " +
            v8ActiveFilter(activeOnly) + " " + "AND M_TAX_INCLUSIVE = " + flagT;
 }
 

@@ -185,8 +185,7 @@ void UndoRun::steps(const UndoRequest& request) {
     h.frontPosFile = request.checked.frontPosFile;
     h.undoneReport = request.reportPath;
     h.labelsWritten = false;
-    h.reportPath =
-        QDir(reportsFolder(request.iniPath)).filePath(reportFileName(h, generation->fileTag));
+    h.reportPath = reportPathIn(reportsFolder(request.iniPath), h, generation->fileTag);
 
     CommitOrUndo transaction(database_, QFileInfo(request.iniPath).absolutePath(),
                              labelsRestoreFailure_);

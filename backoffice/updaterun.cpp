@@ -200,8 +200,7 @@ void UpdateRun::describe(ChangeSet& changes, const RunRequest& request,
     h.activeOnly = request.typed.itemCheck;
     h.user = operatorName();
     h.frontPosFile = request.checked.frontPosFile;
-    h.reportPath =
-        QDir(reportsFolder(request.iniPath)).filePath(reportFileName(h, generation_.fileTag));
+    h.reportPath = reportPathIn(reportsFolder(request.iniPath), h, generation_.fileTag);
 }
 
 void UpdateRun::checkGuards(const RunRequest& request, const RunValues& values) {

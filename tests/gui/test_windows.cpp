@@ -49,7 +49,7 @@ class TestWindows : public QObject {
     void defaultsWithoutUpdateIni();
     void enablingRuleFollowsLoadedAndClickedState_data();
     void enablingRuleFollowsLoadedAndClickedState();
-    void saveSettingWritesNineKeysInOrder();
+    void saveSettingWritesTheKeysInOrder();
     void saveSettingReportsRefusedWrite();
     void executeAnsweredNoDoesNothing();
     void executeConfirmsBeforeChecking();
@@ -229,7 +229,7 @@ void TestWindows::enablingRuleFollowsLoadedAndClickedState() {
     QCOMPARE(window.chkUpdActiveItem->isChecked(), itemChecked);
 }
 
-void TestWindows::saveSettingWritesNineKeysInOrder() {
+void TestWindows::saveSettingWritesTheKeysInOrder() {
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     Tfrm_Varnel8 window(prompts, dir.path());
@@ -246,7 +246,8 @@ void TestWindows::saveSettingWritesNineKeysInOrder() {
                         "TAX=0\r\n"
                         "TAXCHECK=0\r\n"
                         "PRICECHECK=0\r\n"
-                        "ITEMCHECK=0\r\n"));
+                        "ITEMCHECK=0\r\n"
+                        "REVIEW=1\r\n"));
 
     // A window created afterwards reads back what was saved; blanks around a value are
     // dropped on reading, as the platform's profile functions do.
@@ -301,11 +302,11 @@ void TestWindows::tabOrder() {
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     Tfrm_Varnel7 window(prompts, dir.path());
-    const QList<QWidget*> expected = {window.edDBPath,   window.chkUpdRate,       window.edTaxCode,
-                                      window.edOldRate,  window.edNewRate,        window.cbTax,
-                                      window.chkUpdSP,   window.chkUpdActiveItem, window.btnBrowse,
-                                      window.edFrontPOS, window.btnFrontBrowse,   window.btnExecute,
-                                      window.btnClose,   window.btnSave};
+    const QList<QWidget*> expected = {
+        window.edDBPath,   window.chkUpdRate, window.edTaxCode,  window.edOldRate,
+        window.edNewRate,  window.cbTax,      window.chkUpdSP,   window.chkUpdActiveItem,
+        window.chkReview,  window.btnBrowse,  window.edFrontPOS, window.btnFrontBrowse,
+        window.btnExecute, window.btnClose,   window.btnSave,    window.btnUndo};
     // The next widget the tab key can reach, skipping containers that take no focus.
     auto nextTabStop = [](QWidget* widget) {
         do

@@ -2,6 +2,7 @@
 // guards against a repeated or mistyped change, the review before saving, and the front POS
 // labels kept in step with the database whatever happens to the run or the process.
 #include "backoffice/changeset.h"
+#include "backoffice/generation.h"
 #include "backoffice/pendinglabels.h"
 #include "backoffice/report.h"
 #include "backoffice/updaterun.h"

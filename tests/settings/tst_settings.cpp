@@ -26,7 +26,8 @@ QStringList shown(const WindowSettings& s) {
             QStringLiteral("cbTax ") + QString::number(s.taxIndex),
             QStringLiteral("chkUpdRate ") + box(s.taxCheck),
             QStringLiteral("chkUpdSP ") + box(s.priceCheck),
-            QStringLiteral("chkUpdActiveItem ") + box(s.itemCheck)};
+            QStringLiteral("chkUpdActiveItem ") + box(s.itemCheck),
+            QStringLiteral("chkReview ") + box(s.review)};
 }
 
 WindowSettings typed() {
@@ -40,6 +41,7 @@ WindowSettings typed() {
     s.taxCheck = true;
     s.priceCheck = false;
     s.itemCheck = true;
+    s.review = false;
     return s;
 }
 
@@ -83,7 +85,8 @@ void SettingsTest::load_data() {
                                "cbTax 0",
                                "chkUpdRate unchecked",
                                "chkUpdSP unchecked",
-                               "chkUpdActiveItem unchecked"};
+                               "chkUpdActiveItem unchecked",
+                               "chkReview checked"};
     // The defaults with some controls showing other values.
     const auto with = [&](std::initializer_list<std::pair<int, QString>> changes) {
         QStringList result = defaults;
@@ -98,10 +101,11 @@ void SettingsTest::load_data() {
     QTest::newRow("all keys")
         << QByteArray("[VARNEL7]\r\nFRONTPOS=/pos\r\nDB_PATH=/db\r\nTAXCODE=ZR\r\n"
                       "OLDRATE=10\r\nNEWRATE=8\r\nTAX=3\r\nTAXCHECK=1\r\nPRICECHECK=1\r\n"
-                      "ITEMCHECK=1\r\n")
+                      "ITEMCHECK=1\r\nREVIEW=0\r\n")
         << QStringList{"edFrontPOS /pos",    "edDBPath /db",     "edTaxCode ZR",
                        "edOldRate 10",       "edNewRate 8",      "cbTax 3",
-                       "chkUpdRate checked", "chkUpdSP checked", "chkUpdActiveItem checked"};
+                       "chkUpdRate checked", "chkUpdSP checked", "chkUpdActiveItem checked",
+                       "chkReview unchecked"};
     QTest::newRow("TAX 7 selects nothing")
         << QByteArray("[VARNEL7]\nTAX=7\n") << with({{5, "cbTax -1"}});
     QTest::newRow("TAX -2 selects nothing")
@@ -191,7 +195,8 @@ void SettingsTest::saveCreatesTheSection() {
                         "TAX=0\r\n"
                         "TAXCHECK=0\r\n"
                         "PRICECHECK=0\r\n"
-                        "ITEMCHECK=0\r\n"));
+                        "ITEMCHECK=0\r\n"
+                        "REVIEW=1\r\n"));
 }
 
 void SettingsTest::saveKeepsTheRestOfTheFile() {
@@ -227,6 +232,7 @@ void SettingsTest::saveKeepsTheRestOfTheFile() {
                                         "TAXCHECK=1\r\n"
                                         "PRICECHECK=0\r\n"
                                         "ITEMCHECK=1\r\n"
+                                        "REVIEW=0\r\n"
                                         "\r\n"
                                         "[OTHER]\r\n"
                                         "OLDRATE=99\r\n"));
