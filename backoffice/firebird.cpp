@@ -413,4 +413,8 @@ void createDatabase(const QByteArray& path) {
     Attachment(created, Route::Embedded).detach();
 }
 
+Error statusError(IStatus* status) {
+    return errorFrom(status);
+}
+
 } // namespace fb
