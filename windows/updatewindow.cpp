@@ -144,6 +144,16 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
+    // Just above the reminder it answers, and after the options in the tab order: the backup
+    // taken through Firebird before the run.
+    chkBackup =
+        place(new QCheckBox(QStringLiteral("Back up the database before the update"), groupBox1),
+              look.chkUpdRatePos.x(), 248, 300, 17);
+    chkBackup->setFont(pixelFont(13));
+    fitCaption(chkBackup);
+    chkBackup->setObjectName(QStringLiteral("chkBackup"));
+    QWidget::setTabOrder(chkUpdActiveItem, chkBackup);
+
     edFrontPOS->setObjectName(QStringLiteral("edFrontPOS"));
     edDBPath->setObjectName(QStringLiteral("edDBPath"));
     edTaxCode->setObjectName(QStringLiteral("edTaxCode"));
@@ -201,6 +211,7 @@ void UpdateWindow::applySettings(const WindowSettings& s) {
     chkUpdRate->setChecked(s.taxCheck);
     chkUpdSP->setChecked(s.priceCheck); // a change of state runs chkUpdSPClick
     chkUpdActiveItem->setChecked(s.itemCheck);
+    chkBackup->setChecked(s.backup);
 }
 
 WindowSettings UpdateWindow::currentSettings() const {
@@ -214,6 +225,7 @@ WindowSettings UpdateWindow::currentSettings() const {
     s.taxCheck = chkUpdRate->isChecked();
     s.priceCheck = chkUpdSP->isChecked();
     s.itemCheck = chkUpdActiveItem->isChecked();
+    s.backup = chkBackup->isChecked();
     return s;
 }
 

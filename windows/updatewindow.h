@@ -70,6 +70,7 @@ class UpdateWindow : public QDialog, private RunProgress {
     QCheckBox* chkUpdRate;
     QCheckBox* chkUpdSP;
     QCheckBox* chkUpdActiveItem;
+    QCheckBox* chkBackup;
     QProgressBar* ProgressBar1;
     QPushButton* btnSave;
     QPushButton* btnExecute;
