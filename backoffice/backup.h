@@ -1,15 +1,38 @@
 #pragma once
 
+#include "backoffice/database.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 
 // The backup taken before a run: the back-office database backed up through Firebird itself,
 // over the service manager of the route the run's connection took, and a copy of the front
 // POS file beside it, in a backups folder beside Update.ini. The newest sets are kept.
+
+// The password the operator types once for a run: asked when the connection asks for it,
+// then handed to the backup as well; wiped when the run is done with it.
+class RunPassword {
+  public:
+    explicit RunPassword(PasswordSource ask) : ask_(std::move(ask)) {}
+    ~RunPassword();
+    RunPassword(const RunPassword&) = delete;
+    RunPassword& operator=(const RunPassword&) = delete;
+
+    // For Database::OpenConnection: the operator's answer the first time, the same after.
+    PasswordSource source();
+    // The answer; empty before it was asked or when the operator cancelled.
+    QString password() const { return answer_.value_or(QString()); }
+
+  private:
+    PasswordSource ask_;
+    std::optional<QString> answer_;
+};
 
 // The backups folder beside Update.ini.
 QString backupsFolderFor(const QString& iniPath);

@@ -28,6 +28,7 @@ class BackupTest : public QObject {
     void keepsTheNewestSets_data();
     void keepsTheNewestSets();
     void secondBackupInTheSameSecondGetsItsOwnName();
+    void passwordIsAskedOnceForConnectionAndBackup();
 };
 
 void BackupTest::restoredBackupHoldsTheRows_data() {
@@ -302,6 +303,28 @@ void BackupTest::secondBackupInTheSameSecondGetsItsOwnName() {
         backupSets(shop.request.folder, shop.request.generation, shop.database);
     QCOMPARE(sets.size(), 2);
     QVERIFY(sets[0].contains(second.backupFile));
+}
+
+void BackupTest::passwordIsAskedOnceForConnectionAndBackup() {
+    Shop shop(Schema::Varnel7);
+    PasswordLog asked;
+    QString copy;
+    {
+        RunPassword password(asked.answer(QStringLiteral("s3cret")));
+        QCOMPARE(password.password(), QString());
+        Database run;
+        run.OpenConnection({shop.database, QStringLiteral("qordba"), 3}, password.source());
+        run.Disconnect();
+        run.OpenConnection({shop.database, QStringLiteral("qordba"), 3}, password.source());
+        // The connection wiped its own copy, not the one the backup gets.
+        QCOMPARE(password.password(), QStringLiteral("s3cret"));
+        copy = password.password();
+        shop.request.password = copy;
+        backupDatabase(shop.request, {}, shop.seams);
+    }
+    QCOMPARE(asked.calls, QStringList({shop.database + " / qordba"}));
+    // Gone from memory once the run is done with it, from every copy handed out.
+    QCOMPARE(copy, QString(6, QChar(0)));
 }
 
 QTEST_GUILESS_MAIN(BackupTest)
