@@ -11,7 +11,7 @@
 #include <QStorageInfo>
 
 #include <algorithm>
-#include <cmath>
+#include <exception>
 #include <optional>
 
 #include <unistd.h>
@@ -92,8 +92,16 @@ class Meter {
 };
 
 void checkFreeSpace(const BackupRequest& request, const BackupSeams& seams, std::int64_t needed) {
-    const std::int64_t free = seams.freeSpace ? seams.freeSpace(request.folder)
-                                              : QStorageInfo(request.folder).bytesAvailable();
+    std::int64_t free = 0;
+    if (seams.freeSpace) {
+        free = seams.freeSpace(request.folder);
+    } else {
+        const QStorageInfo storage(request.folder);
+        // A file system that tells nothing of its space is left to the backup itself.
+        if (!storage.isValid() || !storage.isReady())
+            return;
+        free = storage.bytesAvailable();
+    }
     if (free >= needed)
         return;
     const auto freeMiB = static_cast<long long>(std::max<std::int64_t>(free, 0) / kMiB);
@@ -107,13 +115,18 @@ void checkFreeSpace(const BackupRequest& request, const BackupSeams& seams, std:
                   Failure::Box::Info);
 }
 
+// A file step that failed, with the path and the system's reason: "Cannot write %1: %2".
+Failure fileFailure(const char* message, const QString& path, const QFile& file) {
+    return Failure(
+        QString::fromLatin1(message).arg(QDir::toNativeSeparators(path), file.errorString()),
+        Failure::Box::Info);
+}
+
 // Makes what was written durable before the run changes the database.
 void syncFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || ::fsync(file.handle()) != 0)
-        throw Failure(QStringLiteral("The backup %1 could not be written to disk: %2")
-                          .arg(QDir::toNativeSeparators(path), file.errorString()),
-                      Failure::Box::Info);
+        throw fileFailure("The backup %1 could not be written to disk: %2", path, file);
 }
 
 // Removes the files of a backup that did not complete.
@@ -144,22 +157,16 @@ void serviceBackupToClient(fb::ServiceManager& services, const Route& route, con
                            Meter& meter) {
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw Failure(QStringLiteral("Cannot create the backup %1: %2")
-                          .arg(QDir::toNativeSeparators(file), out.errorString()),
-                      Failure::Box::Info);
+        throw fileFailure("Cannot create the backup %1: %2", file, out);
     std::int64_t written = 0;
     services.backupToClient(route.database, [&](const char* data, unsigned size) {
         if (out.write(data, size) != static_cast<qint64>(size))
-            throw Failure(QStringLiteral("Cannot write the backup %1: %2")
-                              .arg(QDir::toNativeSeparators(file), out.errorString()),
-                          Failure::Box::Info);
+            throw fileFailure("Cannot write the backup %1: %2", file, out);
         written += size;
         meter.written(written);
     });
     if (!out.flush())
-        throw Failure(QStringLiteral("Cannot write the backup %1: %2")
-                          .arg(QDir::toNativeSeparators(file), out.errorString()),
-                      Failure::Box::Info);
+        throw fileFailure("Cannot write the backup %1: %2", file, out);
 }
 
 // The service manager of the route, or nothing when none answers there.
@@ -192,48 +199,33 @@ void lockedCopy(const BackupRequest& request, const Route& route, const fb::Logi
         transaction.commit();
     };
     alter("ALTER DATABASE BEGIN BACKUP");
-    std::optional<Failure> failure;
+    std::exception_ptr failure;
     try {
         QFile in(request.databaseFile);
         QFile out(target);
         if (!in.open(QIODevice::ReadOnly))
-            throw Failure(
-                QStringLiteral("Cannot read %1: %2")
-                    .arg(QDir::toNativeSeparators(request.databaseFile), in.errorString()),
-                Failure::Box::Info);
+            throw fileFailure("Cannot read %1: %2", request.databaseFile, in);
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw Failure(QStringLiteral("Cannot create the backup %1: %2")
-                              .arg(QDir::toNativeSeparators(target), out.errorString()),
-                          Failure::Box::Info);
+            throw fileFailure("Cannot create the backup %1: %2", target, out);
         QByteArray buffer(1024 * 1024, Qt::Uninitialized);
         std::int64_t copied = 0;
-        for (;;) {
-            const qint64 got = in.read(buffer.data(), buffer.size());
+        for (qint64 got; (got = in.read(buffer.data(), buffer.size())) != 0;) {
             if (got < 0)
-                throw Failure(
-                    QStringLiteral("Cannot read %1: %2")
-                        .arg(QDir::toNativeSeparators(request.databaseFile), in.errorString()),
-                    Failure::Box::Info);
-            if (got == 0)
-                break;
+                throw fileFailure("Cannot read %1: %2", request.databaseFile, in);
             if (out.write(buffer.constData(), got) != got)
-                throw Failure(QStringLiteral("Cannot write the backup %1: %2")
-                                  .arg(QDir::toNativeSeparators(target), out.errorString()),
-                              Failure::Box::Info);
+                throw fileFailure("Cannot write the backup %1: %2", target, out);
             copied += got;
             meter.written(copied);
         }
         if (!out.flush())
-            throw Failure(QStringLiteral("Cannot write the backup %1: %2")
-                              .arg(QDir::toNativeSeparators(target), out.errorString()),
-                          Failure::Box::Info);
-    } catch (const Failure& error) {
-        failure = error;
+            throw fileFailure("Cannot write the backup %1: %2", target, out);
+    } catch (...) {
+        failure = std::current_exception();
     }
     alter("ALTER DATABASE END BACKUP");
     attachment.detach();
     if (failure)
-        throw *failure;
+        std::rethrow_exception(failure);
 }
 
 void copyFrontPos(const QString& from, const QString& to) {
