@@ -78,6 +78,7 @@ class UpdateWindow : public QDialog, private RunProgress {
     QCheckBox* chkUpdSP;
     QCheckBox* chkUpdActiveItem;
     QCheckBox* chkReview;
+    QCheckBox* chkBackup;
     QProgressBar* ProgressBar1;
     QPushButton* btnSave;
     QPushButton* btnExecute;
