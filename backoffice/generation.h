@@ -1,14 +1,17 @@
 #pragma once
 
+#include "backoffice/sqlvalue.h"
 #include "pricing/figures.h"
 #include "settings/settings.h"
 #include "settings/validation.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class Selection;
 
@@ -43,8 +46,19 @@ struct Generation {
     QList<TaxStatement> (*taxStatements)(const RunValues&) = nullptr;
     // The selection of tax-inclusive prices to recompute.
     QByteArray (*selection)(const RunValues&) = nullptr;
-    // The figures of the selection's current row and the statement that writes them.
+    // The figures of the selection's current row and the statement that writes them, as
+    // literal text (the statement log of tests, debugging).
     QByteArray (*rowStatement)(const Selection&, const RunValues&) = nullptr;
+
+    // The same row statement as the run sends it: prepared once per run, executed per row
+    // with bound values. It returns the value before and after of each written column, in
+    // the order of rowColumns (OLD then NEW of the first, then of the second, ...).
+    QByteArray rowSql;
+    QByteArrayList rowColumns;
+    // Replaces values with those of rowSql for the selection's current row; when literal is
+    // given, also sets it to the row statement's literal text, from the same figures.
+    void (*rowValues)(const Selection&, const RunValues&, std::vector<SqlValue>& values,
+                      QByteArray* literal) = nullptr;
 };
 
 const Generation& varnel7Generation();

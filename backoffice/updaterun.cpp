@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <optional>
+#include <vector>
 
 RunProgress::~RunProgress() = default;
 
@@ -92,10 +93,20 @@ void UpdateRun::execute(const RunRequest& request) {
             Selection& rows = database_.OpenSelection(Query::Temp, generation_.selection(values));
             if (!rows.eof())
                 progress_.setMaximum(rows.rowCount());
+            const QString failure = QString::fromLatin1(kSellingPriceFailure);
+            PreparedStatement* rowStatement = nullptr;
+            std::vector<SqlValue> bound;
+            QByteArray literal;
             while (!rows.eof()) {
-                const QByteArray statement = generation_.rowStatement(rows, values);
-                guarded(QString::fromLatin1(kSellingPriceFailure),
-                        [&] { database_.RunStatement(Query::Update, statement); });
+                generation_.rowValues(rows, values, bound,
+                                      database_.observed() ? &literal : nullptr);
+                guarded(failure, [&] {
+                    if (database_.observed())
+                        database_.observe(literal);
+                    if (!rowStatement)
+                        rowStatement = &database_.Prepare(Query::Update, generation_.rowSql);
+                    rowStatement->execute(bound);
+                });
                 progress_.step();
                 progress_.handlePendingEvents();
                 rows.next();
