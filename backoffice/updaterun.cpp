@@ -18,6 +18,7 @@
 #include <QLocale>
 
 #include <optional>
+#include <vector>
 
 #include <pwd.h>
 #include <unistd.h>
