@@ -126,7 +126,9 @@ void ChangeSet::add(const RowChange& row) {
     if (impl_->rows % kBlockRows == 0)
         impl_->blockOffsets.push_back(impl_->end);
     const QByteArray line = changeRecord(row);
-    impl_->file.seek(impl_->end);
+    // Reading rows back moves the file's position; a seek flushes the buffer, so only then.
+    if (impl_->file.pos() != impl_->end)
+        impl_->file.seek(impl_->end);
     if (impl_->file.write(line) != line.size())
         throw Failure(QStringLiteral("Unable to write to %1: %2")
                           .arg(impl_->file.fileName(), impl_->file.errorString()));

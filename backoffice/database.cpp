@@ -2,6 +2,7 @@
 
 #include "backoffice/firebird.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 
@@ -81,6 +82,91 @@ class CursorSelection : public Selection {
     int rowCount_ = 0;
 };
 
+// A statement of a query prepared once and executed with bound values; a RETURNING row is
+// read like a selection's.
+class BoundStatement : public PreparedStatement {
+  public:
+    std::uint64_t execute(const std::vector<SqlValue>& values) override {
+        if (!statement_ || !transaction_)
+            throw DatabaseError(QStringLiteral("The prepared statement is closed"));
+        parameters_.bind(values);
+        returnedRow_ = false;
+        std::uint64_t changed = 0;
+        try {
+            changed = statement_.execute(*transaction_, parameters_, output_.get(),
+                                         output_ ? row_.buffer() : nullptr);
+        } catch (const fb::Error& error) {
+            // A value the column cannot take fails while the engine maps the input message,
+            // which puts its own heading above the conversion's message; the literal fails
+            // with the conversion's message alone, and the operator sees the same here.
+            static const QString mapping =
+                QStringLiteral("Dynamic SQL Error\n-SQL error code = -303\n-");
+            if (error.message().startsWith(mapping))
+                throw DatabaseError(error.message().mid(mapping.size()));
+            throw;
+        }
+        returnedRow_ = static_cast<bool>(output_);
+        return changed;
+    }
+
+    QByteArray returned(unsigned index) const override { return fb::fieldText(field(index)); }
+    bool returnedNull(unsigned index) const override { return field(index).null; }
+
+    void prepare(fb::Attachment& attachment, fb::Transaction& transaction,
+                 const QByteArray& statement, unsigned dialect) {
+        close();
+        fb::Statement prepared = attachment.prepare(transaction, statement, dialect);
+        fb::Handle<Firebird::IMessageMetadata> input(prepared.inputMetadata());
+        fb::Handle<Firebird::IMessageMetadata> output(prepared.outputMetadata());
+        parameters_ = fb::Parameters(input.get());
+        row_ = fb::Row(output.get());
+        if (row_.fieldCount() > 0)
+            output_ = std::move(output);
+        statement_ = std::move(prepared);
+        transaction_ = &transaction;
+    }
+
+    void close() {
+        returnedRow_ = false;
+        transaction_ = nullptr;
+        output_.reset();
+        statement_.free();
+    }
+
+  private:
+    fb::Field field(unsigned index) const {
+        if (!returnedRow_ || index >= row_.fieldCount())
+            throw DatabaseError(QStringLiteral("No returned value %1").arg(index));
+        return row_.field(index);
+    }
+
+    fb::Statement statement_;
+    fb::Transaction* transaction_ = nullptr;
+    fb::Parameters parameters_;
+    fb::Handle<Firebird::IMessageMetadata> output_;
+    fb::Row row_;
+    bool returnedRow_ = false;
+};
+
+// The creation time as the header page keeps it: days since 17 November 1858 and
+// ten-thousandths of a second since midnight.
+QString creationTime(const unsigned char* data) {
+    const auto word = [data](int at) {
+        std::uint32_t value = 0;
+        for (int byte = 3; byte >= 0; --byte)
+            value = value << 8 | data[at + byte];
+        return value;
+    };
+    const QDate date = QDate(1858, 11, 17).addDays(static_cast<std::int32_t>(word(0)));
+    const std::uint32_t ticks = word(4);
+    return QStringLiteral("%1 %2:%3:%4.%5")
+        .arg(date.toString(Qt::ISODate))
+        .arg(ticks / 36000000, 2, 10, QLatin1Char('0'))
+        .arg(ticks / 600000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ticks / 10000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ticks % 10000, 4, 10, QLatin1Char('0'));
+}
+
 // Overwrites the characters in place; the caller's copy is the one the prompt handed over.
 void wipe(QString& text) {
     std::fill(text.begin(), text.end(), QChar(0));
@@ -101,15 +187,26 @@ QByteArray fileSystemPath(const QString& path) {
 Selection::~Selection() = default;
 PreparedStatement::~PreparedStatement() = default;
 
+// One of the two queries: it holds a selection or a prepared statement at a time.
+struct QuerySlot {
+    CursorSelection selection;
+    BoundStatement prepared;
+
+    void close() {
+        selection.close();
+        prepared.close();
+    }
+};
+
 struct Database::Impl {
     fb::Attachment attachment;
     fb::Transaction transaction;
     unsigned dialect = 3;
-    CursorSelection temp;
-    CursorSelection update;
+    QuerySlot temp;
+    QuerySlot update;
     std::function<void(const QByteArray&)> observer;
 
-    CursorSelection& query(Query which) { return which == Query::Temp ? temp : update; }
+    QuerySlot& query(Query which) { return which == Query::Temp ? temp : update; }
 
     // The run's one transaction, started on first use.
     fb::Transaction& run() {
@@ -167,15 +264,23 @@ std::uint64_t Database::RunStatement(Query query, const QByteArray& statement) {
     return prepared.execute(transaction);
 }
 
+PreparedStatement& Database::Prepare(Query query, const QByteArray& statement) {
+    QuerySlot& slot = impl_->query(query);
+    slot.close();
+    fb::Transaction& transaction = impl_->run();
+    slot.prepared.prepare(impl_->attachment, transaction, statement, impl_->dialect);
+    return slot.prepared;
+}
+
 Selection& Database::OpenSelection(Query query, const QByteArray& statement, Reading reading) {
-    CursorSelection& selection = impl_->query(query);
-    selection.close();
+    QuerySlot& slot = impl_->query(query);
+    slot.close();
     fb::Transaction& transaction = impl_->run();
     if (reading == Reading::Run)
         impl_->observe(statement);
-    selection.open(impl_->attachment, transaction, statement, impl_->dialect,
-                   reading == Reading::Run);
-    return selection;
+    slot.selection.open(impl_->attachment, transaction, statement, impl_->dialect,
+                        reading == Reading::Run);
+    return slot.selection;
 }
 
 void Database::commit() {
@@ -211,6 +316,44 @@ void Database::Disconnect() {
 
 bool Database::connected() const {
     return static_cast<bool>(impl_->attachment);
+}
+
+QString Database::route() const {
+    if (!impl_->attachment)
+        return {};
+    return impl_->attachment.route() == fb::Route::Server ? QStringLiteral("server")
+                                                          : QStringLiteral("embedded");
+}
+
+QString Database::attachedName() const {
+    return impl_->attachment ? QFile::decodeName(impl_->attachment.name()) : QString();
+}
+
+QString Database::fingerprint() const {
+    if (!impl_->attachment)
+        throw DatabaseError(QStringLiteral("The database is not connected"));
+    const std::string answer =
+        impl_->attachment.info({isc_info_creation_date, isc_info_page_size, isc_info_end});
+    QString created;
+    std::uint32_t pageSize = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(answer.data());
+    const unsigned char* const end = p + answer.size();
+    while (p + 3 <= end && *p != isc_info_end) {
+        const unsigned char item = *p;
+        const unsigned length = p[1] | p[2] << 8;
+        p += 3;
+        if (p + length > end)
+            break;
+        if (item == isc_info_creation_date && length == 8)
+            created = creationTime(p);
+        else if (item == isc_info_page_size)
+            for (unsigned byte = length; byte-- > 0;)
+                pageSize = pageSize << 8 | p[byte];
+        p += length;
+    }
+    if (created.isEmpty() || pageSize == 0)
+        throw DatabaseError(QStringLiteral("The database did not tell its creation time"));
+    return QStringLiteral("created %1, page size %2").arg(created).arg(pageSize);
 }
 
 void Database::setStatementObserver(std::function<void(const QByteArray&)> observer) {

@@ -1,5 +1,7 @@
 #include "backoffice/firebird.h"
 
+#include "backoffice/firebirdstatus.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -7,12 +9,13 @@
 using namespace Firebird;
 
 namespace fb {
-namespace {
 
 IMaster* master() {
     static IMaster* const instance = fb_get_master_interface();
     return instance;
 }
+
+namespace {
 
 std::vector<intptr_t> errorCodes(const intptr_t* vector) {
     std::vector<intptr_t> codes;
@@ -23,29 +26,6 @@ std::vector<intptr_t> errorCodes(const intptr_t* vector) {
     }
     return codes;
 }
-
-Error errorFrom(IStatus* status) {
-    char text[8192];
-    master()->getUtilInterface()->formatStatus(text, sizeof text, status);
-    QString message = QString::fromLocal8Bit(text);
-    while (message.endsWith(QLatin1Char('\n')))
-        message.chop(1);
-    return Error(message, errorCodes(status->getErrors()));
-}
-
-// A status for one call at a time that throws fb::Error when the call failed.
-class Status : public BaseStatusWrapper<Status> {
-  public:
-    Status() : BaseStatusWrapper(master()->getStatus()) {}
-    ~Status() { dispose(); }
-    Status(const Status&) = delete;
-    Status& operator=(const Status&) = delete;
-
-    static void checkException(Status* wrapper) {
-        if (wrapper->dirty && (wrapper->getState() & IStatus::STATE_ERRORS))
-            throw errorFrom(wrapper->status);
-    }
-};
 
 class ParameterBlock {
   public:
@@ -104,26 +84,18 @@ void fillConnectionBlock(Secret& block, const Login& login, const char* provider
 }
 
 // The provider dispatcher of the client library, given back when done with.
-class Dispatcher {
-  public:
-    Dispatcher() : provider_(master()->getDispatcher()) {}
-    ~Dispatcher() { provider_->release(); }
-    Dispatcher(const Dispatcher&) = delete;
-    Dispatcher& operator=(const Dispatcher&) = delete;
-    IProvider* operator->() const { return provider_; }
-
-  private:
-    IProvider* provider_;
-};
+Handle<IProvider> dispatcher() {
+    return Handle<IProvider>(master()->getDispatcher());
+}
 
 Attachment attach(const QByteArray& name, const Login& login, const char* providers, Route route) {
     Secret block;
     fillConnectionBlock(block, login, providers);
     Status status;
-    return Attachment(Dispatcher()->attachDatabase(
+    return Attachment(dispatcher()->attachDatabase(
                           &status, name.constData(), static_cast<unsigned>(block.bytes().size()),
                           reinterpret_cast<const unsigned char*>(block.bytes().data())),
-                      route);
+                      route, name);
 }
 
 // The codes with which a running server says it cannot serve this file at all: no server
@@ -133,6 +105,15 @@ bool serverCannotServe(const Error& error) {
 }
 
 } // namespace
+
+void throwStatus(IStatus* status) {
+    char text[8192];
+    master()->getUtilInterface()->formatStatus(text, sizeof text, status);
+    QString message = QString::fromLocal8Bit(text);
+    while (message.endsWith(QLatin1Char('\n')))
+        message.chop(1);
+    throw Error(message, errorCodes(status->getErrors()));
+}
 
 Error::Error(const QString& message, std::vector<intptr_t> codes)
     : DatabaseError(message), codes_(std::move(codes)) {}
@@ -156,13 +137,20 @@ void Secret::wipe() {
     bytes_.clear();
 }
 
-Transaction::Transaction(Transaction&& other) noexcept
-    : transaction_(std::exchange(other.transaction_, nullptr)) {}
+std::string transactionParameters(int lockTimeoutSeconds) {
+    ParameterBlock tpb(IXpbBuilder::TPB);
+    tpb.tag(isc_tpb_read_committed)
+        .tag(isc_tpb_rec_version)
+        .tag(isc_tpb_write)
+        .tag(isc_tpb_wait)
+        .number(isc_tpb_lock_timeout, lockTimeoutSeconds);
+    return tpb.bytes();
+}
 
 Transaction& Transaction::operator=(Transaction&& other) noexcept {
     if (this != &other) {
         Transaction old(std::move(*this));
-        transaction_ = std::exchange(other.transaction_, nullptr);
+        transaction_ = std::move(other.transaction_);
     }
     return *this;
 }
@@ -176,51 +164,54 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-    if (!transaction_)
-        return;
-    Status status;
-    transaction_->commit(&status);
-    // A committed transaction has released its interface.
-    transaction_ = nullptr;
+    finish(transaction_, [](ITransaction* transaction) {
+        Status status;
+        transaction->commit(&status);
+    });
 }
 
 void Transaction::rollback() {
-    if (!transaction_)
-        return;
-    ITransaction* transaction = std::exchange(transaction_, nullptr);
-    try {
+    finish(transaction_, [](ITransaction* transaction) {
         Status status;
         transaction->rollback(&status);
-    } catch (...) {
-        transaction->release();
-        throw;
+    });
+}
+
+Row::Row(IMessageMetadata* metadata) {
+    Status status;
+    const unsigned count = metadata->getCount(&status);
+    columns_.reserve(count);
+    for (unsigned index = 0; index < count; ++index) {
+        columns_.push_back(
+            {metadata->getAlias(&status, index), metadata->getType(&status, index) & ~1u,
+             metadata->getLength(&status, index), metadata->getOffset(&status, index),
+             metadata->getNullOffset(&status, index), metadata->getScale(&status, index)});
     }
+    buffer_.assign(metadata->getMessageLength(&status), 0);
+}
+
+Field Row::field(unsigned index) const {
+    const Column& column = columns_[index];
+    Field field;
+    field.name = column.name.c_str();
+    field.type = column.type;
+    field.scale = column.scale;
+    field.length = column.length;
+    int16_t nullFlag;
+    std::memcpy(&nullFlag, buffer_.data() + column.nullOffset, sizeof nullFlag);
+    field.null = nullFlag != 0;
+    field.data = buffer_.data() + column.offset;
+    return field;
 }
 
 Cursor::Cursor(IResultSet* resultSet, IMessageMetadata* metadata)
-    : resultSet_(resultSet), metadata_(metadata) {
-    Status status;
-    const unsigned count = metadata_->getCount(&status);
-    for (unsigned index = 0; index < count; ++index) {
-        columns_.push_back(
-            {metadata_->getAlias(&status, index), metadata_->getType(&status, index) & ~1u,
-             metadata_->getLength(&status, index), metadata_->getOffset(&status, index),
-             metadata_->getNullOffset(&status, index), metadata_->getScale(&status, index)});
-    }
-    row_.assign(metadata_->getMessageLength(&status), 0);
-}
-
-Cursor::Cursor(Cursor&& other) noexcept
-    : resultSet_(std::exchange(other.resultSet_, nullptr)),
-      metadata_(std::exchange(other.metadata_, nullptr)), columns_(std::move(other.columns_)),
-      row_(std::move(other.row_)) {}
+    : metadata_(metadata), resultSet_(resultSet), row_(metadata) {}
 
 Cursor& Cursor::operator=(Cursor&& other) noexcept {
     if (this != &other) {
         Cursor old(std::move(*this));
-        resultSet_ = std::exchange(other.resultSet_, nullptr);
-        metadata_ = std::exchange(other.metadata_, nullptr);
-        columns_ = std::move(other.columns_);
+        metadata_ = std::move(other.metadata_);
+        resultSet_ = std::move(other.resultSet_);
         row_ = std::move(other.row_);
     }
     return *this;
@@ -232,49 +223,24 @@ Cursor::~Cursor() {
     } catch (const DatabaseError&) {
         // Closing in a destructor: the statement's release frees the rest.
     }
-    if (metadata_)
-        metadata_->release();
 }
 
 bool Cursor::fetch() {
     Status status;
-    return resultSet_->fetchNext(&status, row_.data()) == IStatus::RESULT_OK;
+    return resultSet_->fetchNext(&status, row_.buffer()) == IStatus::RESULT_OK;
 }
 
 void Cursor::close() {
-    if (!resultSet_)
-        return;
-    IResultSet* resultSet = std::exchange(resultSet_, nullptr);
-    try {
+    finish(resultSet_, [](IResultSet* resultSet) {
         Status status;
         resultSet->close(&status);
-    } catch (...) {
-        resultSet->release();
-        throw;
-    }
+    });
 }
-
-Field Cursor::field(unsigned index) const {
-    const Column& column = columns_[index];
-    Field field;
-    field.name = column.name.c_str();
-    field.type = column.type;
-    field.scale = column.scale;
-    field.length = column.length;
-    int16_t nullFlag;
-    std::memcpy(&nullFlag, row_.data() + column.nullOffset, sizeof nullFlag);
-    field.null = nullFlag != 0;
-    field.data = row_.data() + column.offset;
-    return field;
-}
-
-Statement::Statement(Statement&& other) noexcept
-    : statement_(std::exchange(other.statement_, nullptr)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
         Statement old(std::move(*this));
-        statement_ = std::exchange(other.statement_, nullptr);
+        statement_ = std::move(other.statement_);
     }
     return *this;
 }
@@ -289,15 +255,10 @@ Statement::~Statement() {
 
 Cursor Statement::openCursor(Transaction& transaction) {
     Status status;
-    IMessageMetadata* metadata = statement_->getOutputMetadata(&status);
-    try {
-        IResultSet* resultSet =
-            statement_->openCursor(&status, transaction.get(), nullptr, nullptr, metadata, 0);
-        return Cursor(resultSet, metadata);
-    } catch (...) {
-        metadata->release();
-        throw;
-    }
+    Handle<IMessageMetadata> metadata(statement_->getOutputMetadata(&status));
+    IResultSet* resultSet =
+        statement_->openCursor(&status, transaction.get(), nullptr, nullptr, metadata.get(), 0);
+    return Cursor(resultSet, metadata.take());
 }
 
 std::uint64_t Statement::execute(Transaction& transaction) {
@@ -306,27 +267,37 @@ std::uint64_t Statement::execute(Transaction& transaction) {
     return statement_->getAffectedRecords(&status);
 }
 
-void Statement::free() {
-    if (!statement_)
-        return;
-    IStatement* statement = std::exchange(statement_, nullptr);
-    try {
-        Status status;
-        statement->free(&status);
-    } catch (...) {
-        statement->release();
-        throw;
-    }
+std::uint64_t Statement::execute(Transaction& transaction, Parameters& input,
+                                 IMessageMetadata* output, unsigned char* outputBuffer) {
+    Status status;
+    statement_->execute(&status, transaction.get(), input.metadata(), input.buffer(), output,
+                        outputBuffer);
+    return statement_->getAffectedRecords(&status);
 }
 
-Attachment::Attachment(Attachment&& other) noexcept
-    : attachment_(std::exchange(other.attachment_, nullptr)), route_(other.route_) {}
+IMessageMetadata* Statement::inputMetadata() {
+    Status status;
+    return statement_->getInputMetadata(&status);
+}
+
+IMessageMetadata* Statement::outputMetadata() {
+    Status status;
+    return statement_->getOutputMetadata(&status);
+}
+
+void Statement::free() {
+    finish(statement_, [](IStatement* statement) {
+        Status status;
+        statement->free(&status);
+    });
+}
 
 Attachment& Attachment::operator=(Attachment&& other) noexcept {
     if (this != &other) {
         Attachment old(std::move(*this));
-        attachment_ = std::exchange(other.attachment_, nullptr);
+        attachment_ = std::move(other.attachment_);
         route_ = other.route_;
+        name_ = std::move(other.name_);
     }
     return *this;
 }
@@ -340,13 +311,7 @@ Attachment::~Attachment() {
 }
 
 Transaction Attachment::startTransaction(int lockTimeoutSeconds) {
-    ParameterBlock tpb(IXpbBuilder::TPB);
-    tpb.tag(isc_tpb_read_committed)
-        .tag(isc_tpb_rec_version)
-        .tag(isc_tpb_write)
-        .tag(isc_tpb_wait)
-        .number(isc_tpb_lock_timeout, lockTimeoutSeconds);
-    const std::string block = tpb.bytes();
+    const std::string block = transactionParameters(lockTimeoutSeconds);
     Status status;
     return Transaction(
         attachment_->startTransaction(&status, static_cast<unsigned>(block.size()),
@@ -366,17 +331,20 @@ Statement Attachment::prepare(Transaction& transaction, const QByteArray& sql, u
                                           dialect, IStatement::PREPARE_PREFETCH_METADATA));
 }
 
+std::string Attachment::info(const std::vector<unsigned char>& items) {
+    std::string answer(1024, '\0');
+    Status status;
+    attachment_->getInfo(&status, static_cast<unsigned>(items.size()), items.data(),
+                         static_cast<unsigned>(answer.size()),
+                         reinterpret_cast<unsigned char*>(&answer[0]));
+    return answer;
+}
+
 void Attachment::detach() {
-    if (!attachment_)
-        return;
-    IAttachment* attachment = std::exchange(attachment_, nullptr);
-    try {
+    finish(attachment_, [](IAttachment* attachment) {
         Status status;
         attachment->detach(&status);
-    } catch (...) {
-        attachment->release();
-        throw;
-    }
+    });
 }
 
 Attachment attachThroughServer(const QByteArray& path, const Login& login,
@@ -408,9 +376,17 @@ void createDatabase(const QByteArray& path) {
     const std::string block = dpb.bytes();
     Status status;
     IAttachment* created =
-        Dispatcher()->createDatabase(&status, path.constData(), static_cast<unsigned>(block.size()),
+        dispatcher()->createDatabase(&status, path.constData(), static_cast<unsigned>(block.size()),
                                      reinterpret_cast<const unsigned char*>(block.data()));
     Attachment(created, Route::Embedded).detach();
+}
+
+Error statusError(IStatus* status) {
+    try {
+        throwStatus(status);
+    } catch (const Error& error) {
+        return error;
+    }
 }
 
 } // namespace fb

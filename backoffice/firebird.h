@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backoffice/sqlvalue.h"
 #include "common/failure.h"
 
 #include <QByteArray>
@@ -8,11 +9,14 @@
 #include <firebird/Interface.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
-// A thin RAII layer over the Firebird client's OO API. Each class owns one interface and
-// gives it back (closed, rolled back or detached) when it goes out of scope; every failed
+// A thin RAII layer over the Firebird client's OO API. Each class owns its interfaces and
+// gives them back (closed, rolled back or detached) when it goes out of scope; every failed
 // call throws fb::Error with Firebird's formatted message. Texts are bytes throughout: the
 // connection's character set is NONE.
 namespace fb {
@@ -27,6 +31,52 @@ class Error : public DatabaseError {
   private:
     std::vector<intptr_t> codes_;
 };
+
+// One reference to a Firebird interface, released when the handle goes. The calls that end
+// an interface's life (close, free, commit, rollback, detach) release it themselves when they
+// succeed: they go through finish(), which takes the interface out of the handle first, so
+// nothing is released twice.
+template <typename Interface> class Handle {
+  public:
+    Handle() = default;
+    explicit Handle(Interface* interface) : interface_(interface) {}
+    Handle(Handle&& other) noexcept : interface_(std::exchange(other.interface_, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other)
+            reset(std::exchange(other.interface_, nullptr));
+        return *this;
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { reset(); }
+
+    Interface* get() const { return interface_; }
+    Interface* operator->() const { return interface_; }
+    explicit operator bool() const { return interface_ != nullptr; }
+    Interface* take() { return std::exchange(interface_, nullptr); }
+    void reset(Interface* interface = nullptr) {
+        if (Interface* old = std::exchange(interface_, interface))
+            old->release();
+    }
+
+  private:
+    Interface* interface_ = nullptr;
+};
+
+// Runs a call that ends the interface's life (it releases the interface when it succeeds);
+// when it fails, the interface is released here and the failure goes on. Either way the
+// handle is empty afterwards. Nothing happens to an empty handle.
+template <typename Interface, typename Call> void finish(Handle<Interface>& handle, Call call) {
+    if (!handle)
+        return;
+    Interface* interface = handle.take();
+    try {
+        call(interface);
+    } catch (...) {
+        interface->release();
+        throw;
+    }
+}
 
 // Bytes to be wiped when they go: the password and the parameter block holding it.
 class Secret {
@@ -46,7 +96,7 @@ class Secret {
     std::string bytes_;
 };
 
-// One field of the current row, as the message metadata describes it.
+// One field of a row message, as the message metadata describes it.
 struct Field {
     const char* name = "";
     unsigned type = 0; // SQL_TEXT, SQL_VARYING, SQL_LONG, ... (without the nullable bit)
@@ -61,45 +111,21 @@ struct Field {
 // that reads back to the same value; null gives empty text.
 QByteArray fieldText(const Field& field);
 // A scaled NUMERIC as the double nearest to its decimal value, DOUBLE as stored, FLOAT
-// widened, text read as a decimal number (0 when it is none); null gives 0.
+// widened, text read as a decimal number (a text that holds none is an error naming the
+// field); null gives 0.
 double fieldNumber(const Field& field);
 
-class Transaction {
+// A row message laid out as its metadata says, and a buffer for it.
+class Row {
   public:
-    Transaction() = default;
-    explicit Transaction(Firebird::ITransaction* transaction) : transaction_(transaction) {}
-    Transaction(Transaction&& other) noexcept;
-    Transaction& operator=(Transaction&& other) noexcept;
-    // Rolls back what was neither committed nor rolled back.
-    ~Transaction();
-
-    void commit();
-    void rollback();
-    explicit operator bool() const { return transaction_ != nullptr; }
-    Firebird::ITransaction* get() const { return transaction_; }
-
-  private:
-    Firebird::ITransaction* transaction_ = nullptr;
-};
-
-// An open result set and a buffer for its current row.
-class Cursor {
-  public:
-    Cursor() = default;
-    Cursor(Firebird::IResultSet* resultSet, Firebird::IMessageMetadata* metadata);
-    Cursor(Cursor&& other) noexcept;
-    Cursor& operator=(Cursor&& other) noexcept;
-    ~Cursor();
-
-    // Reads the next row into the buffer; false at the end.
-    bool fetch();
-    void close();
-    explicit operator bool() const { return resultSet_ != nullptr; }
+    Row() = default;
+    explicit Row(Firebird::IMessageMetadata* metadata);
 
     unsigned fieldCount() const { return static_cast<unsigned>(columns_.size()); }
     // The output name of a field: its alias, or the column name.
     const std::string& fieldName(unsigned index) const { return columns_[index].name; }
     Field field(unsigned index) const;
+    unsigned char* buffer() { return buffer_.data(); }
 
   private:
     struct Column {
@@ -107,28 +133,119 @@ class Cursor {
         unsigned type, length, offset, nullOffset;
         int scale;
     };
-    Firebird::IResultSet* resultSet_ = nullptr;
-    Firebird::IMessageMetadata* metadata_ = nullptr;
     std::vector<Column> columns_;
-    std::vector<unsigned char> row_;
+    std::vector<unsigned char> buffer_;
+};
+
+// The values of one execution laid out in an input message whose metadata follows them (a
+// value goes as its own type: a number as the literal of its text would be typed). The
+// metadata of each layout seen is kept for the next execution of the same statement.
+class Parameters {
+  public:
+    Parameters() = default;
+    // `described` is the statement's own input metadata: the types the values go into.
+    explicit Parameters(Firebird::IMessageMetadata* described);
+
+    void bind(const std::vector<SqlValue>& values);
+    Firebird::IMessageMetadata* metadata() const { return current_; }
+    unsigned char* buffer() { return buffer_.data(); }
+
+  private:
+    struct Slot; // one value as the message carries it
+    Firebird::IMessageMetadata* layout(const std::vector<Slot>& entries);
+
+    std::vector<unsigned> targetTypes_;   // the described type of each parameter
+    std::vector<unsigned> targetLengths_; // and its length in bytes
+    std::unordered_map<std::string, Handle<Firebird::IMessageMetadata>> layouts_;
+    Firebird::IMessageMetadata* current_ = nullptr;
+    std::vector<unsigned char> buffer_;
+};
+
+// How a number text reads as a literal of a dialect 3 statement: digits without an exponent
+// are an exact numeric of that many decimals, digits with an exponent an approximate one
+// (a DOUBLE PRECISION). Throws DatabaseError when the text is no number or too long for a
+// literal.
+struct Literal {
+    bool exact = true;
+    std::int64_t digits = 0; // exact: the value times 10^decimals
+    int decimals = 0;
+    double approximate = 0; // the double Firebird makes of the text
+};
+Literal readLiteral(const QByteArray& text);
+// The double a value read back from a DOUBLE column writes back as (the shortest text reads
+// back to its double, negative zero included); throws DatabaseError for a text that is no
+// number.
+double readStoredDouble(const QByteArray& text);
+
+// The transaction of a run: read committed, record version, write, waiting at most
+// lockTimeoutSeconds for a row another transaction holds.
+std::string transactionParameters(int lockTimeoutSeconds);
+
+class Transaction {
+  public:
+    Transaction() = default;
+    explicit Transaction(Firebird::ITransaction* transaction) : transaction_(transaction) {}
+    Transaction(Transaction&&) noexcept = default;
+    Transaction& operator=(Transaction&& other) noexcept;
+    // Rolls back what was neither committed nor rolled back.
+    ~Transaction();
+
+    void commit();
+    void rollback();
+    explicit operator bool() const { return static_cast<bool>(transaction_); }
+    Firebird::ITransaction* get() const { return transaction_.get(); }
+
+  private:
+    Handle<Firebird::ITransaction> transaction_;
+};
+
+// An open result set and its current row.
+class Cursor {
+  public:
+    Cursor() = default;
+    // Takes both; given back even when the row layout cannot be read.
+    Cursor(Firebird::IResultSet* resultSet, Firebird::IMessageMetadata* metadata);
+    Cursor(Cursor&&) noexcept = default;
+    Cursor& operator=(Cursor&& other) noexcept;
+    ~Cursor();
+
+    // Reads the next row into the buffer; false at the end.
+    bool fetch();
+    void close();
+    explicit operator bool() const { return static_cast<bool>(resultSet_); }
+
+    unsigned fieldCount() const { return row_.fieldCount(); }
+    const std::string& fieldName(unsigned index) const { return row_.fieldName(index); }
+    Field field(unsigned index) const { return row_.field(index); }
+
+  private:
+    Handle<Firebird::IMessageMetadata> metadata_;
+    Handle<Firebird::IResultSet> resultSet_;
+    Row row_;
 };
 
 class Statement {
   public:
     Statement() = default;
     explicit Statement(Firebird::IStatement* statement) : statement_(statement) {}
-    Statement(Statement&& other) noexcept;
+    Statement(Statement&&) noexcept = default;
     Statement& operator=(Statement&& other) noexcept;
     ~Statement();
 
     Cursor openCursor(Transaction& transaction);
     // Executes a statement that returns no rows; the number of rows it changed.
     std::uint64_t execute(Transaction& transaction);
+    // Executes with an input message and, for a statement that returns one row (RETURNING),
+    // an output message; the number of rows it changed.
+    std::uint64_t execute(Transaction& transaction, Parameters& input,
+                          Firebird::IMessageMetadata* output, unsigned char* outputBuffer);
+    Firebird::IMessageMetadata* inputMetadata();
+    Firebird::IMessageMetadata* outputMetadata();
     void free();
-    explicit operator bool() const { return statement_ != nullptr; }
+    explicit operator bool() const { return static_cast<bool>(statement_); }
 
   private:
-    Firebird::IStatement* statement_ = nullptr;
+    Handle<Firebird::IStatement> statement_;
 };
 
 // Who answered an attach: a Firebird server over the network or the engine in-process.
@@ -137,26 +254,32 @@ enum class Route { Server, Embedded };
 class Attachment {
   public:
     Attachment() = default;
-    Attachment(Firebird::IAttachment* attachment, Route route)
-        : attachment_(attachment), route_(route) {}
-    Attachment(Attachment&& other) noexcept;
+    Attachment(Firebird::IAttachment* attachment, Route route, QByteArray name = {})
+        : attachment_(attachment), route_(route), name_(std::move(name)) {}
+    Attachment(Attachment&&) noexcept = default;
     Attachment& operator=(Attachment&& other) noexcept;
     // Detaches what is still attached; an open transaction is rolled back by the engine.
     ~Attachment();
 
     // Read committed, record version, waiting at most lockTimeoutSeconds for a row
-    // another transaction holds.
+    // another transaction holds (transactionParameters).
     Transaction startTransaction(int lockTimeoutSeconds);
     void execute(Transaction& transaction, const QByteArray& sql, unsigned dialect);
     Statement prepare(Transaction& transaction, const QByteArray& sql, unsigned dialect);
+    // The database's answer to information items (IAttachment::getInfo).
+    std::string info(const std::vector<unsigned char>& items);
     void detach();
 
     Route route() const { return route_; }
-    explicit operator bool() const { return attachment_ != nullptr; }
+    // The name the client attached: the file's path, after the server's address when a
+    // server answered.
+    const QByteArray& name() const { return name_; }
+    explicit operator bool() const { return static_cast<bool>(attachment_); }
 
   private:
-    Firebird::IAttachment* attachment_ = nullptr;
+    Handle<Firebird::IAttachment> attachment_;
     Route route_ = Route::Embedded;
+    QByteArray name_;
 };
 
 struct Login {
@@ -181,5 +304,8 @@ Attachment attachEmbedded(const QByteArray& path, const Login& login);
 // A new database file (character set NONE, dialect 3, default page size), created by the
 // embedded engine and detached.
 void createDatabase(const QByteArray& path);
+
+// The failure a call outside these classes reported in its status (the service manager's).
+Error statusError(Firebird::IStatus* status);
 
 } // namespace fb

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 // How the fields of a row message read as text and as numbers.
 
@@ -57,18 +58,21 @@ template <typename Floating> Floating floatingValue(const Field& field) {
     return value;
 }
 
-// As strtod reads it, whatever the process locale: leading blanks skipped, the longest
-// number at the start taken, 0 when there is none.
-double parseNumber(const QByteArray& text) {
+// A decimal number with blanks around it, whatever the process locale; null when the text
+// holds anything else (nothing at all included).
+std::optional<double> parseNumber(const QByteArray& text) {
     const char* begin = text.constData();
     const char* end = begin + text.size();
     while (begin != end && static_cast<unsigned char>(*begin) <= ' ')
         ++begin;
+    while (end != begin && static_cast<unsigned char>(end[-1]) <= ' ')
+        --end;
     if (begin != end && *begin == '+')
         ++begin;
     double value = 0;
-    if (std::from_chars(begin, end, value).ec != std::errc())
-        return 0;
+    const auto result = std::from_chars(begin, end, value);
+    if (begin == end || result.ec != std::errc() || result.ptr != end)
+        return std::nullopt;
     return value;
 }
 
@@ -117,8 +121,14 @@ double fieldNumber(const Field& field) {
         return 0;
     switch (field.type) {
     case SQL_TEXT:
-    case SQL_VARYING:
-        return parseNumber(fieldText(field));
+    case SQL_VARYING: {
+        const QByteArray text = fieldText(field);
+        if (const std::optional<double> value = parseNumber(text))
+            return *value;
+        throw DatabaseError(
+            QStringLiteral("Field '%1' holds no number: '%2'")
+                .arg(QString::fromLocal8Bit(field.name), QString::fromLocal8Bit(text)));
+    }
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64: {
@@ -130,7 +140,7 @@ double fieldNumber(const Field& field) {
             return static_cast<double>(value) / std::pow(10.0, -field.scale);
         if (field.scale == 0)
             return static_cast<double>(value);
-        return parseNumber(scaledText(value, field.scale));
+        return parseNumber(scaledText(value, field.scale)).value_or(0);
     }
     case SQL_FLOAT:
         return floatingValue<float>(field);

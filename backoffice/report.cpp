@@ -94,6 +94,16 @@ QString reportFileName(const ChangeHeader& header, const QString& generationTag)
     return name + QStringLiteral(".csv");
 }
 
+QString reportPathIn(const QString& folder, const ChangeHeader& header,
+                     const QString& generationTag) {
+    const QString name = reportFileName(header, generationTag);
+    QString path = QDir(folder).filePath(name);
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral(".partial"));
+         ++n)
+        path = QDir(folder).filePath(name.chopped(4) + QStringLiteral("_%1.csv").arg(n));
+    return path;
+}
+
 PendingReport::PendingReport(const ChangeSet& changes, const QString& finalPath)
     : finalPath_(finalPath), pendingPath_(finalPath + QStringLiteral(".partial")) {
     const auto refuse = [this](const QString& why) {

@@ -14,6 +14,9 @@
 
 // "2026-12-15_221502_varnel7_SR_6-to-0.csv" ("..._undo.csv" for an undo).
 QString reportFileName(const ChangeHeader& header, const QString& generationTag);
+// That name in the folder, made unique ("..._2.csv") when a report of the same second exists.
+QString reportPathIn(const QString& folder, const ChangeHeader& header,
+                     const QString& generationTag);
 
 // Writes the report before the commit, beside its final name, and moves it into place once
 // the commit is done: a run whose report cannot be written is not committed.

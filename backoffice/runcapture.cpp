@@ -58,8 +58,8 @@ PriceRateCount countPricesAtRate(Database& database, const QByteArray& selection
     Selection& row = database.OpenSelection(Query::Temp, selection, Reading::Quiet);
     PriceRateCount count;
     if (!row.eof()) {
-        count.all = row.text("COUNT").toULongLong();
-        count.atRate = row.text("COUNT1").toULongLong();
+        count.all = row.text("ALL_ROWS").toULongLong();
+        count.atRate = row.text("AT_RATE").toULongLong();
     }
     return count;
 }

@@ -155,8 +155,10 @@ void UndoRun::steps(const UndoRequest& request) {
         throw RunRefused(QStringLiteral("%1 names no generation this tool knows (\"%2\").")
                              .arg(request.reportPath, run.generation));
 
-    connectForRun(database_, prompts_,
-                  {request.checked.databaseFile, generation->dbUser, generation->sqlDialect});
+    connectForRun(
+        database_,
+        [this](const QString& file, const QString& user) { return prompts_.password(file, user); },
+        {request.checked.databaseFile, generation->dbUser, generation->sqlDialect});
     if (database_.attachedName() != run.databaseOpened ||
         database_.fingerprint() != run.fingerprint)
         throw RunRefused(QStringLiteral("%1 is the report of another database: it records %2 (%3), "
@@ -176,8 +178,7 @@ void UndoRun::steps(const UndoRequest& request) {
     h.frontPosFile = request.checked.frontPosFile;
     h.undoneReport = request.reportPath;
     h.labelsWritten = false;
-    h.reportPath =
-        QDir(reportsFolder(request.iniPath)).filePath(reportFileName(h, generation->fileTag));
+    h.reportPath = reportPathIn(reportsFolder(request.iniPath), h, generation->fileTag);
 
     CommitOrUndo transaction(database_, QFileInfo(request.iniPath).absolutePath(),
                              labelsRestoreFailure_);

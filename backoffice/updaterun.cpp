@@ -1,5 +1,6 @@
 #include "backoffice/updaterun.h"
 
+#include "backoffice/backup.h"
 #include "backoffice/changeset.h"
 #include "backoffice/commitorundo.h"
 #include "backoffice/database.h"
@@ -12,11 +13,13 @@
 #include "common/text.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <iterator>
 #include <optional>
+#include <vector>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -93,11 +96,10 @@ QString completedMessage(const ChangeSet& changes, const QString& reportPath) {
     return lines.join(QLatin1Char('\n'));
 }
 
-void connectForRun(Database& database, Prompts& prompts, const ConnectionParams& params) {
+void connectForRun(Database& database, const PasswordSource& password,
+                   const ConnectionParams& params) {
     try {
-        database.OpenConnection(params, [&prompts](const QString& file, const QString& user) {
-            return prompts.password(file, user);
-        });
+        database.OpenConnection(params, password);
     } catch (const DatabaseError& error) {
         throw ConnectionFailed(QStringLiteral("Database connection failed, with message : ") +
                                error.message());
@@ -179,14 +181,49 @@ void UpdateRun::steps(const RunRequest& request) {
     report.moveIntoPlace();
     reportPath_ = report.finalPath();
 
-    prompts_.info(completedMessage(changes, reportPath_));
+    QString message = completedMessage(changes, reportPath_);
+    if (!backupFile_.isEmpty())
+        message += QStringLiteral("\nBackup taken before the update: %1").arg(backupFile_);
+    prompts_.info(message);
     progress_.setPosition(0);
     database_.Disconnect();
 }
 
 void UpdateRun::connect(const RunRequest& request) {
-    connectForRun(database_, prompts_,
+    RunPassword password([this](const QString& database, const QString& user) {
+        return prompts_.password(database, user);
+    });
+    connectForRun(database_, password.source(),
                   {request.checked.databaseFile, generation_.dbUser, generation_.sqlDialect});
+    backupFile_.clear();
+    if (!request.typed.backup)
+        return;
+    // Before anything is written: the run starts only once Firebird says the backup is whole.
+    BackupRequest backup;
+    backup.route = database_.route();
+    backup.attachedName = database_.attachedName();
+    backup.databaseFile = request.checked.databaseFile;
+    backup.user = generation_.dbUser;
+    backup.password = password.password();
+    backup.generation = generation_.fileTag;
+    backup.frontPosFile = request.checked.frontPosFile;
+    backup.folder = backupsFolderFor(request.iniPath);
+    backup.keep = LoadKeepBackups(request.iniPath, generation_.section);
+    QElapsedTimer sinceShown;
+    const BackupResult result =
+        guarded(QStringLiteral("Database backup failed, with message : "), [&] {
+            return backupDatabase(backup, [&](int done, int total) {
+                if (sinceShown.isValid() && sinceShown.elapsed() < 30 && done < total)
+                    return;
+                progress_.setMaximum(total);
+                progress_.setPosition(done);
+                progress_.finish();
+                sinceShown.start();
+            });
+        });
+    std::fill(backup.password.begin(), backup.password.end(), QChar(0));
+    backupFile_ = result.backupFile;
+    progress_.setPosition(0);
 }
 
 RunValues UpdateRun::runValues(const RunRequest& request) const {
@@ -222,8 +259,7 @@ void UpdateRun::describe(ChangeSet& changes, const RunRequest& request,
     h.activeOnly = request.typed.itemCheck;
     h.user = operatorName();
     h.frontPosFile = request.checked.frontPosFile;
-    h.reportPath =
-        QDir(reportsFolder(request.iniPath)).filePath(reportFileName(h, generation_.fileTag));
+    h.reportPath = reportPathIn(reportsFolder(request.iniPath), h, generation_.fileTag);
 }
 
 void UpdateRun::checkGuards(const RunRequest& request, const RunValues& values) {

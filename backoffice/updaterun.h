@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backoffice/database.h"
 #include "common/failure.h"
 #include "settings/settings.h"
 #include "settings/validation.h"
@@ -9,9 +10,7 @@
 #include <functional>
 
 class ChangeSet;
-class Database;
 class Prompts;
-struct ConnectionParams;
 struct Generation;
 struct RunValues;
 
@@ -58,8 +57,9 @@ class ConnectionFailed : public Failure {
     explicit ConnectionFailed(const QString& message) : Failure(message, Box::Info) {}
 };
 
-// Opens the run's connection, asking the operator for the password. Throws ConnectionFailed.
-void connectForRun(Database& database, Prompts& prompts, const ConnectionParams& params);
+// Opens the run's connection with the password the source gives. Throws ConnectionFailed.
+void connectForRun(Database& database, const PasswordSource& password,
+                   const ConnectionParams& params);
 
 // The request of a run of the settings as typed, once the checks found `checked`: what the
 // window builds from its controls and the command line from Update.ini.
@@ -99,6 +99,7 @@ class UpdateRun {
     Prompts& prompts_;
     RunProgress& progress_;
     QString reportPath_;
+    QString backupFile_;
     QString labelsRestoreFailure_;
 };
 

@@ -2,6 +2,7 @@
 // on Varnel 8 and Varnel 7 databases of N items. Each phase runs in a child process of this
 // program, so that each reports its own peak memory.
 #include "bench/phases.h"
+#include "bench/reviewphase.h"
 #include "common/failure.h"
 #include "demo/frontpos.h"
 
@@ -200,6 +201,8 @@ bool runCase(BackOffice which, int items, int repetitions, const QString& work) 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (bench::isReviewChild(argc, argv))
+        return bench::reviewChildMain(argc, argv);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("updatetax-bench"));
 
@@ -221,13 +224,19 @@ int main(int argc, char* argv[]) {
         QStringLiteral("repeat"),
         QStringLiteral("Repetitions of each run and loop; the medians are shown (default 3)."),
         QStringLiteral("K"), QStringLiteral("3"));
+    const QCommandLineOption reviewOption(
+        QStringLiteral("review-rows"),
+        QStringLiteral("Also time the review window over N repriced rows (repeatable); without "
+                       "sizes of databases, only the review is timed."),
+        QStringLiteral("N"));
     QCommandLineOption phase(QStringLiteral("phase"), QString(), QStringLiteral("name"));
     QCommandLineOption caseOption(QStringLiteral("case"), QString(), QStringLiteral("dir"));
     QCommandLineOption logOption(QStringLiteral("log"), QString(), QStringLiteral("file"));
     QCommandLineOption itemsOption(QStringLiteral("items"), QString(), QStringLiteral("n"));
     for (QCommandLineOption* internal : {&phase, &caseOption, &logOption, &itemsOption})
         internal->setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({only, workOption, repeatOption, phase, caseOption, logOption, itemsOption});
+    parser.addOptions(
+        {only, workOption, repeatOption, reviewOption, phase, caseOption, logOption, itemsOption});
     parser.addPositionalArgument(QStringLiteral("N"), QStringLiteral("Items per database."),
                                  QStringLiteral("[N...]"));
     parser.process(application);
@@ -267,6 +276,19 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "updatetax-bench: no temporary folder: %s\n",
                      qPrintable(temporary.errorString()));
         return 1;
+    }
+
+    QList<int> reviewSizes;
+    for (const QString& value : parser.values(reviewOption)) {
+        const int rows = value.toInt();
+        if (rows < 1)
+            parser.showHelp(2);
+        reviewSizes.append(rows);
+    }
+    if (!reviewSizes.isEmpty()) {
+        const bool reviewed = bench::reviewBenchmark(generations, reviewSizes, work);
+        if (parser.positionalArguments().isEmpty())
+            return reviewed ? 0 : 1;
     }
 
     std::printf("%-9s %8s %8s %8s %8s %6s %8s %8s %8s %8s %8s  %s\n", "", "items", "rows", "run s",

@@ -37,56 +37,88 @@ QByteArray record(const QByteArrayList& fields) {
     return out;
 }
 
+namespace {
+
+// Hands the bytes after a record back to the device, so that the next read starts there.
+void giveBack(QIODevice& device, const QByteArray& line, qsizetype from) {
+    for (qsizetype i = line.size(); i > from; --i)
+        device.ungetChar(line[i - 1]);
+}
+
+bool endsUnquotedRun(char c) {
+    return c == ',' || c == '\r' || c == '\n';
+}
+
+} // namespace
+
+// A line at a time and a run of bytes at a time: reading byte by byte through the device
+// cost more than everything else when a large change set is read back.
 bool readRecord(QIODevice& device, QList<Field>& fields) {
     fields.clear();
-    char c;
-    if (!device.getChar(&c))
+    QByteArray line = device.readLine();
+    if (line.isEmpty())
         return false;
+    qsizetype i = 0;
+    // Makes line[i] the next byte, reading the next line when this one is used up; false at
+    // the end of the data.
+    const auto more = [&device, &line, &i] {
+        if (i < line.size())
+            return true;
+        line = device.readLine();
+        i = 0;
+        return !line.isEmpty();
+    };
     Field current;
     bool inQuotes = false;
     bool afterQuote = false; // a closing quote was read; only a comma or the end may follow
     for (;;) {
         if (inQuotes) {
-            if (c == '"') {
-                char next;
-                if (device.getChar(&next)) {
-                    if (next == '"') {
-                        current.bytes.append('"');
-                    } else {
-                        inQuotes = false;
-                        afterQuote = true;
-                        c = next;
-                        continue;
-                    }
-                } else {
-                    inQuotes = false;
-                    afterQuote = true;
-                    break;
-                }
+            // Only a quoted field reaches into the next line.
+            if (!more())
+                throw Failure(QStringLiteral("The file ends inside a quoted field"));
+            const qsizetype quote = line.indexOf('"', i);
+            const qsizetype end = quote < 0 ? line.size() : quote;
+            current.bytes.append(line.constData() + i, end - i);
+            i = end;
+            if (quote < 0)
+                continue;
+            ++i;
+            if (more() && line[i] == '"') {
+                current.bytes.append('"');
+                ++i;
             } else {
-                current.bytes.append(c);
+                inQuotes = false;
+                afterQuote = true;
             }
-        } else if (c == ',') {
+            continue;
+        }
+        if (i == line.size())
+            break; // the data ends without a line break
+        const char c = line[i];
+        if (c == ',') {
             fields.append(current);
             current = Field();
             afterQuote = false;
+            ++i;
         } else if (c == '\n') {
             break;
         } else if (c == '\r') {
-            char next;
-            if (device.getChar(&next) && next != '\n')
-                device.ungetChar(next);
+            ++i;
+            if (i < line.size() && line[i] == '\n')
+                ++i;
+            giveBack(device, line, i);
             break;
         } else if (c == '"' && current.bytes.isEmpty() && !current.quoted) {
             inQuotes = true;
             current.quoted = true;
-        } else if (!afterQuote) {
-            current.bytes.append(c);
-        }
-        if (!device.getChar(&c)) {
-            if (inQuotes)
-                throw Failure(QStringLiteral("The file ends inside a quoted field"));
-            break;
+            ++i;
+        } else {
+            qsizetype end = i + 1;
+            while (end < line.size() && !endsUnquotedRun(line[end]))
+                ++end;
+            if (!afterQuote)
+                current.bytes.append(line.constData() + i, end - i);
+            i = end;
         }
     }
     fields.append(current);

@@ -3,11 +3,38 @@
 #include <QDialog>
 
 class ChangeSet;
+class QLabel;
+class QPushButton;
+class QTableView;
+class ReviewModel;
+class SkippedRowsModel;
 
 // "Review the update": what the run changed inside its still open transaction, before it
-// is saved. "Apply" accepts, "Discard" (and Escape, and the close box) rejects.
+// is saved. "Apply" accepts, "Discard" (and Escape, and the close box) rejects. No button
+// is the default: Enter in the table must not save anything by accident.
 class ReviewWindow : public QDialog {
     Q_OBJECT
   public:
     explicit ReviewWindow(const ChangeSet& changes, QWidget* parent = nullptr);
+
+    QLabel* lblHeading;
+    QLabel* lblCounts;
+    QLabel* lblLabels; // the front POS labels before and after; hidden when not touched
+    QLabel* lblPrices; // above the table: how many rows, or that none were repriced
+    QTableView* tblPrices;
+    QLabel* lblSkipped;
+    QTableView* tblSkipped; // an undo's rows left alone; hidden when there are none
+    QLabel* lblReport;      // hidden when the run writes no report
+    QLabel* lblLocked;
+    QPushButton* btnApply;
+    QPushButton* btnDiscard;
+
+    ReviewModel* prices() const { return priceModel_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    ReviewModel* priceModel_;
+    SkippedRowsModel* skippedModel_;
 };

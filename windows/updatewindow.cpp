@@ -119,15 +119,22 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     chkUpdActiveItem->setEnabled(false);
     chkReview =
         place(new QCheckBox(QStringLiteral("Review the changes before they are saved"), groupBox1),
-              look.chkUpdRatePos.x(), 248, 369, 17);
+              look.chkUpdRatePos.x(), 248, 300, 17);
     chkReview->setChecked(true);
+    // Beside the review, just above the reminder it answers: the backup taken through
+    // Firebird before the run.
+    chkBackup =
+        place(new QCheckBox(QStringLiteral("Back up the database before the update"), groupBox1),
+              330, 248, 290, 17);
+    chkBackup->setChecked(true);
     for (QWidget* w : {static_cast<QWidget*>(edFrontPOS), static_cast<QWidget*>(edDBPath),
                        static_cast<QWidget*>(edTaxCode), static_cast<QWidget*>(edOldRate),
                        static_cast<QWidget*>(edNewRate), static_cast<QWidget*>(cbTax),
                        static_cast<QWidget*>(chkUpdRate), static_cast<QWidget*>(chkUpdSP),
-                       static_cast<QWidget*>(chkUpdActiveItem), static_cast<QWidget*>(chkReview)})
+                       static_cast<QWidget*>(chkUpdActiveItem), static_cast<QWidget*>(chkReview),
+                       static_cast<QWidget*>(chkBackup)})
         w->setFont(pixelFont(13));
-    for (QWidget* w : {chkUpdRate, chkUpdSP, chkUpdActiveItem, chkReview})
+    for (QWidget* w : {chkUpdRate, chkUpdSP, chkUpdActiveItem, chkReview, chkBackup})
         fitCaption(w);
 
     auto* label6 = place(new QLabel(QStringLiteral("IMPORTANT: Please make sure database is "
@@ -145,10 +152,10 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     fitCaption(btnUndo);
     btnClose = pushButton(QStringLiteral("Close"), this, 552, 324, 91, 33);
 
-    QWidget* order[] = {edDBPath,   chkUpdRate, edTaxCode,  edOldRate,
-                        edNewRate,  cbTax,      chkUpdSP,   chkUpdActiveItem,
-                        chkReview,  btnBrowse,  edFrontPOS, btnFrontBrowse,
-                        btnExecute, btnClose,   btnSave,    btnUndo};
+    QWidget* order[] = {edDBPath,  chkUpdRate, edTaxCode,        edOldRate,  edNewRate,
+                        cbTax,     chkUpdSP,   chkUpdActiveItem, chkReview,  chkBackup,
+                        btnBrowse, edFrontPOS, btnFrontBrowse,   btnExecute, btnClose,
+                        btnSave,   btnUndo};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
@@ -162,6 +169,7 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     chkUpdSP->setObjectName(QStringLiteral("chkUpdSP"));
     chkUpdActiveItem->setObjectName(QStringLiteral("chkUpdActiveItem"));
     chkReview->setObjectName(QStringLiteral("chkReview"));
+    chkBackup->setObjectName(QStringLiteral("chkBackup"));
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnFrontBrowse->setObjectName(QStringLiteral("btnFrontBrowse"));
     btnSave->setObjectName(QStringLiteral("btnSave"));
@@ -215,6 +223,7 @@ void UpdateWindow::applySettings(const WindowSettings& s) {
     chkUpdSP->setChecked(s.priceCheck); // a change of state runs chkUpdSPClick
     chkUpdActiveItem->setChecked(s.itemCheck);
     chkReview->setChecked(s.review);
+    chkBackup->setChecked(s.backup);
 }
 
 WindowSettings UpdateWindow::currentSettings() const {
@@ -229,6 +238,7 @@ WindowSettings UpdateWindow::currentSettings() const {
     s.priceCheck = chkUpdSP->isChecked();
     s.itemCheck = chkUpdActiveItem->isChecked();
     s.review = chkReview->isChecked();
+    s.backup = chkBackup->isChecked();
     return s;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,6 +49,9 @@ class DatabaseTest : public QObject {
     void readsDoublesAndVarcharKeysWhileStatementsRun();
     void findsFieldsByNameIgnoringCase();
     void emptySelection();
+    void preparedStatementReturnsWhatItChanged();
+    void preparedStatementEndsWithItsQuery();
+    void tellsRouteNameAndFingerprint();
     void statementOnAQueryClosesItsSelection();
     void runEnds_data();
     void runEnds();
@@ -198,10 +202,15 @@ void DatabaseTest::findsFieldsByNameIgnoringCase() {
     QCOMPARE(tax.text("m_tax_code"), QByteArray("SR"));
     QCOMPARE(tax.text("M_TAX_CODE"), QByteArray("SR"));
     QCOMPARE(tax.text("quoted name"), QByteArray("abc"));
-    // Text read as a number the way the platform reads a decimal number.
+    // Text read as a decimal number; a text that holds none is no silent 0.
     QCOMPARE(tax.number("M_DESC"), 12.5);
-    QCOMPARE(tax.number("QUOTED NAME"), 0.0);
     QCOMPARE(tax.number("m_Rate"), 6.0);
+    try {
+        tax.number("QUOTED NAME");
+        QFAIL("a text that is no number was read as one");
+    } catch (const DatabaseError& error) {
+        QCOMPARE(error.message(), QString("Field 'Quoted Name' holds no number: 'abc'"));
+    }
     try {
         tax.text("M_PRICE");
         QFAIL("an unknown field was read");
@@ -219,6 +228,115 @@ void DatabaseTest::emptySelection() {
     QVERIFY(items.eof());
     QCOMPARE(items.rowCount(), 0);
     QVERIFY_THROWS_EXCEPTION(DatabaseError, items.text("M_STOCK_ID"));
+}
+
+void DatabaseTest::preparedStatementReturnsWhatItChanged() {
+    const QString path =
+        createFixtureDatabase(dir_.path(), "prepared.fdb", Schema::Varnel8, kVarnel8Rows);
+    Database db;
+    QList<QByteArray> sent;
+    db.setStatementObserver([&sent](const QByteArray& statement) { sent << statement; });
+    db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
+
+    Selection& items = db.OpenSelection(Query::Temp, kVarnel8Selection);
+    PreparedStatement& update =
+        db.Prepare(Query::Update, "UPDATE Mas_Stock SET M_Price = ?, M_Tax_Rate = ?, M_Desc = ? "
+                                  "WHERE M_STOCK_ID = ? RETURNING OLD.M_Price, NEW.M_Price, "
+                                  "OLD.M_Tax_Rate, NEW.M_Tax_Rate, NEW.M_Desc");
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, update.returned(0));
+    QList<QByteArrayList> returned;
+    while (!items.eof()) {
+        const QByteArray key = items.text("M_STOCK_ID");
+        QCOMPARE(update.execute({SqlValue::number("2.5"), SqlValue::number("6"),
+                                 key == "A0001" ? SqlValue::null() : SqlValue::text("x'y"),
+                                 SqlValue::text(key)}),
+                 std::uint64_t(1));
+        QByteArrayList row;
+        for (unsigned field = 0; field < 5; ++field)
+            row << (update.returnedNull(field) ? "<null>" : update.returned(field));
+        returned << row;
+        items.next();
+    }
+    QCOMPARE(returned,
+             (QList<QByteArrayList>{{"0.1", "2.5", "<null>", "6.0000", "x'y"},
+                                    {"0.30000000000000004", "2.5", "<null>", "6.0000", "x'y"},
+                                    {"10.6", "2.5", "<null>", "6.0000", "<null>"}}));
+    // No row under the key: nothing changed, and nothing returned.
+    QCOMPARE(update.execute({SqlValue::number("1"), SqlValue::number("1"), SqlValue::null(),
+                             SqlValue::text("NONE")}),
+             std::uint64_t(0));
+    QVERIFY(update.returnedNull(0));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, update.execute({SqlValue::number("1")}));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, update.returned(5));
+    db.commit();
+    // Bound values travel as values: the observer hears only the statements sent as text.
+    QCOMPARE(sent, QList<QByteArray>{kVarnel8Selection});
+    QCOMPARE(queryFixtureDatabase(
+                 path, "SELECT M_STOCK_ID, M_Price, M_Tax_Rate, M_Desc FROM Mas_Stock ORDER BY 1"),
+             (QList<QByteArrayList>{{"A0001", "2.5", "6.0000", "<null>"},
+                                    {"A0002 ", "2.5", "6.0000", "x'y"},
+                                    {"B0001", "5", "<null>", "<null>"},
+                                    {"\xE9t\xE9", "2.5", "6.0000", "x'y"}}));
+}
+
+void DatabaseTest::preparedStatementEndsWithItsQuery() {
+    const QString path =
+        createFixtureDatabase(dir_.path(), "prepared-end.fdb", Schema::Varnel8, kVarnel8Rows);
+    Database db;
+    db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
+    const QByteArray sql = "UPDATE Mas_Stock SET M_Desc = ? WHERE M_STOCK_ID = 'B0001'";
+    const std::vector<SqlValue> values = {SqlValue::text("z")};
+
+    PreparedStatement* update = &db.Prepare(Query::Update, sql);
+    db.RunStatement(Query::Temp, "UPDATE Mas_Stock SET M_Tax_Rate = 1 WHERE M_STOCK_ID = 'B0001'");
+    QCOMPARE(update->execute(values), std::uint64_t(1));
+    db.RunStatement(Query::Update,
+                    "UPDATE Mas_Stock SET M_Tax_Rate = 2 WHERE M_STOCK_ID = 'B0001'");
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, update->execute(values));
+    update = &db.Prepare(Query::Update, sql);
+    db.commit();
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, update->execute(values));
+    try {
+        db.Prepare(Query::Update, "UPDATE Nothing SET M_Desc = ?");
+        QFAIL("an unknown table was prepared");
+    } catch (const DatabaseError& error) {
+        QVERIFY2(error.message().startsWith("Dynamic SQL Error\n-SQL error code = -204\n"),
+                 qPrintable(error.message()));
+    }
+    QCOMPARE(queryFixtureDatabase(path, "SELECT M_Desc, M_Tax_Rate FROM Mas_Stock WHERE "
+                                        "M_STOCK_ID = 'B0001'"),
+             (QList<QByteArrayList>{{"z", "2.0000"}}));
+}
+
+void DatabaseTest::tellsRouteNameAndFingerprint() {
+    const QString path = createFixtureDatabase(dir_.path(), "print.fdb", Schema::Varnel8);
+    const QString other = createFixtureDatabase(dir_.path(), "other.fdb", Schema::Varnel8);
+    const QString copy = dir_.filePath("copy.fdb");
+    QVERIFY(QFile::copy(path, copy));
+    const auto fingerprintOf = [](const QString& file) {
+        Database db;
+        db.OpenConnection({file, "SYSDBA", 3}, PasswordLog().answer("secret"));
+        return db.fingerprint();
+    };
+
+    Database db;
+    QCOMPARE(db.route(), QString());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, db.fingerprint());
+    db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
+    QCOMPARE(db.route(), QString("embedded"));
+    QCOMPARE(db.attachedName(), path);
+    const QString fingerprint = db.fingerprint();
+    QVERIFY2(QRegularExpression("^created \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{4}, "
+                                "page size \\d+$")
+                 .match(fingerprint)
+                 .hasMatch(),
+             qPrintable(fingerprint));
+    db.Disconnect();
+    QCOMPARE(fingerprintOf(path), fingerprint);
+    // A file copied as it is carries the same header: the fingerprint names the database as
+    // created, not the file it lies in.
+    QCOMPARE(fingerprintOf(copy), fingerprint);
+    QVERIFY(fingerprintOf(other) != fingerprint);
 }
 
 void DatabaseTest::statementOnAQueryClosesItsSelection() {

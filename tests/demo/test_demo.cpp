@@ -311,8 +311,9 @@ void TestDemo::bothWindowsRunOnTheDemo() {
     QVERIFY(window);
     prompts.answerConfirm(true);
     prompts.answerPassword(QStringLiteral("whatever the newcomer types"));
+    prompts.answerReview(true);
     window->btnExecuteClick();
-    QCOMPARE(prompts.messages(), QStringList{"info: Update Completed"});
+    QCOMPARE(prompts.headlines(), QStringList{"info: Update Completed"});
     QVERIFY(!prompts.unscriptedQuestion());
 
     const QList<QByteArrayList> after = queryFixtureDatabase(database, repriced);

@@ -49,8 +49,9 @@ class TestWindows : public QObject {
     void defaultsWithoutUpdateIni();
     void enablingRuleFollowsLoadedAndClickedState_data();
     void enablingRuleFollowsLoadedAndClickedState();
-    void saveSettingWritesNineKeysInOrder();
+    void saveSettingWritesTheKeysInOrder();
     void saveSettingReportsRefusedWrite();
+    void backupBoxShowsAndSavesBackup();
     void executeAnsweredNoDoesNothing();
     void executeConfirmsBeforeChecking();
     void tabOrder();
@@ -229,7 +230,7 @@ void TestWindows::enablingRuleFollowsLoadedAndClickedState() {
     QCOMPARE(window.chkUpdActiveItem->isChecked(), itemChecked);
 }
 
-void TestWindows::saveSettingWritesNineKeysInOrder() {
+void TestWindows::saveSettingWritesTheKeysInOrder() {
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     Tfrm_Varnel8 window(prompts, dir.path());
@@ -246,12 +247,35 @@ void TestWindows::saveSettingWritesNineKeysInOrder() {
                         "TAX=0\r\n"
                         "TAXCHECK=0\r\n"
                         "PRICECHECK=0\r\n"
-                        "ITEMCHECK=0\r\n"));
+                        "ITEMCHECK=0\r\n"
+                        "REVIEW=1\r\n"
+                        "BACKUP=1\r\n"));
 
     // A window created afterwards reads back what was saved; blanks around a value are
     // dropped on reading, as the platform's profile functions do.
     Tfrm_Varnel8 again(prompts, dir.path());
     QCOMPARE(again.edOldRate->text(), QStringLiteral("6"));
+}
+
+void TestWindows::backupBoxShowsAndSavesBackup() {
+    QTemporaryDir dir;
+    writeFile(dir.filePath("Update.ini"), "[VARNEL8]\r\nBACKUP=0\r\nKEEPBACKUPS=2\r\n");
+    ScriptedPrompts prompts;
+    Tfrm_Varnel8 window(prompts, dir.path());
+    QCOMPARE(window.chkBackup->text(), QStringLiteral("Back up the database before the update"));
+    QVERIFY(!window.chkBackup->isChecked());
+
+    window.show();
+    QTest::mouseClick(window.chkBackup, Qt::LeftButton, {}, QPoint(5, 8));
+    QVERIFY(window.chkBackup->isChecked());
+    window.btnSave->click();
+    const QByteArray saved = readFile(dir.filePath("Update.ini"));
+    QVERIFY2(saved.startsWith("[VARNEL8]\r\nBACKUP=1\r\nKEEPBACKUPS=2\r\n"), saved.constData());
+
+    // A window with no BACKUP key backs up.
+    QTemporaryDir fresh;
+    Tfrm_Varnel7 v7(prompts, fresh.path());
+    QVERIFY(v7.chkBackup->isChecked());
 }
 
 void TestWindows::saveSettingReportsRefusedWrite() {
@@ -301,11 +325,12 @@ void TestWindows::tabOrder() {
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     Tfrm_Varnel7 window(prompts, dir.path());
-    const QList<QWidget*> expected = {window.edDBPath,   window.chkUpdRate,       window.edTaxCode,
-                                      window.edOldRate,  window.edNewRate,        window.cbTax,
-                                      window.chkUpdSP,   window.chkUpdActiveItem, window.btnBrowse,
-                                      window.edFrontPOS, window.btnFrontBrowse,   window.btnExecute,
-                                      window.btnClose,   window.btnSave};
+    const QList<QWidget*> expected = {
+        window.edDBPath,       window.chkUpdRate, window.edTaxCode, window.edOldRate,
+        window.edNewRate,      window.cbTax,      window.chkUpdSP,  window.chkUpdActiveItem,
+        window.chkReview,      window.chkBackup,  window.btnBrowse, window.edFrontPOS,
+        window.btnFrontBrowse, window.btnExecute, window.btnClose,  window.btnSave,
+        window.btnUndo};
     // The next widget the tab key can reach, skipping containers that take no focus.
     auto nextTabStop = [](QWidget* widget) {
         do

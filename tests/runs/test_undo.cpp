@@ -19,7 +19,7 @@ const QList<QByteArray> varnel7Shop = {
     "INSERT INTO Mas_Stock VALUES ('EXC001', 'Sugar 1kg', 'T', 'F', 'F', 'F', 'T', 2.00)",
     "INSERT INTO Mas_Stock VALUES ('O''NEIL, \"X\"', 'Quoted', 'T', 'F', 'F', 'F', 'T', 1.00)",
     // A key in another code page than UTF-8: its bytes must come back as they were.
-    "INSERT INTO Mas_Stock VALUES (x'4361666ee9', 'Latin-1', 'T', 'F', 'F', 'F', 'T', 1.00)",
+    "INSERT INTO Mas_Stock VALUES (x'436166e9', 'Latin-1', 'T', 'F', 'F', 'F', 'T', 1.00)",
     "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_DISCPRICE, "
     "M_DISCPRICE2, M_Tax_Rate, M_Tax_Amt) VALUES ('ABC001', 1, 'T', 10.90, 9.50, 0, 6, 0.60)",
     "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price) "
@@ -29,7 +29,7 @@ const QList<QByteArray> varnel7Shop = {
     "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price) "
     "VALUES ('O''NEIL, \"X\"', 1, 'T', 3.33)",
     "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price) "
-    "VALUES (x'4361666ee9', 1, 'T', 4.44)",
+    "VALUES (x'436166e9', 1, 'T', 4.44)",
 };
 
 QByteArray item(const QByteArray& id, const QByteArray& inclusive, const QByteArray& price,
@@ -47,7 +47,7 @@ const QList<QByteArray> varnel8Shop = {
     item("'A0002'", "NULL", "3.15", "NULL"),
     item("'EXC01'", "'F'", "2.00", "NULL"),
     item("'IT''S, \"Q\"'", "'T'", "1.11", "NULL"),
-    item("x'4361666ee9'", "'T'", "4.44", "NULL"),
+    item("x'436166e9'", "'T'", "4.44", "NULL"),
 };
 
 QByteArray everything(const BackOffice& office, Schema schema) {

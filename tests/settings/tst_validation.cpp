@@ -140,7 +140,8 @@ void ValidationTest::everyFieldBlank() {
     QFETCH(QStringList, expected);
 
     ScriptedPrompts prompts;
-    CheckedInput found{QStringLiteral("untouched"), QStringLiteral("untouched")};
+    CheckedInput found;
+    found.databaseFile = QStringLiteral("untouched");
     QVERIFY(!validate({blank, blank, blank, blank, blank}, rulesOf(generation), prompts, &found));
     QCOMPARE(prompts.messages(), infos(expected));
     QCOMPARE(found.databaseFile, QStringLiteral("untouched"));

@@ -31,7 +31,7 @@ class TaxLabelsTest : public QObject {
     void fileFoundInAnotherCase_data();
     void fileFoundInAnotherCase();
     void readOnlyFileIsReported();
-    void secondWriteRefused();
+    void refusedWriteLeavesTheFile();
 
   private:
     QString file(const QString& name = QStringLiteral("varnelpos.ini")) const {
@@ -119,9 +119,10 @@ void TaxLabelsTest::readOnlyFileIsReported() {
     QCOMPARE(readFile(file(QStringLiteral("VarnelPos.ini"))), before);
 }
 
-void TaxLabelsTest::secondWriteRefused() {
+void TaxLabelsTest::refusedWriteLeavesTheFile() {
     // "TAX 1" grows far past the file size the system allows this process, "TAXABLE
-    // AMOUNT 1" only a little: the first write goes through, the second is refused.
+    // AMOUNT 1" only a little: both labels go in one replacement of the file, which is
+    // refused whole, never written halfway.
     const QByteArray longTax = "Tax - " + QByteArray(1500, '1') + "%";
     const QByteArray before = labels("S - 1%", longTax);
     writeFile(file(), before);
@@ -134,8 +135,10 @@ void TaxLabelsTest::secondWriteRefused() {
         message = failureOf([&] { UpdateTaxLabels(folder_->path(), 1, 1000000); });
     }
     QCOMPARE(message, QStringLiteral("Unable to write to ") + file());
-    QCOMPARE(readFile(file()), labels("S - 1000000%", longTax));
+    QCOMPARE(readFile(file()), before);
+    QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("varnelpos.ini")});
 }
 
 QTEST_GUILESS_MAIN(TaxLabelsTest)
-#include "tst_taxlabels.moc"
+#include "test_taxlabels.moc"

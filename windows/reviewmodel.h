@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class ChangeSet;
+struct RowChange;
+
+// Bytes of a key or a label as the operator reads them: UTF-8 where they are valid UTF-8,
+// otherwise one character per byte, so that every key shows as something and none as
+// replacement marks only. The bytes themselves are never changed.
+QString shownBytes(const QByteArray& bytes);
+
+// The repriced rows of a change set as a table: key, level (Varnel 7 price rows), and the
+// price and the tax amount before and after, as stored. Rows are read from the change set
+// when the view asks for them (the change set keeps them on disk and caches a block), so a
+// run of any size costs only what is on screen plus, once sorted, one index per row.
+class ReviewModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    enum Column { Key, Level, OldPrice, NewPrice, OldTax, NewTax, ColumnCount };
+
+    explicit ReviewModel(const ChangeSet& changes, QObject* parent = nullptr);
+
+    // Varnel 7 keys its price rows by item and level; Varnel 8 by the item alone.
+    bool hasLevels() const { return hasLevels_; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    // Sorting orders an index of rows by the column's values: numbers as numbers, keys by
+    // their bytes; rows of equal value keep the order the run wrote them in. A column out
+    // of range brings that order back.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The change set's index of a shown row.
+    std::uint64_t changeIndex(int row) const;
+
+  private:
+    struct Line {
+        QString texts[ColumnCount];
+    };
+    const Line& line(int row) const;
+    void readSortKeys(int column);
+    void reorder(std::vector<std::uint32_t> order);
+
+    const ChangeSet& changes_;
+    std::uint64_t first_ = 0;
+    int rows_ = 0;
+    bool hasLevels_ = false;
+    // Shown row -> row of the step; empty while the rows are in the order they were written.
+    std::vector<std::uint32_t> order_;
+    // The sort keys of one column only, kept so that reversing the order reads nothing.
+    int keyColumn_ = -1;
+    std::vector<double> numbers_;        // NaN for a null
+    std::vector<char> keyBytes_;         // the keys end to end
+    std::vector<std::uint32_t> keyEnds_; // where each key ends in keyBytes_
+    // Texts of the rows shown lately; a screenful is a few dozen rows.
+    mutable QHash<std::uint64_t, Line> lines_;
+};
+
+// The rows an undo left alone because they changed since the run, with why.
+class SkippedRowsModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    enum Column { Table, Key, Level, Why, ColumnCount };
+
+    explicit SkippedRowsModel(const ChangeSet& changes, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+  private:
+    const ChangeSet& changes_;
+};
