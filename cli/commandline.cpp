@@ -135,7 +135,8 @@ Without arguments, %1 opens its windows.
 run    Updates the back office of one generation (Varnel 7 or 8) as the update window's
        "Execute" does, with the window's inputs from its section of Update.ini (VARNEL7 or
        VARNEL8): paths, tax code, rates, tax column (TAX) and options (TAXCHECK,
-       PRICECHECK, ITEMCHECK, REVIEW). Same checks, guards, messages and report.
+       PRICECHECK, ITEMCHECK, REVIEW, BACKUP). Same checks, guards, backup, messages and
+       report.
 undo   Undoes the run recorded in a change report, on the database and front POS folder
        that Update.ini names now, as the window's "Undo a run..." does.
 

@@ -48,8 +48,7 @@ void TerminalProgress::finish() {
 void TerminalProgress::show() {
     if (!enabled_ || maximum_ <= 0)
         return;
-    writeAllTo(STDERR_FILENO,
-               QStringLiteral("\r%1 of %2 rows\033[K").arg(done_).arg(maximum_).toUtf8());
+    writeAllTo(STDERR_FILENO, QStringLiteral("\r%1 of %2\033[K").arg(done_).arg(maximum_).toUtf8());
     shown_ = true;
     sinceShown_.start();
 }

@@ -7,11 +7,13 @@
 #include "backoffice/reviewtext.h"
 #include "tests/cli/toolfixture.h"
 #include "tests/common/testfiles.h"
+#include "windows/reviewwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QtTest>
@@ -178,7 +180,15 @@ void TestCli::reviewAnsweredOnStandardInput() {
     QString windowReview;
     byWindow.window->chkReview->setChecked(true);
     byWindow.prompts.onReview = [&](const ChangeSet& changes) {
-        windowReview = reviewText(changes);
+        // What the review window shows above its table, line by line.
+        ReviewWindow review(changes);
+        QStringList shown;
+        for (const QLabel* label :
+             {review.lblHeading, review.lblCounts, review.lblLabels, review.lblReport})
+            if (!label->isHidden())
+                shown << label->text();
+        windowReview = shown.join(QLatin1Char('\n'));
+        QCOMPARE(reviewText(changes), windowReview);
     };
     byWindow.prompts.answerReview(apply);
     byWindow.execute();

@@ -141,7 +141,7 @@ void TestCliTerminal::interrupted() {
         terminal.type("y\n");
         QVERIFY(terminal.waitFor("Password: "));
     } else if (where == QLatin1String("price loop")) {
-        QVERIFY2(terminal.waitFor(" of 303 rows"), terminal.seen().constData());
+        QVERIFY2(terminal.waitFor(" of 303"), terminal.seen().constData());
     } else {
         process.write("y\n");
         QVERIFY(stderrShows("Apply? [y/N] "));
