@@ -132,7 +132,9 @@ bool TerminalPrompts::question(const QString& text, bool terminalOnly) {
         interruption::check();
     }
     if (!answerShown)
-        writeAllTo(STDERR_FILENO, answer ? *answer + '\n' : QByteArray("No (no answer)\n"));
+        writeAllTo(STDERR_FILENO, !answer             ? QByteArray("No (no answer)\n")
+                                  : answer->isEmpty() ? QByteArray("No\n")
+                                                      : *answer + '\n');
     return answer && isYes(*answer);
 }
 

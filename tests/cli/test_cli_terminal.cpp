@@ -72,7 +72,7 @@ void TestCliTerminal::atTheTerminal() {
         QCOMPARE(everything(office), before);
     }
     if (status == 2)
-        QVERIFY2(err.endsWith("Go on anyway? [y/N] \n"), err.constData());
+        QVERIFY2(err.endsWith("Go on anyway? [y/N] No\n"), err.constData());
     if (status == 4)
         QVERIFY2(err.endsWith(kLoginCancelled), err.constData());
 }
