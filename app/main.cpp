@@ -1,13 +1,15 @@
 #include "app/frmMain.h"
+#include "app/startup.h"
 #include "windows/prompts.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    startup::takeOverSignals();
     QApplication application(argc, argv);
     QtPrompts prompts;
-    Tfrm_Main frm_Main(prompts, QCoreApplication::applicationDirPath());
+    Tfrm_Main frm_Main(prompts, startup::settingsFolder());
     prompts.setParent(&frm_Main);
     frm_Main.show();
-    return application.exec();
+    return startup::finish(application.exec());
 }

@@ -1,5 +1,7 @@
 #include "backoffice/database.h"
 
+#include "backoffice/attachmentcontrol.h"
+#include "backoffice/connection.h"
 #include "backoffice/firebird.h"
 
 #include <QFile>
@@ -108,6 +110,7 @@ struct Database::Impl {
     CursorSelection temp;
     CursorSelection update;
     std::function<void(const QByteArray&)> observer;
+    OperationCanceller canceller;
 
     CursorSelection& query(Query which) { return which == Query::Temp ? temp : update; }
 
@@ -155,8 +158,14 @@ void Database::OpenConnection(const ConnectionParams& params, const PasswordSour
     wipe(passwordBytes);
     wipe(*password);
 
-    impl_->attachment = fb::attachLocal(fileSystemPath(params.databasePath), login);
+    impl_->attachment =
+        attachBackOffice(params.databasePath, login, params.localServer.constData());
     impl_->dialect = login.dialect;
+    impl_->canceller.arm(impl_->attachment.get());
+}
+
+void Database::cancelOperation() {
+    impl_->canceller.cancel();
 }
 
 std::uint64_t Database::RunStatement(Query query, const QByteArray& statement) {
@@ -202,7 +211,8 @@ void Database::Disconnect() {
     step([this] { impl_->temp.close(); });
     step([this] { impl_->update.close(); });
     step([this] { impl_->transaction.rollback(); });
-    step([this] { impl_->attachment.detach(); });
+    impl_->canceller.disarm();
+    step([this] { detachWithin(impl_->attachment); });
     if (failure)
         throw *failure;
 }

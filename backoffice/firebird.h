@@ -153,6 +153,7 @@ class Attachment {
 
     Route route() const { return route_; }
     explicit operator bool() const { return attachment_ != nullptr; }
+    Firebird::IAttachment* get() const { return attachment_; }
 
   private:
     Firebird::IAttachment* attachment_ = nullptr;
@@ -177,6 +178,9 @@ Attachment attachLocal(const QByteArray& path, const Login& login,
 Attachment attachThroughServer(const QByteArray& path, const Login& login,
                                const char* serverAddress = kLocalServer);
 Attachment attachEmbedded(const QByteArray& path, const Login& login);
+// A database on a server named in the connection string (host:path, host/port:path,
+// inet://host:port/path), through the network client only.
+Attachment attachRemote(const QByteArray& connectionString, const Login& login);
 
 // A new database file (character set NONE, dialect 3, default page size), created by the
 // embedded engine and detached.

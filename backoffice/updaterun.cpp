@@ -1,9 +1,11 @@
 #include "backoffice/updaterun.h"
 
+#include "backoffice/connection.h"
 #include "backoffice/database.h"
 #include "backoffice/generation.h"
 #include "backoffice/taxlabels.h"
 #include "common/failure.h"
+#include "common/interrupt.h"
 #include "common/prompts.h"
 #include "common/text.h"
 
@@ -16,11 +18,12 @@ RunProgress::~RunProgress() = default;
 namespace {
 
 // Runs one database step; its failure is reported in the information box after the
-// step's prefix.
+// step's prefix. A step cancelled by a signal to end the program is an interruption.
 template <typename Step> void guarded(const QString& prefix, Step step) {
     try {
         step();
     } catch (const DatabaseError& error) {
+        interrupt::throwIfRequested();
         throw Failure(prefix + error.message(), Failure::Box::Info);
     }
 }
@@ -60,12 +63,21 @@ UpdateRun::UpdateRun(const Generation& generation, Database& database, Prompts& 
 void UpdateRun::execute(const RunRequest& request) {
     StoreRunSettings(request.iniPath, generation_.section, request.typed);
 
+    // Until the commit, a signal to end the program cancels the run instead.
+    std::optional<interrupt::RunScope> running;
+    running.emplace([this] { database_.cancelOperation(); });
+
     guarded(QStringLiteral("Database connection failed, with message : "), [&] {
-        database_.OpenConnection(
-            {request.paths.databaseFile, generation_.dbUser, generation_.sqlDialect},
-            [this](const QString& database, const QString& user) {
-                return prompts_.password(database, user);
-            });
+        try {
+            database_.OpenConnection(
+                {request.paths.databaseFile, generation_.dbUser, generation_.sqlDialect},
+                [this](const QString& database, const QString& user) {
+                    return prompts_.password(database, user);
+                });
+        } catch (const DatabaseMissing&) {
+            // A file on a server: the input check could not look for it.
+            throw Failure(generation_.checks.dbNotFoundMessage, Failure::Box::Info);
+        }
     });
 
     RunValues values;
@@ -93,6 +105,7 @@ void UpdateRun::execute(const RunRequest& request) {
             if (!rows.eof())
                 progress_.setMaximum(rows.rowCount());
             while (!rows.eof()) {
+                interrupt::throwIfRequested();
                 const QByteArray statement = generation_.rowStatement(rows, values);
                 guarded(QString::fromLatin1(kSellingPriceFailure),
                         [&] { database_.RunStatement(Query::Update, statement); });
@@ -101,7 +114,9 @@ void UpdateRun::execute(const RunRequest& request) {
                 rows.next();
             }
         }
+        interrupt::throwIfRequested();
         database_.commit();
+        running.reset();
     } catch (...) {
         try {
             database_.rollback();
@@ -110,6 +125,8 @@ void UpdateRun::execute(const RunRequest& request) {
             // transaction is rolled back by the server when the connection goes.
         }
         labels.restore();
+        // Whatever a signal to end the program broke off, the operator is told that.
+        interrupt::throwIfRequested();
         throw;
     }
 
