@@ -79,6 +79,8 @@ void UpdateRun::execute(const RunRequest& request) {
             throw Failure(generation_.checks.dbNotFoundMessage, Failure::Box::Info);
         }
     });
+    // A signal during the attach found nothing to cancel yet.
+    interrupt::throwIfRequested();
 
     RunValues values;
     values.oldRate = pricing::convertRate(trimmedText(request.typed.oldRate));
@@ -92,9 +94,11 @@ void UpdateRun::execute(const RunRequest& request) {
     LabelsBackup labels;
     try {
         if (request.typed.taxCheck) {
-            for (const TaxStatement& statement : generation_.taxStatements(values))
+            for (const TaxStatement& statement : generation_.taxStatements(values)) {
+                interrupt::throwIfRequested();
                 guarded(statement.failurePrefix,
                         [&] { database_.RunStatement(Query::Temp, statement.text); });
+            }
             labels.capture(frontPosFilePath(request.paths.frontPosFolder));
             UpdateTaxLabels(request.paths.frontPosFolder, values.oldRate, values.newRate);
         }

@@ -9,9 +9,10 @@
 # state folder, which holds a firebird.conf of its own (a free port on 127.0.0.1 only, and a
 # copy of the package's security database) and links to the package's plugins, intl, UDF,
 # lib and firebird.msg; FIREBIRD_LOCK names a lock folder of its own. The SYSDBA password
-# of that copy is set to a fresh random one through the embedded engine with the same
-# FIREBIRD, and kept in FOLDER/sysdba-password, readable by its owner only; the tests are
-# told the folder (UPDATETAX_SERVER), never the password itself.
+# of that copy (and of a QORDBA user, the Varnel 7 login) is set to a fresh random one
+# through the embedded engine with the same FIREBIRD, and kept in FOLDER/sysdba-password,
+# readable by its owner only; the tests are told the folder (UPDATETAX_SERVER), never the
+# password itself.
 #
 # Run as root, the server runs as the firebird user, as the packaged one does: files only
 # root may open are then out of its reach. Run as anyone else, it runs as that user.
@@ -108,11 +109,15 @@ EOF
     local password
     password=$(cat "$state/sysdba-password")
 
-    # printf is a builtin: the password shows in no process list.
-    printf "CREATE OR ALTER USER SYSDBA PASSWORD '%s';\nCOMMIT;\n" "$password" |
+    # SYSDBA for Varnel 8, QORDBA for Varnel 7, both with the one password. printf is a
+    # builtin: the password shows in no process list.
+    {
+        printf "CREATE OR ALTER USER %s PASSWORD '%s';\n" SYSDBA "$password" QORDBA "$password"
+        echo "COMMIT;"
+    } |
         (exec_as_server isql-fb -q -bail -user SYSDBA "$state/security3.fdb") \
             >"$state/setup.log" 2>&1 || {
-        log "could not set the SYSDBA password:"
+        log "could not set the users' password:"
         cat "$state/setup.log" >&2
         rm -rf "$state"
         exit 1

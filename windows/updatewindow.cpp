@@ -117,7 +117,12 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     labelFor(label3, edTaxCode);
     cbTax = place(new QComboBox(GroupBox2), 189, 11, 92, 24);
     // Beside the tax code, under its label: the item column that marks the items bearing it.
-    cbTax->setAccessibleName(QStringLiteral("Tax column"));
+    // The list shows no caption of its own; on this platform a screen reader names a list
+    // by the label that points to it (its own name is its selected entry), so it gets one
+    // that is not shown.
+    auto* taxColumnLabel = new QLabel(QStringLiteral("Tax column"), GroupBox2);
+    taxColumnLabel->hide();
+    labelFor(taxColumnLabel, cbTax);
     cbTax->addItems({QStringLiteral("M_TAX1"), QStringLiteral("M_TAX2"), QStringLiteral("M_TAX3"),
                      QStringLiteral("M_TAX4")});
     cbTax->setEditable(false);
