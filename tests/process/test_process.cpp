@@ -218,13 +218,18 @@ void TestProcess::runInterruptedLeavesEverythingAsItWas_data() {
     QTest::addColumn<QByteArray>("waitFor");
     QTest::addColumn<int>("signal");
     QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("loginPrompt");
     // A statement that would never end: only the cancel stops it.
     QTest::newRow("in the tax statements, SIGTERM")
         << 8 << slowTrigger("Mas_Tax", "2000000000") << QByteArray("connecting") << SIGTERM
-        << 128 + SIGTERM;
+        << 128 + SIGTERM << false;
     // The labels are rewritten by then, and put back.
-    QTest::newRow("in the price rows, SIGINT") << 7 << slowTrigger("Mas_Stock_Price", "30000")
-                                               << QByteArray("running") << SIGINT << 128 + SIGINT;
+    QTest::newRow("in the price rows, SIGINT")
+        << 7 << slowTrigger("Mas_Stock_Price", "30000") << QByteArray("running") << SIGINT
+        << 128 + SIGINT << false;
+    // The run waits for the operator: the prompt is closed as on Cancel.
+    QTest::newRow("login prompt open, SIGTERM")
+        << 8 << QByteArray() << QByteArray("connecting") << SIGTERM << 128 + SIGTERM << true;
 }
 
 void TestProcess::runInterruptedLeavesEverythingAsItWas() {
@@ -233,13 +238,18 @@ void TestProcess::runInterruptedLeavesEverythingAsItWas() {
     QFETCH(QByteArray, waitFor);
     QFETCH(int, signal);
     QFETCH(int, status);
+    QFETCH(bool, loginPrompt);
     Shop shop(*demo_, generation);
-    execute(shop.database, trigger);
+    if (!trigger.isEmpty())
+        execute(shop.database, trigger);
     const QByteArray rows = shop.rows();
     const QByteArray labels = shop.labels();
 
     Child tool;
-    tool.start(driver(), {QString::number(generation), shop.dir.filePath("tool")});
+    QStringList arguments{QString::number(generation), shop.dir.filePath("tool")};
+    if (loginPrompt)
+        arguments << "--login-prompt";
+    tool.start(driver(), arguments);
     QVERIFY2(tool.waitForLine(waitFor), tool.errors().constData());
     QTest::qWait(300);
     tool.signal(signal);

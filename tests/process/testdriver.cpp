@@ -8,10 +8,11 @@
 //   "ended"       the click on "Execute" returned
 //   "box"         the message box of "--then box" is open
 //
-//   updatetax-testdriver 7|8 APPFOLDER [--then idle|box|close]
+//   updatetax-testdriver 7|8 APPFOLDER [--then idle|box|close] [--login-prompt]
 //     idle   stays open after the run (the default)
 //     box    then opens a message box and waits for it to be closed
 //     close  then presses "Close" in the update window and "Close" in the selection window
+//     --login-prompt  the password is asked in the tool's own login prompt, left open
 #include "app/frmMain.h"
 #include "app/startup.h"
 #include "tests/common/scriptedprompts.h"
@@ -46,8 +47,12 @@ class EchoPrompts : public ScriptedPrompts {
     }
     std::optional<QString> password(const QString& database, const QString& user) override {
         say(QStringLiteral("connecting"));
+        if (loginPrompt)
+            return loginPrompt->password(database, user);
         return ScriptedPrompts::password(database, user);
     }
+
+    Prompts* loginPrompt = nullptr;
 };
 
 } // namespace
@@ -57,11 +62,13 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 3 || (arguments[1] != "7" && arguments[1] != "8")) {
-        std::fprintf(stderr, "usage: updatetax-testdriver 7|8 APPFOLDER [--then idle|box|close]\n");
+        std::fprintf(stderr, "usage: updatetax-testdriver 7|8 APPFOLDER [--then idle|box|close] "
+                             "[--login-prompt]\n");
         return 2;
     }
-    const QString then =
-        arguments.size() >= 5 && arguments[3] == "--then" ? arguments[4] : QStringLiteral("idle");
+    const int thenAt = arguments.indexOf(QStringLiteral("--then"));
+    const QString then = thenAt > 0 && thenAt + 1 < arguments.size() ? arguments[thenAt + 1]
+                                                                     : QStringLiteral("idle");
 
     EchoPrompts prompts;
     for (int i = 0; i < 3; ++i) {
@@ -70,6 +77,8 @@ int main(int argc, char* argv[]) {
         prompts.answerReview(true);
     }
     QtPrompts boxes;
+    if (arguments.contains(QStringLiteral("--login-prompt")))
+        prompts.loginPrompt = &boxes;
 
     Tfrm_Main main(prompts, arguments[2]);
     main.show();
