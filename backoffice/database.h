@@ -17,9 +17,11 @@
 // since the connection's character set is NONE and keys go back byte for byte.
 
 struct ConnectionParams {
-    QString databasePath; // the file, as the input checks found it
+    QString databasePath; // the file as the input checks found it, or host:path on a server
     QString user;         // fixed per generation
     int sqlDialect = 3;   // statement dialect
+    // Where the local Firebird server listens ("localhost"; tests run one of their own).
+    QByteArray localServer = "localhost";
 };
 
 // Asks the operator for the password of one connection; nothing when cancelled.
@@ -70,9 +72,15 @@ class Database {
     Database& operator=(const Database&) = delete;
 
     // Closes what is open (rolling back uncommitted work), asks for the password, and
-    // attaches: through the local Firebird server when one serves the file, else with
-    // the embedded engine. Throws DatabaseError with the layer's message.
+    // attaches as backoffice/connection.h routes it: through the server a remote path
+    // names; through the local Firebird server when one serves the file, else with the
+    // embedded engine. Throws DatabaseError with the layer's message (DatabaseMissing when
+    // a server reports that the file is not there).
     void OpenConnection(const ConnectionParams& params, const PasswordSource& askPassword);
+
+    // Cancels the statement in progress (the next one when none runs), from any thread;
+    // it fails with "operation was cancelled". Nothing happens when nothing is connected.
+    void cancelOperation();
 
     // Closes the query, then executes the text on it inside the run's transaction
     // (started on first use); returns the number of rows it changed. Throws DatabaseError.
@@ -92,7 +100,8 @@ class Database {
     void rollback();
 
     // Closes qryTemp, then qryUpdate, then the connection; uncommitted work is rolled
-    // back. A no-op when nothing is open.
+    // back. A no-op when nothing is open. A connection the engine does not let go of
+    // within a few seconds (a damaged database) is given up (backoffice/attachmentcontrol.h).
     void Disconnect();
 
     bool connected() const;

@@ -356,6 +356,10 @@ Attachment attachEmbedded(const QByteArray& path, const Login& login) {
     return attach(path, login, "Providers=Engine12", Route::Embedded);
 }
 
+Attachment attachRemote(const QByteArray& connectionString, const Login& login) {
+    return attach(connectionString, login, "Providers=Remote", Route::Server);
+}
+
 Attachment attachLocal(const QByteArray& path, const Login& login, const char* serverAddress) {
     try {
         return attachThroughServer(path, login, serverAddress);

@@ -275,6 +275,7 @@ class Attachment {
     // server answered.
     const QByteArray& name() const { return name_; }
     explicit operator bool() const { return static_cast<bool>(attachment_); }
+    Firebird::IAttachment* get() const { return attachment_.get(); }
 
   private:
     Handle<Firebird::IAttachment> attachment_;
@@ -300,6 +301,9 @@ Attachment attachLocal(const QByteArray& path, const Login& login,
 Attachment attachThroughServer(const QByteArray& path, const Login& login,
                                const char* serverAddress = kLocalServer);
 Attachment attachEmbedded(const QByteArray& path, const Login& login);
+// A database on a server named in the connection string (host:path, host/port:path,
+// inet://host:port/path), through the network client only.
+Attachment attachRemote(const QByteArray& connectionString, const Login& login);
 
 // A new database file (character set NONE, dialect 3, default page size), created by the
 // embedded engine and detached.
