@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The back-office database as the runs see it: one connection, two queries (qryTemp holds
@@ -109,6 +110,11 @@ class Database {
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The parameters the run's transaction starts with, as Firebird takes them (a transaction
+// parameter block), for tests to read back: read committed, record version, write, and a
+// wait of at most 10 seconds for a row another transaction holds.
+std::string runTransactionParameters();
 
 // Creates an empty database file (character set NONE, dialect 3) with the embedded engine
 // and leaves it detached. For tests, the demo and the benchmark.
