@@ -296,6 +296,8 @@ void DatabaseTest::preparedStatementEndsWithItsQuery() {
                     "UPDATE Mas_Stock SET M_Tax_Rate = 2 WHERE M_STOCK_ID = 'B0001'");
     QVERIFY_THROWS_EXCEPTION(DatabaseError, update->execute(values));
     update = &db.Prepare(Query::Update, sql);
+    QCOMPARE(db.Prepare(Query::Temp, "UPDATE Mas_Stock SET M_Tax_Rate = 3").execute({}),
+             std::uint64_t(4));
     db.commit();
     QVERIFY_THROWS_EXCEPTION(DatabaseError, update->execute(values));
     try {
@@ -307,7 +309,7 @@ void DatabaseTest::preparedStatementEndsWithItsQuery() {
     }
     QCOMPARE(queryFixtureDatabase(path, "SELECT M_Desc, M_Tax_Rate FROM Mas_Stock WHERE "
                                         "M_STOCK_ID = 'B0001'"),
-             (QList<QByteArrayList>{{"z", "2.0000"}}));
+             (QList<QByteArrayList>{{"z", "3.0000"}}));
 }
 
 void DatabaseTest::tellsRouteNameAndFingerprint() {
