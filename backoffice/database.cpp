@@ -379,6 +379,10 @@ void Database::observe(const QByteArray& statement) const {
         impl_->observer(statement);
 }
 
+std::string runTransactionParameters() {
+    return fb::transactionParameters(kLockTimeoutSeconds);
+}
+
 void createDatabaseFile(const QString& path) {
     fb::createDatabase(fileSystemPath(path));
 }
