@@ -1,8 +1,8 @@
 #include "app/frmMain.h"
+#include "app/startup.h"
 #include "backoffice/database.h"
 #include "backoffice/pendinglabels.h"
 #include "cli/commands.h"
-#include "settings/settings.h"
 #include "windows/prompts.h"
 
 #include <QApplication>
@@ -13,16 +13,17 @@ int main(int argc, char* argv[]) {
     if (argc > 1)
         return commandLineMain(argc, argv);
 
+    startup::takeOverSignals();
     QApplication application(argc, argv);
     QtPrompts prompts;
-    const QString appFolder = defaultToolFolder();
-    Tfrm_Main frm_Main(prompts, appFolder);
+    const QString settingsFolder = startup::settingsFolder();
+    Tfrm_Main frm_Main(prompts, settingsFolder);
     prompts.setParent(&frm_Main);
     frm_Main.show();
     // A run that died between rewriting the front POS labels and its commit is mended first.
     QTimer::singleShot(0, &frm_Main, [&] {
         Database database;
-        recoverInterruptedRun(appFolder, database, prompts);
+        recoverInterruptedRun(settingsFolder, database, prompts);
     });
-    return application.exec();
+    return startup::finish(application.exec());
 }

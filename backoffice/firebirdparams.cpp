@@ -211,6 +211,10 @@ void Parameters::bind(const std::vector<SqlValue>& values) {
         throw DatabaseError(QStringLiteral("The statement takes %1 values, not %2")
                                 .arg(targetTypes_.size())
                                 .arg(values.size()));
+    if (values.empty()) {
+        current_ = nullptr; // a statement without parameters takes no input message
+        return;
+    }
     std::vector<Slot> entries(values.size());
     for (std::size_t index = 0; index < values.size(); ++index) {
         const SqlValue& value = values[index];

@@ -3,12 +3,14 @@
 #include "backoffice/backup.h"
 #include "backoffice/changeset.h"
 #include "backoffice/commitorundo.h"
+#include "backoffice/connection.h"
 #include "backoffice/database.h"
 #include "backoffice/generation.h"
 #include "backoffice/pendinglabels.h"
 #include "backoffice/report.h"
 #include "backoffice/runcapture.h"
 #include "backoffice/taxlabels.h"
+#include "common/interrupt.h"
 #include "common/prompts.h"
 #include "common/text.h"
 
@@ -29,11 +31,12 @@ RunProgress::~RunProgress() = default;
 namespace {
 
 // Runs one database step; its failure is reported in the information box after the
-// step's prefix.
+// step's prefix. A step cancelled by a signal to end the program is an interruption.
 template <typename Step> auto guarded(const QString& prefix, Step step) {
     try {
         return step();
     } catch (const DatabaseError& error) {
+        interrupt::throwIfRequested();
         throw Failure(prefix + error.message(), Failure::Box::Info);
     }
 }
@@ -97,10 +100,18 @@ QString completedMessage(const ChangeSet& changes, const QString& reportPath) {
 }
 
 void connectForRun(Database& database, const PasswordSource& password,
-                   const ConnectionParams& params) {
+                   const ConnectionParams& params, const QString& notFoundMessage) {
     try {
         database.OpenConnection(params, password);
+    } catch (const DatabaseMissing& missing) {
+        interrupt::throwIfRequested();
+        // A file on a server: the input check could not look for it.
+        if (!notFoundMessage.isEmpty())
+            throw DatabaseNotFound(notFoundMessage);
+        throw ConnectionFailed(QStringLiteral("Database connection failed, with message : ") +
+                               missing.message());
     } catch (const DatabaseError& error) {
+        interrupt::throwIfRequested();
         throw ConnectionFailed(QStringLiteral("Database connection failed, with message : ") +
                                error.message());
     }
@@ -127,27 +138,34 @@ UpdateRun::UpdateRun(const Generation& generation, Database& database, Prompts& 
 
 void UpdateRun::execute(const RunRequest& request) {
     labelsRestoreFailure_.clear();
+    const auto withRestore = [this](const QString& message) {
+        return labelsRestoreFailure_.isEmpty()
+                   ? message
+                   : message + QStringLiteral("; varnelpos.ini could not be put back: ") +
+                         labelsRestoreFailure_;
+    };
     try {
         steps(request);
-    } catch (const Failure& failure) {
+    } catch (const std::exception& caught) {
+        // Whatever a signal to end the program broke off, the operator is told that.
+        if (interrupt::requested())
+            throw Failure(withRestore(interrupt::Interrupted().message()), Failure::Box::Info);
         if (labelsRestoreFailure_.isEmpty())
             throw;
-        throw Failure(failure.message() +
-                          QStringLiteral("; varnelpos.ini could not be put back: ") +
-                          labelsRestoreFailure_,
-                      failure.box());
-    } catch (const std::exception& failure) {
-        if (labelsRestoreFailure_.isEmpty())
-            throw;
-        throw Failure(QString::fromLocal8Bit(failure.what()) +
-                      QStringLiteral("; varnelpos.ini could not be put back: ") +
-                      labelsRestoreFailure_);
+        const auto* failure = dynamic_cast<const Failure*>(&caught);
+        throw Failure(
+            withRestore(failure ? failure->message() : QString::fromLocal8Bit(caught.what())),
+            failure ? failure->box() : Failure::Box::Error);
     }
 }
 
 void UpdateRun::steps(const RunRequest& request) {
     StoreRunSettings(request.iniPath, generation_.section, request.typed);
+    // Until the commit, a signal to end the program cancels the run instead.
+    std::optional<interrupt::RunScope> running;
+    running.emplace([this] { database_.cancelOperation(); });
     connect(request);
+    interrupt::throwIfRequested(); // a signal during the attach found nothing to cancel yet
     const RunValues values = runValues(request);
     ChangeSet changes(reportsFolder(request.iniPath));
     describe(changes, request, values);
@@ -177,7 +195,9 @@ void UpdateRun::steps(const RunRequest& request) {
                                  values.newRate, *labels});
     stop("labels written");
     PendingReport report(changes, changes.header.reportPath);
+    interrupt::throwIfRequested();
     transaction.commit();
+    running.reset();
     report.moveIntoPlace();
     reportPath_ = report.finalPath();
 
@@ -194,7 +214,8 @@ void UpdateRun::connect(const RunRequest& request) {
         return prompts_.password(database, user);
     });
     connectForRun(database_, password.source(),
-                  {request.checked.databaseFile, generation_.dbUser, generation_.sqlDialect});
+                  {request.checked.databaseFile, generation_.dbUser, generation_.sqlDialect},
+                  generation_.checks.dbNotFoundMessage);
     backupFile_.clear();
     if (!request.typed.backup)
         return;
@@ -303,6 +324,7 @@ void UpdateRun::checkGuards(const RunRequest& request, const RunValues& values) 
 
 void UpdateRun::runTaxStatements(const RunValues& values, ChangeSet& changes) {
     for (const TaxStatement& statement : generation_.taxStatements(values)) {
+        interrupt::throwIfRequested();
         guarded(statement.failurePrefix, [&] {
             captureTaxStatement(database_, statement, changes);
             return 0;
@@ -318,6 +340,7 @@ void UpdateRun::repricePrices(const RunRequest&, const RunValues& values, Change
     RowWriter writer(database_, generation_, values, changes);
     try {
         while (!rows.eof()) {
+            interrupt::throwIfRequested();
             writer.write(rows);
             progress_.advance();
             rows.next();

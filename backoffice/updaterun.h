@@ -57,9 +57,18 @@ class ConnectionFailed : public Failure {
     explicit ConnectionFailed(const QString& message) : Failure(message, Box::Info) {}
 };
 
-// Opens the run's connection with the password the source gives. Throws ConnectionFailed.
+// The database file is not there, as the server holding it reported: the input check the
+// run could not make before it connected, told with the check's own message.
+class DatabaseNotFound : public Failure {
+  public:
+    explicit DatabaseNotFound(const QString& message) : Failure(message, Box::Info) {}
+};
+
+// Opens the run's connection with the password the source gives. Throws ConnectionFailed,
+// or DatabaseNotFound with notFoundMessage when one is given and a server reports the file
+// missing; an interruption comes through as itself.
 void connectForRun(Database& database, const PasswordSource& password,
-                   const ConnectionParams& params);
+                   const ConnectionParams& params, const QString& notFoundMessage = {});
 
 // The request of a run of the settings as typed, once the checks found `checked`: what the
 // window builds from its controls and the command line from Update.ini.

@@ -167,6 +167,8 @@ Exit status:
   3   the run failed and was rolled back
   4   login cancelled or refused (the database could not be opened)
   64  the command line was wrong
+  130, 143  interrupted by Ctrl-C or SIGTERM: nothing changed (during the run, the run
+      was rolled back)
 )")
                                  .arg(name);
 }

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "backoffice/attachmentcontrol.h"
 #include "backoffice/database.h"
 #include "backoffice/generation.h"
 #include "backoffice/pendinglabels.h"
@@ -7,18 +8,20 @@
 #include "backoffice/undorun.h"
 #include "backoffice/updaterun.h"
 #include "cli/commandline.h"
-#include "cli/interruption.h"
 #include "cli/terminal.h"
 #include "cli/terminalprompts.h"
+#include "common/interrupt.h"
 #include "common/text.h"
 #include "settings/settings.h"
+#include "settings/settingsfolder.h"
 #include "settings/validation.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
-#include <cstring>
-#include <functional>
+#include <atomic>
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -42,8 +45,9 @@ ValidationInput validationInput(const WindowSettings& typed) {
 
 // The Update.ini of the command: the one named, else the one the window uses.
 QString iniPathOf(const CommandLine& line) {
-    return line.settingsFile.isEmpty() ? defaultIniPath()
-                                       : QFileInfo(line.settingsFile).absoluteFilePath();
+    return line.settingsFile.isEmpty()
+               ? QDir(toolSettingsFolder()).filePath(QStringLiteral("Update.ini"))
+               : QFileInfo(line.settingsFile).absoluteFilePath();
 }
 
 // Runs a command's steps and tells what escaped them as the window's handler would, each
@@ -68,6 +72,9 @@ template <typename Steps> int guarded(Prompts& prompts, Steps steps) {
     } catch (const ConnectionFailed& failure) {
         tell(failure);
         return kLoginFailed;
+    } catch (const DatabaseNotFound& failure) {
+        tell(failure);
+        return kInputRefused;
     } catch (const Failure& failure) {
         tell(failure);
         return kRunFailed;
@@ -84,16 +91,16 @@ struct Face {
     Database database;
 };
 
-// Where the run stands: when no review comes, the changes are to be saved from its review
-// stop on, and an interruption waits until they are.
-std::function<void(const char*)> shieldedFromReview(bool review) {
-    return [review](const char* stop) {
-        if (std::strcmp(stop, "reviewing") != 0)
-            return;
-        interruption::check();
-        if (!review)
-            interruption::shield();
-    };
+// Set once the run (or the undo) starts: a signal before that found nothing to undo.
+std::atomic<bool> runStarted{false};
+
+// A signal outside the run ends the program at once, the terminal echoing again.
+void endedOutsideTheRun() {
+    restoreTerminal();
+    writeAllTo(STDERR_FILENO,
+               runStarted ? QByteArray("\nInterrupted.\n")
+                          : QByteArray("\nInterrupted before the update started: nothing was "
+                                       "changed.\n"));
 }
 
 bool settingsFileMissing(const CommandLine& line, Prompts& prompts) {
@@ -125,7 +132,7 @@ int runCommand(const CommandLine& line) {
             request.review = false;
 
         UpdateRun run(generation, face.database, face.prompts, face.progress);
-        run.onStop = shieldedFromReview(request.review);
+        runStarted = true;
         run.execute(request);
         toStream(STDOUT_FILENO, run.reportPath() + QLatin1Char('\n'));
         return kSaved;
@@ -170,7 +177,7 @@ int undoCommand(const CommandLine& line) {
         request.review = typed.review && !line.noReview;
 
         UndoRun undo(face.database, face.prompts, face.progress);
-        undo.onStop = shieldedFromReview(request.review);
+        runStarted = true;
         undo.execute(request);
         toStream(STDOUT_FILENO, undo.reportPath() + QLatin1Char('\n'));
         return kSaved;
@@ -198,13 +205,16 @@ int commandLineMain(int argc, char* argv[]) {
     case CommandLine::Action::Undo:
         break;
     }
-    interruption::start();
-    const int status =
-        line.action == CommandLine::Action::Run ? runCommand(line) : undoCommand(line);
-    if (interruption::arrived()) {
-        if (status == kSaved)
-            toStream(STDERR_FILENO, QStringLiteral("Interrupted once the changes were saved.\n"));
-        interruption::endBySignal();
+    // Before the engine's first thread: the run takes SIGINT and SIGTERM on its road (rolled
+    // back, labels put back, said); outside it they end the program at once.
+    interrupt::install(interrupt::IdleExit::AtOnceAsSignalled, &endedOutsideTheRun);
+    int status = line.action == CommandLine::Action::Run ? runCommand(line) : undoCommand(line);
+    if (interrupt::requested())
+        status = interrupt::exitStatus();
+    if (detachWasAbandoned()) {
+        // The engine may never let go of a damaged database: end without waiting for it.
+        std::fflush(nullptr);
+        _exit(status);
     }
     return status;
 }

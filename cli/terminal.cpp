@@ -1,6 +1,6 @@
 #include "cli/terminal.h"
 
-#include "cli/interruption.h"
+#include "common/interrupt.h"
 
 #include <atomic>
 #include <cerrno>
@@ -19,16 +19,17 @@ constexpr int kMaxLine = 4096;
 std::atomic<int> silencedFd{-1};
 termios silencedSaved{};
 
-// Waits until the descriptor can be read or the command is interrupted (false).
+// Waits until the descriptor can be read, or until a signal interrupted the run (false): the
+// signal's handler restarts the read, so the wait looks for it now and then.
 bool readable(int fd) {
     for (;;) {
-        if (interruption::requested())
+        if (interrupt::requested())
             return false;
-        pollfd fds[2] = {{fd, POLLIN, 0}, {interruption::wakeFd(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, -1);
+        pollfd watched{fd, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, 100);
         if (ready < 0 && errno != EINTR)
             return true; // let read() tell what is wrong
-        if (ready > 0 && fds[0].revents != 0)
+        if (ready > 0)
             return true;
     }
 }

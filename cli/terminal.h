@@ -17,7 +17,7 @@ class Terminal {
     bool present() const { return fd_ >= 0; }
     void write(const QByteArray& bytes) const;
     // Shows the prompt and reads one line typed, without its line end; nothing at the end of
-    // input or when the command is interrupted. Without echo when asked (echo is off before
+    // input or when a signal interrupted the run. Without echo when asked (echo is off before
     // the prompt shows, and on again afterwards).
     std::optional<QByteArray> readLine(bool echo, const QByteArray& prompt = {}) const;
 
@@ -26,8 +26,8 @@ class Terminal {
 };
 
 // One line from a file descriptor, without its line end ("\n" or "\r\n"), read a byte at a
-// time so that nothing after it is consumed; nothing at the end of input or when the command
-// is interrupted.
+// time so that nothing after it is consumed; nothing at the end of input or when a signal
+// interrupted the run.
 std::optional<QByteArray> readLineFrom(int fd);
 
 // Writes everything to a file descriptor, going on after interruptions.

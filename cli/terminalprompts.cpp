@@ -1,7 +1,7 @@
 #include "cli/terminalprompts.h"
 
 #include "backoffice/reviewtext.h"
-#include "cli/interruption.h"
+#include "common/interrupt.h"
 
 #include <QFile>
 
@@ -24,18 +24,15 @@ void wipe(QByteArray& bytes) {
 TerminalProgress::TerminalProgress() : enabled_(::isatty(STDERR_FILENO) == 1) {}
 
 void TerminalProgress::setPosition(int position) {
-    interruption::check();
     done_ = position;
 }
 
 void TerminalProgress::setMaximum(int maximum) {
-    interruption::check();
     maximum_ = maximum;
     sinceShown_.invalidate();
 }
 
 void TerminalProgress::advance() {
-    interruption::check();
     ++done_;
     if (!sinceShown_.isValid() || sinceShown_.elapsed() >= 100)
         show();
@@ -90,25 +87,19 @@ bool TerminalPrompts::ask(const QString& text) {
     return question(text, true);
 }
 
-// Once the changes are to be saved, an interruption waits until they are.
 bool TerminalPrompts::review(const ChangeSet& changes) {
-    interruption::check();
-    if (!answers_.yes) {
-        say(reviewText(changes));
-        say(QStringLiteral("Nothing is saved yet: y saves these changes, N leaves the database "
-                           "and the front POS labels as they were. Until you answer, the "
-                           "database stays locked for other users' changes to these rows."));
-        if (!question(QStringLiteral("Apply?"), false))
-            return false;
-    }
-    interruption::shield();
-    return true;
+    if (answers_.yes)
+        return true;
+    say(reviewText(changes));
+    say(QStringLiteral("Nothing is saved yet: y saves these changes, N leaves the database and "
+                       "the front POS labels as they were. Until you answer, the database stays "
+                       "locked for other users' changes to these rows."));
+    return question(QStringLiteral("Apply?"), false);
 }
 
 // The question goes to standard error, where the messages are; when that is not the screen,
 // the terminal shows it too, and the answer is written after it for the record.
 bool TerminalPrompts::question(const QString& text, bool terminalOnly) {
-    interruption::check();
     if (progress_)
         progress_->clearLine();
     const QByteArray prompt = text.toUtf8() + " [y/N] ";
@@ -127,9 +118,9 @@ bool TerminalPrompts::question(const QString& text, bool terminalOnly) {
         writeAllTo(STDERR_FILENO, "No (no terminal to answer at)\n");
         return false;
     }
-    if (!answer && interruption::requested()) {
+    if (!answer && interrupt::requested()) {
         writeAllTo(STDERR_FILENO, "\n");
-        interruption::check();
+        interrupt::throwIfRequested();
     }
     if (!answerShown)
         writeAllTo(STDERR_FILENO, !answer             ? QByteArray("No (no answer)\n")
@@ -139,7 +130,6 @@ bool TerminalPrompts::question(const QString& text, bool terminalOnly) {
 }
 
 std::optional<QString> TerminalPrompts::password(const QString& database, const QString& user) {
-    interruption::check();
     if (!answers_.passwordFile.isEmpty())
         return passwordFromFile();
     if (!terminal_.present()) {
@@ -153,7 +143,7 @@ std::optional<QString> TerminalPrompts::password(const QString& database, const 
                         .arg(database, user)
                         .toUtf8());
     std::optional<QByteArray> typed = terminal_.readLine(false, "Password: ");
-    interruption::check();
+    interrupt::throwIfRequested();
     if (!typed)
         return std::nullopt;
     QString password = QString::fromUtf8(*typed);
@@ -169,7 +159,7 @@ std::optional<QString> TerminalPrompts::passwordFromFile() {
     std::optional<QByteArray> line;
     if (answers_.passwordFile == QLatin1String("-")) {
         line = readLineFrom(STDIN_FILENO);
-        interruption::check();
+        interrupt::throwIfRequested();
     } else {
         QFile file(answers_.passwordFile);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -186,7 +176,7 @@ std::optional<QString> TerminalPrompts::passwordFromFile() {
     return password_;
 }
 
-std::optional<QString> TerminalPrompts::pickFolder(const QString&) {
+std::optional<QString> TerminalPrompts::pickFolder(const QString&, const QString&) {
     return std::nullopt;
 }
 

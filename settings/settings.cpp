@@ -2,9 +2,6 @@
 
 #include "settings/profilefile.h"
 
-#include <QCoreApplication>
-#include <QDir>
-
 namespace {
 
 const QString kFrontPos = QStringLiteral("FRONTPOS");
@@ -69,12 +66,4 @@ void SaveSettings(const QString& iniPath, const QString& section, const WindowSe
 
 int LoadKeepBackups(const QString& iniPath, const QString& section) {
     return profile::readInteger(iniPath, section, kKeepBackups, kDefaultKeepBackups);
-}
-
-QString defaultToolFolder() {
-    return QCoreApplication::applicationDirPath();
-}
-
-QString defaultIniPath() {
-    return QDir(defaultToolFolder()).filePath(QStringLiteral("Update.ini"));
 }

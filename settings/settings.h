@@ -35,12 +35,6 @@ void SaveSettings(const QString& iniPath, const QString& section, const WindowSe
 // The first five keys of SaveSettings, written the same way, at the start of a run.
 void StoreRunSettings(const QString& iniPath, const QString& section, const WindowSettings& values);
 
-// The folder of Update.ini when none is named, the same for the window and the command line:
-// the executable's folder. The reports and the run's marker go beside Update.ini.
-QString defaultToolFolder();
-// Update.ini in that folder.
-QString defaultIniPath();
-
 // KEEPBACKUPS: how many backup sets of the generation's database to keep, newest first
 // (default 5; 0 or less keeps every one). Read when a backup is taken; no window writes it.
 int LoadKeepBackups(const QString& iniPath, const QString& section);

@@ -18,7 +18,7 @@ class TestCliTerminal : public QObject {
     void atTheTerminal();
     void interrupted_data();
     void interrupted();
-    void secondSignalEndsAtOnce();
+    void longStatementIsCancelled();
 };
 
 void TestCliTerminal::atTheTerminal_data() {
@@ -83,13 +83,13 @@ void TestCliTerminal::interrupted_data() {
     QTest::newRow("Ctrl-C at the confirmation") << "confirmation" << SIGINT;
     QTest::newRow("SIGTERM at the password, echo off") << "password" << SIGTERM;
     QTest::newRow("SIGTERM in the middle of the price loop") << "price loop" << SIGTERM;
-    QTest::newRow("SIGHUP at the review") << "review" << SIGHUP;
+    QTest::newRow("Ctrl-C at the review") << "review" << SIGINT;
 }
 
-// Ctrl-C, SIGTERM or a closed terminal while the command line works, whether or not the
-// Firebird engine is loaded by then: nothing saved, the labels as they were, the terminal
-// echoing again, a message saying so, and an end by the signal itself so that a shell loop
-// stops too.
+// Ctrl-C or SIGTERM while the command line works, whether or not the Firebird engine is
+// loaded by then: nothing saved, the labels as they were, the terminal echoing again, a message
+// saying so, and the status a shell gives a program ended by that signal. Before the run there
+// is nothing to undo; once it started, the run rolls back on its road.
 void TestCliTerminal::interrupted() {
     QFETCH(QString, where);
     QFETCH(int, signal);
@@ -150,21 +150,23 @@ void TestCliTerminal::interrupted() {
     QVERIFY(process.waitForFinished(60000));
     terminal.drain();
 
-    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(process.exitCode(), signal);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signal);
     const QByteArray shown = process.readAllStandardError() + terminal.seen();
-    QVERIFY2(shown.contains("Interrupted: nothing was saved; the database and the front POS "
-                            "labels are as they were."),
-             shown.constData());
+    const QByteArray message =
+        where == QLatin1String("confirmation")
+            ? "Interrupted before the update started: nothing was changed."
+            : "The update was interrupted by a request to end the program; nothing was changed";
+    QCOMPARE(shown.count(message), 1);
     QVERIFY(terminal.echoes());
     QCOMPARE(everything(office), before);
     QCOMPARE(office.labels(), BackOffice::defaultLabels);
     QVERIFY(reportsOf(office).isEmpty());
 }
 
-// Inside one long statement the run cannot stop before the statement ends; a second signal
-// does not wait for it. The transaction was never committed, so nothing is saved.
-void TestCliTerminal::secondSignalEndsAtOnce() {
+// Inside one long statement a signal does not wait for the statement's end: the statement is
+// cancelled and the run rolled back.
+void TestCliTerminal::longStatementIsCancelled() {
     QList<QByteArray> shop = varnel8Shop;
     // The tax amounts of the tax-exclusive items are one statement, slow on every row.
     shop << "CREATE TRIGGER slow FOR Mas_Stock BEFORE UPDATE AS DECLARE i INTEGER = 0; "
@@ -181,17 +183,17 @@ void TestCliTerminal::secondSignalEndsAtOnce() {
     process.start();
     QVERIFY(process.waitForStarted(30000));
     QVERIFY(!process.waitForFinished(3000)); // well inside the statement by now
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    QVERIFY(!process.waitForFinished(1000)); // the statement goes on
-    QElapsedTimer sinceSecond;
-    sinceSecond.start();
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     QVERIFY(process.waitForFinished(60000));
 
-    QVERIFY2(sinceSecond.elapsed() < 5000, QByteArray::number(sinceSecond.elapsed()));
-    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(process.exitCode(), SIGTERM);
-    QVERIFY(process.readAllStandardError().contains("Interrupted again: ending at once."));
+    QVERIFY2(sinceSignal.elapsed() < 5000, QByteArray::number(sinceSignal.elapsed()));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + SIGTERM);
+    QCOMPARE(process.readAllStandardError(),
+             QByteArray("The update was interrupted by a request to end the program; nothing "
+                        "was changed\n"));
     QCOMPARE(everything(office), before);
     QCOMPARE(office.labels(), BackOffice::defaultLabels);
     QVERIFY(reportsOf(office).isEmpty());

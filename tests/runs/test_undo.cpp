@@ -91,6 +91,7 @@ class TestUndo : public QObject {
     void undoGivesEverythingBack_data() { bothGenerations(); }
     void undoGivesEverythingBack();
     void rowsChangedSinceAreLeftAlone();
+    void undoPutsBackExactDoubles();
     void reportOfAnotherDatabase();
 };
 
@@ -188,6 +189,32 @@ void TestUndo::reportOfAnotherDatabase() {
              qPrintable(messages.first()));
     QCOMPARE(everything(other, Schema::Varnel8), before);
     QCOMPARE(other.labels(), BackOffice::defaultLabels);
+}
+
+void TestUndo::undoPutsBackExactDoubles() {
+    // A shelf price computed in double arithmetic, 10 x 1.06, is the double 10.600000000000001:
+    // only its exact stored value puts it back (the literal 10.600000000000001 would store 10.6)
+    // and finds it again when the undo is undone.
+    BackOffice office(Schema::Varnel8,
+                      {"INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 'Standard 6%', 6, 'GST @ 6%')",
+                       "INSERT INTO Mas_Tax_Group VALUES ('SR', 'Standard rated', 6)",
+                       item("'R0001'", "'T'", "1.06e0 * 10", "1.06e0 * 5")});
+    const QByteArray before = everything(office, Schema::Varnel8);
+    QVERIFY(before.contains("10.600000000000001"));
+    office.execute();
+    const QByteArray afterRun = everything(office, Schema::Varnel8);
+
+    office.prompts.clear();
+    undo(office, onlyReport(office));
+    QCOMPARE(office.prompts.headlines(), QStringList{"info: Undo Completed"});
+    QCOMPARE(everything(office, Schema::Varnel8), before);
+
+    office.prompts.clear();
+    undo(office, onlyReport(office));
+    const QString message = office.prompts.messages().value(0);
+    QVERIFY2(message.startsWith("info: Undo Completed") && !message.contains("Left alone"),
+             qPrintable(message));
+    QCOMPARE(everything(office, Schema::Varnel8), afterRun);
 }
 
 QTEST_MAIN(TestUndo)

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The folder that holds Update.ini, with the tool's reports and backups folders beside it.
+// Beside the executable, as the tool has always kept it, when Update.ini is there already or
+// that folder can be written; otherwise (a tool installed into a system folder) the user's
+// configuration folder, userConfigFolder, made when missing. Returns the folder's path.
+QString settingsFolder(const QString& executableFolder, const QString& userConfigFolder);
+
+// The folder the tool uses when none is named, the same for the window and the command line:
+// settingsFolder() of the running executable's folder and the user's configuration folder
+// for the tool (~/.config/updatetax).
+QString toolSettingsFolder();
