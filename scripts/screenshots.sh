@@ -28,11 +28,9 @@ cp "$build/updatetax" "$build/updatetax-demo" "$stage/"
 "$stage/updatetax-demo" >/dev/null
 
 xvfb=
-wm=
 tool=
 cleanup() {
     [ -n "$tool" ] && stop_tool
-    [ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
     rm -rf "$stage"
 }
@@ -47,10 +45,6 @@ for _ in $(seq 1 100); do
 done
 [ -s "$stage/display" ] || { cat "$stage/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$stage/display")"
-# A window manager draws the title bars the pictures should show.
-openbox >"$stage/wm.log" 2>&1 &
-wm=$!
-sleep 1
 
 title="Update Tax Rate and Selling Price"
 
@@ -110,21 +104,20 @@ keys() {
     xdotool "$@"
 }
 
-# The window with the frame the window manager drew around it (title bar included), cut out of
-# the screen after it had time to paint.
+# Lets the window paint before it is captured.
 capture() {
-    sleep 1.5
-    local X Y WIDTH HEIGHT WINDOW SCREEN
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    local top=28 side=2
-    import -window root -crop "$((WIDTH + 2 * side))x$((HEIGHT + top + side))+$((X - side))+$((Y - top))" \
-        +repage "$repo/docs/$2"
+    sleep 0.7
+    import -window "$1" "$repo/docs/$2"
     echo "docs/$2"
 }
 
 # The screen where a window stands, with the message boxes shown over it.
 capture_area() {
-    capture "$1" "$2"
+    sleep 0.7
+    local X Y WIDTH HEIGHT WINDOW SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$repo/docs/$2"
+    echo "docs/$2"
 }
 
 mkdir -p docs
@@ -143,11 +136,6 @@ login=$(wait_window "Database Login")
 capture "$login" password-prompt.png
 keys "$login" type demo
 keys "$login" key Return
-review=$(wait_window "Review the update")
-capture "$review" varnel7-review.png
-# Tab from the table to "Apply"; Return presses the focused button.
-keys "$review" key Tab Return
-sleep 1
 completed=$(wait_window Updatetax)
 capture_area "$varnel7" varnel7-completed.png
 keys "$completed" key Return

@@ -18,9 +18,8 @@ for option in "$@"; do
     packages+=(firebird3.0-server xvfb xauth clang-format)
     ;;
   --screenshots)
-    # scripts/screenshots.sh: a virtual display with a window manager (title bars), clicks
-    # on the windows, PNG captures.
-    packages+=(xvfb xauth xdotool imagemagick openbox)
+    # scripts/screenshots.sh: a virtual display, clicks on the windows, PNG captures.
+    packages+=(xvfb xauth xdotool imagemagick)
     ;;
   *)
     echo "usage: $0 [--tests] [--screenshots]" >&2
