@@ -2,12 +2,17 @@
 #include "app/startup.h"
 #include "backoffice/database.h"
 #include "backoffice/pendinglabels.h"
+#include "cli/commands.h"
 #include "windows/prompts.h"
 
 #include <QApplication>
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
+    // Any argument means the command line: no window, no display needed.
+    if (argc > 1)
+        return commandLineMain(argc, argv);
+
     startup::takeOverSignals();
     QApplication application(argc, argv);
     QtPrompts prompts;

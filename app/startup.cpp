@@ -6,7 +6,6 @@
 #include "windows/prompts.h"
 
 #include <QCoreApplication>
-#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -18,10 +17,7 @@ void startup::takeOverSignals() {
 }
 
 QString startup::settingsFolder() {
-    // The configuration folder is named after the program: ~/.config/updatetax.
-    QCoreApplication::setApplicationName(QStringLiteral("updatetax"));
-    return ::settingsFolder(QCoreApplication::applicationDirPath(),
-                            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    return toolSettingsFolder();
 }
 
 int startup::finish(int status) {

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -96,6 +97,39 @@ QString completedMessage(const ChangeSet& changes, const QString& reportPath) {
     if (!reportPath.isEmpty())
         lines << QStringLiteral("Report: %1").arg(reportPath);
     return lines.join(QLatin1Char('\n'));
+}
+
+void connectForRun(Database& database, const PasswordSource& password,
+                   const ConnectionParams& params, const QString& notFoundMessage) {
+    try {
+        database.OpenConnection(params, password);
+    } catch (const DatabaseMissing& missing) {
+        interrupt::throwIfRequested();
+        // A file on a server: the input check could not look for it.
+        if (!notFoundMessage.isEmpty())
+            throw DatabaseNotFound(notFoundMessage);
+        throw ConnectionFailed(QStringLiteral("Database connection failed, with message : ") +
+                               missing.message());
+    } catch (const DatabaseError& error) {
+        interrupt::throwIfRequested();
+        throw ConnectionFailed(QStringLiteral("Database connection failed, with message : ") +
+                               error.message());
+    }
+}
+
+RunRequest runRequestFrom(const WindowSettings& typed, const CheckedInput& checked,
+                          const QString& iniPath) {
+    static const QString columns[] = {QStringLiteral("M_TAX1"), QStringLiteral("M_TAX2"),
+                                      QStringLiteral("M_TAX3"), QStringLiteral("M_TAX4")};
+    RunRequest request;
+    request.typed = typed;
+    request.checked = checked;
+    request.taxColumn = typed.taxIndex >= 0 && typed.taxIndex < int(std::size(columns))
+                            ? columns[typed.taxIndex]
+                            : QString();
+    request.review = typed.review;
+    request.iniPath = iniPath;
+    return request;
 }
 
 UpdateRun::UpdateRun(const Generation& generation, Database& database, Prompts& prompts,
@@ -179,16 +213,9 @@ void UpdateRun::connect(const RunRequest& request) {
     RunPassword password([this](const QString& database, const QString& user) {
         return prompts_.password(database, user);
     });
-    guarded(QStringLiteral("Database connection failed, with message : "), [&] {
-        try {
-            database_.OpenConnection(
-                {request.checked.databaseFile, generation_.dbUser, generation_.sqlDialect},
-                password.source());
-        } catch (const DatabaseMissing&) {
-            // A file on a server: the input check could not look for it.
-            throw Failure(generation_.checks.dbNotFoundMessage, Failure::Box::Info);
-        }
-    });
+    connectForRun(database_, password.source(),
+                  {request.checked.databaseFile, generation_.dbUser, generation_.sqlDialect},
+                  generation_.checks.dbNotFoundMessage);
     backupFile_.clear();
     if (!request.typed.backup)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backoffice/database.h"
 #include "common/failure.h"
 #include "settings/settings.h"
 #include "settings/validation.h"
@@ -9,7 +10,6 @@
 #include <functional>
 
 class ChangeSet;
-class Database;
 class Prompts;
 struct Generation;
 struct RunValues;
@@ -48,6 +48,32 @@ class RunDeclined : public Failure {
   public:
     explicit RunDeclined(const QString& message) : Failure(message, Box::Info) {}
 };
+
+// The run's connection step failed: the login was cancelled or refused, or the database could
+// not be opened. Told like any failing database step ("Database connection failed, with
+// message : ..."); its own type lets the command line give it its own exit status.
+class ConnectionFailed : public Failure {
+  public:
+    explicit ConnectionFailed(const QString& message) : Failure(message, Box::Info) {}
+};
+
+// The database file is not there, as the server holding it reported: the input check the
+// run could not make before it connected, told with the check's own message.
+class DatabaseNotFound : public Failure {
+  public:
+    explicit DatabaseNotFound(const QString& message) : Failure(message, Box::Info) {}
+};
+
+// Opens the run's connection with the password the source gives. Throws ConnectionFailed,
+// or DatabaseNotFound with notFoundMessage when one is given and a server reports the file
+// missing; an interruption comes through as itself.
+void connectForRun(Database& database, const PasswordSource& password,
+                   const ConnectionParams& params, const QString& notFoundMessage = {});
+
+// The request of a run of the settings as typed, once the checks found `checked`: what the
+// window builds from its controls and the command line from Update.ini.
+RunRequest runRequestFrom(const WindowSettings& typed, const CheckedInput& checked,
+                          const QString& iniPath);
 
 // One update run, the same for both generations, on one road: connect, guards, statements
 // inside one transaction capturing what each changed, review, labels, report, commit. A

@@ -79,11 +79,11 @@ bool anotherSignalWithin(int milliseconds) {
     _exit(status);
 }
 
-void handleIdle(State& s, std::unique_lock<std::mutex>& lock) {
-    const int status = exitStatus();
+void handleIdle(State& s, std::unique_lock<std::mutex>& lock, int number) {
+    const int status = s.idle == IdleExit::AtOnceAsSignalled ? 128 + number : exitStatus();
     const std::function<void()> beforeExit = s.beforeExit;
     QCoreApplication* application = QCoreApplication::instance();
-    if (s.idle == IdleExit::AtOnce || !application)
+    if (s.idle != IdleExit::ThroughEventLoop || !application)
         endNow(status, beforeExit);
     lock.unlock();
     // Queued: the event loops are left from the main thread, between two events.
@@ -136,7 +136,7 @@ void watch() {
             lock.unlock();
             superviseRun(s);
         } else {
-            handleIdle(s, lock);
+            handleIdle(s, lock, number);
         }
     }
 }

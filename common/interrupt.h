@@ -28,6 +28,9 @@ enum class IdleExit {
     ThroughEventLoop,
     // _exit at once, after the cleanup given to install() (a terminal put back to echo).
     AtOnce,
+    // As AtOnce, with the status a shell gives a program ended by the signal (128 + its
+    // number): the command line, where status 0 says the changes were saved.
+    AtOnceAsSignalled,
 };
 
 // Takes SIGINT and SIGTERM over. Call once, first thing in main, before any thread starts.

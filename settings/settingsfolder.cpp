@@ -1,7 +1,9 @@
 #include "settings/settingsfolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 namespace {
@@ -23,4 +25,11 @@ QString settingsFolder(const QString& executableFolder, const QString& userConfi
         return executableFolder;
     QDir().mkpath(userConfigFolder);
     return userConfigFolder;
+}
+
+QString toolSettingsFolder() {
+    // The configuration folder is named after the program: ~/.config/updatetax.
+    QCoreApplication::setApplicationName(QStringLiteral("updatetax"));
+    return settingsFolder(QCoreApplication::applicationDirPath(),
+                          QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }

@@ -7,3 +7,8 @@
 // that folder can be written; otherwise (a tool installed into a system folder) the user's
 // configuration folder, userConfigFolder, made when missing. Returns the folder's path.
 QString settingsFolder(const QString& executableFolder, const QString& userConfigFolder);
+
+// The folder the tool uses when none is named, the same for the window and the command line:
+// settingsFolder() of the running executable's folder and the user's configuration folder
+// for the tool (~/.config/updatetax).
+QString toolSettingsFolder();

@@ -311,13 +311,10 @@ bool UpdateWindow::validate(CheckedInput* found) {
 }
 
 std::optional<RunRequest> UpdateWindow::prepareRun() {
-    RunRequest request;
-    if (!validate(&request.checked))
+    CheckedInput checked;
+    if (!validate(&checked))
         return std::nullopt;
-    request.typed = currentSettings();
-    request.taxColumn = cbTax->currentText();
-    request.review = chkReview->isChecked();
-    request.iniPath = IniPath;
+    RunRequest request = runRequestFrom(currentSettings(), checked, IniPath);
     request.priceStep = PriceStep;
     return request;
 }

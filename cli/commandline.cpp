@@ -1,0 +1,174 @@
+#include "cli/commandline.h"
+
+namespace {
+
+CommandLine usage(const QString& error) {
+    CommandLine line;
+    line.action = CommandLine::Action::Usage;
+    line.usageError = error;
+    return line;
+}
+
+bool isPasswordOption(const QString& argument) {
+    return argument == QLatin1String("--password") || argument == QLatin1String("-p") ||
+           argument.startsWith(QLatin1String("--password=")) ||
+           argument.startsWith(QLatin1String("--passwd")) ||
+           argument.startsWith(QLatin1String("--pass="));
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments) {
+    if (arguments.isEmpty())
+        return {};
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h") ||
+            (argument == QLatin1String("help") && &argument == &arguments.first())) {
+            CommandLine line;
+            line.action = CommandLine::Action::Help;
+            return line;
+        }
+    }
+    if (arguments.size() == 1 &&
+        (arguments[0] == QLatin1String("--version") || arguments[0] == QLatin1String("-V"))) {
+        CommandLine line;
+        line.action = CommandLine::Action::Version;
+        return line;
+    }
+
+    CommandLine line;
+    const QString& command = arguments.first();
+    if (command == QLatin1String("run"))
+        line.action = CommandLine::Action::Run;
+    else if (command == QLatin1String("undo"))
+        line.action = CommandLine::Action::Undo;
+    else if (command.startsWith(QLatin1Char('-')))
+        return usage(
+            QStringLiteral("unknown option %1 (a command comes first: run or undo)").arg(command));
+    else
+        return usage(QStringLiteral("unknown command %1").arg(command));
+
+    QStringList seen;
+    for (int i = 1; i < arguments.size(); ++i) {
+        QString option = arguments[i];
+        QString value;
+        bool hasValue = false;
+        if (isPasswordOption(option))
+            return usage(QStringLiteral("the password is never taken from the command line: give "
+                                        "--password-file FILE, --password-file - (standard "
+                                        "input), or type it when asked"));
+        if (option.startsWith(QLatin1String("--")) && option.contains(QLatin1Char('='))) {
+            value = option.mid(option.indexOf(QLatin1Char('=')) + 1);
+            option = option.left(option.indexOf(QLatin1Char('=')));
+            hasValue = true;
+        }
+        const auto takeValue = [&]() -> bool {
+            if (hasValue)
+                return true;
+            if (i + 1 >= arguments.size())
+                return false;
+            value = arguments[++i];
+            return true;
+        };
+        const bool takesValue = option == QLatin1String("--generation") ||
+                                option == QLatin1String("--settings") ||
+                                option == QLatin1String("--password-file");
+        const bool flag = option == QLatin1String("--yes") || option == QLatin1String("-y") ||
+                          option == QLatin1String("--no-review");
+        if (!takesValue && !flag) {
+            if (option.startsWith(QLatin1Char('-')) && option != QLatin1String("-"))
+                return usage(QStringLiteral("unknown option %1").arg(option));
+            if (line.action == CommandLine::Action::Undo && line.report.isEmpty()) {
+                line.report = option;
+                continue;
+            }
+            return usage(QStringLiteral("unexpected argument %1").arg(option));
+        }
+        const QString name = option == QLatin1String("-y") ? QStringLiteral("--yes") : option;
+        if (seen.contains(name))
+            return usage(QStringLiteral("%1 is given twice").arg(name));
+        seen << name;
+        if (flag) {
+            if (hasValue)
+                return usage(QStringLiteral("%1 takes no value").arg(name));
+            if (name == QLatin1String("--yes"))
+                line.yes = true;
+            else
+                line.noReview = true;
+            continue;
+        }
+        if (!takeValue() || value.isEmpty())
+            return usage(QStringLiteral("%1 needs a value").arg(name));
+        if (name == QLatin1String("--generation")) {
+            if (line.action == CommandLine::Action::Undo)
+                return usage(QStringLiteral("undo takes the generation from the report"));
+            if (value != QLatin1String("7") && value != QLatin1String("8"))
+                return usage(QStringLiteral("--generation is 7 or 8, not %1").arg(value));
+            line.generation = value.toInt();
+        } else if (name == QLatin1String("--settings")) {
+            line.settingsFile = value;
+        } else {
+            line.passwordFile = value;
+        }
+    }
+    if (line.action == CommandLine::Action::Run && line.generation == 0)
+        return usage(QStringLiteral("run needs --generation 7 or --generation 8"));
+    if (line.action == CommandLine::Action::Undo && line.report.isEmpty())
+        return usage(QStringLiteral("undo needs the report of the run to undo"));
+    return line;
+}
+
+QString usageText(const QString& name) {
+    return QStringLiteral(
+               "usage: %1 [--help | --version]\n"
+               "       %1 run --generation 7|8 [--settings FILE] [--yes] "
+               "[--password-file FILE|-] [--no-review]\n"
+               "       %1 undo REPORT [--settings FILE] [--yes] [--password-file FILE|-] "
+               "[--no-review]\n")
+        .arg(name);
+}
+
+QString helpText(const QString& name) {
+    return usageText(name) + QStringLiteral(R"(
+Without arguments, %1 opens its windows.
+
+run    Updates the back office of one generation (Varnel 7 or 8) as the update window's
+       "Execute" does, with the window's inputs from its section of Update.ini (VARNEL7 or
+       VARNEL8): paths, tax code, rates, tax column (TAX) and options (TAXCHECK,
+       PRICECHECK, ITEMCHECK, REVIEW, BACKUP). Same checks, guards, backup, messages and
+       report.
+undo   Undoes the run recorded in a change report, on the database and front POS folder
+       that Update.ini names now, as the window's "Undo a run..." does.
+
+Options:
+  --settings FILE        the settings file to use instead of the Update.ini beside the
+                         program (the reports go beside it)
+  --yes, -y              answer Yes to "Are you sure...?" and apply the review without
+                         asking; the guards' questions are still answered No
+  --password-file FILE   read the password from the first line of FILE; "-" reads it from
+                         standard input. Otherwise it is asked at the terminal, without echo.
+                         The password is never taken from the command line or the
+                         environment.
+  --no-review            save without showing the review, whatever REVIEW says
+  --help, --version
+
+Questions are asked at the terminal; without one, "Are you sure...?" and "Apply?" read
+their answer from standard input (unless it carries the password). A guard's question
+(a repeated run, equal rates) is answered at the terminal only: without a terminal, or
+with nothing typed, the answer is No. Anything unanswered counts as No.
+
+Messages go to standard error, each once, in the order the window shows them; a saved
+run prints its report's path on standard output.
+
+Exit status:
+  0   saved
+  1   an input check failed (nothing was written)
+  2   refused by a guard, or declined at a question or in the review (nothing changed)
+  3   the run failed and was rolled back
+  4   login cancelled or refused (the database could not be opened)
+  64  the command line was wrong
+  130, 143  interrupted by Ctrl-C or SIGTERM: nothing changed (during the run, the run
+      was rolled back)
+)")
+                                 .arg(name);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks for. Without arguments the program opens its windows instead.
+struct CommandLine {
+    enum class Action { Window, Help, Version, Run, Undo, Usage };
+    Action action = Action::Window;
+
+    int generation = 0;   // run: 7 or 8
+    QString report;       // undo: the change report of the run to undo
+    QString settingsFile; // empty: the Update.ini the window uses
+    bool yes = false;     // answers the confirmation and the review's "Apply?"
+    bool noReview = false;
+    // Where the password comes from: the terminal when empty, else the first line of this
+    // file, "-" for standard input. Never the command line itself.
+    QString passwordFile;
+
+    QString usageError; // Usage: what was wrong
+};
+
+// Reads the arguments after the program's name.
+CommandLine parseCommandLine(const QStringList& arguments);
+
+// The synopsis lines ("usage: updatetax ...") and the full help, for the program `name`.
+QString usageText(const QString& name);
+QString helpText(const QString& name);

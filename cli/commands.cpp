@@ -1,0 +1,220 @@
+#include "cli/commands.h"
+
+#include "backoffice/attachmentcontrol.h"
+#include "backoffice/database.h"
+#include "backoffice/generation.h"
+#include "backoffice/pendinglabels.h"
+#include "backoffice/report.h"
+#include "backoffice/undorun.h"
+#include "backoffice/updaterun.h"
+#include "cli/commandline.h"
+#include "cli/terminal.h"
+#include "cli/terminalprompts.h"
+#include "common/interrupt.h"
+#include "common/text.h"
+#include "settings/settings.h"
+#include "settings/settingsfolder.h"
+#include "settings/validation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cstdio>
+
+#include <unistd.h>
+
+#ifndef UPDATETAX_VERSION
+#define UPDATETAX_VERSION "unknown"
+#endif
+
+namespace {
+
+QString programName() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+void toStream(int fd, const QString& text) {
+    writeAllTo(fd, text.toUtf8());
+}
+
+ValidationInput validationInput(const WindowSettings& typed) {
+    return {typed.dbPath, typed.frontPos, typed.taxCode, typed.oldRate, typed.newRate};
+}
+
+// The Update.ini of the command: the one named, else the one the window uses.
+QString iniPathOf(const CommandLine& line) {
+    return line.settingsFile.isEmpty()
+               ? QDir(toolSettingsFolder()).filePath(QStringLiteral("Update.ini"))
+               : QFileInfo(line.settingsFile).absoluteFilePath();
+}
+
+// Runs a command's steps and tells what escaped them as the window's handler would, each
+// message once; the exit status says which way it ended.
+template <typename Steps> int guarded(Prompts& prompts, Steps steps) {
+    const auto tell = [&prompts](const Failure& failure) {
+        if (failure.message().isEmpty())
+            return; // the operator declined a question: nothing more to say
+        if (failure.box() == Failure::Box::Info)
+            prompts.info(failure.message());
+        else
+            prompts.error(errorBoxText(failure.message()));
+    };
+    try {
+        return steps();
+    } catch (const RunRefused& refused) {
+        tell(refused);
+        return kDeclined;
+    } catch (const RunDeclined& declined) {
+        tell(declined);
+        return kDeclined;
+    } catch (const ConnectionFailed& failure) {
+        tell(failure);
+        return kLoginFailed;
+    } catch (const DatabaseNotFound& failure) {
+        tell(failure);
+        return kInputRefused;
+    } catch (const Failure& failure) {
+        tell(failure);
+        return kRunFailed;
+    } catch (const std::exception& failure) {
+        prompts.error(errorBoxText(QString::fromLocal8Bit(failure.what())));
+        return kRunFailed;
+    }
+}
+
+struct Face {
+    explicit Face(const CommandLine& line) : prompts({line.yes, line.passwordFile}, &progress) {}
+    TerminalProgress progress;
+    TerminalPrompts prompts;
+    Database database;
+};
+
+// Set once the run (or the undo) starts: a signal before that found nothing to undo.
+std::atomic<bool> runStarted{false};
+
+// A signal outside the run ends the program at once, the terminal echoing again.
+void endedOutsideTheRun() {
+    restoreTerminal();
+    writeAllTo(STDERR_FILENO,
+               runStarted ? QByteArray("\nInterrupted.\n")
+                          : QByteArray("\nInterrupted before the update started: nothing was "
+                                       "changed.\n"));
+}
+
+bool settingsFileMissing(const CommandLine& line, Prompts& prompts) {
+    if (line.settingsFile.isEmpty() || QFileInfo(line.settingsFile).isFile())
+        return false;
+    prompts.info(QStringLiteral("Settings file not found: %1").arg(line.settingsFile));
+    return true;
+}
+
+} // namespace
+
+int runCommand(const CommandLine& line) {
+    const Generation& generation = line.generation == 7 ? varnel7Generation() : varnel8Generation();
+    const QString iniPath = iniPathOf(line);
+    Face face(line);
+    if (settingsFileMissing(line, face.prompts))
+        return kInputRefused;
+    return guarded(face.prompts, [&] {
+        // As the window does at its start: a run that died before its commit is mended first.
+        recoverInterruptedRun(QFileInfo(iniPath).absolutePath(), face.database, face.prompts);
+        if (!face.prompts.confirm(QStringLiteral("Are you sure you want to proceed the update ?")))
+            return kDeclined;
+        const WindowSettings typed = LoadSettings(iniPath, generation.section, generation.defaults);
+        CheckedInput checked;
+        if (!validate(validationInput(typed), generation.checks, face.prompts, &checked))
+            return kInputRefused;
+        RunRequest request = runRequestFrom(typed, checked, iniPath);
+        if (line.noReview)
+            request.review = false;
+
+        UpdateRun run(generation, face.database, face.prompts, face.progress);
+        runStarted = true;
+        run.execute(request);
+        toStream(STDOUT_FILENO, run.reportPath() + QLatin1Char('\n'));
+        return kSaved;
+    });
+}
+
+int undoCommand(const CommandLine& line) {
+    const QString iniPath = iniPathOf(line);
+    const QString reportPath = QFileInfo(line.report).absoluteFilePath();
+    Face face(line);
+    if (settingsFileMissing(line, face.prompts))
+        return kInputRefused;
+
+    // The report says which generation ran, and so which section of Update.ini to check.
+    const Generation* generation = nullptr;
+    try {
+        const QString ran = ReportReader(reportPath).header().generation;
+        for (const Generation* g : {&varnel7Generation(), &varnel8Generation()})
+            if (g->title == ran)
+                generation = g;
+        if (!generation) {
+            face.prompts.info(QStringLiteral("%1 names no generation this tool knows (\"%2\").")
+                                  .arg(reportPath, ran));
+            return kInputRefused;
+        }
+    } catch (const Failure& failure) {
+        face.prompts.error(errorBoxText(failure.message()));
+        return kInputRefused;
+    }
+
+    return guarded(face.prompts, [&] {
+        recoverInterruptedRun(QFileInfo(iniPath).absolutePath(), face.database, face.prompts);
+        if (!face.prompts.confirm(QStringLiteral("Undo the run recorded in %1 ?").arg(reportPath)))
+            return kDeclined;
+        const WindowSettings typed =
+            LoadSettings(iniPath, generation->section, generation->defaults);
+        UndoRequest request;
+        if (!validate(validationInput(typed), generation->checks, face.prompts, &request.checked))
+            return kInputRefused;
+        request.reportPath = reportPath;
+        request.iniPath = iniPath;
+        request.review = typed.review && !line.noReview;
+
+        UndoRun undo(face.database, face.prompts, face.progress);
+        runStarted = true;
+        undo.execute(request);
+        toStream(STDOUT_FILENO, undo.reportPath() + QLatin1Char('\n'));
+        return kSaved;
+    });
+}
+
+int commandLineMain(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(UPDATETAX_VERSION));
+    const CommandLine line = parseCommandLine(QCoreApplication::arguments().mid(1));
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        toStream(STDOUT_FILENO, helpText(programName()));
+        return kSaved;
+    case CommandLine::Action::Version:
+        toStream(STDOUT_FILENO, QStringLiteral("%1 %2\n").arg(
+                                    programName(), QCoreApplication::applicationVersion()));
+        return kSaved;
+    case CommandLine::Action::Usage:
+    case CommandLine::Action::Window:
+        toStream(STDERR_FILENO, QStringLiteral("%1: %2\n%3Try '%1 --help' for more.\n")
+                                    .arg(programName(), line.usageError, usageText(programName())));
+        return kUsage;
+    case CommandLine::Action::Run:
+    case CommandLine::Action::Undo:
+        break;
+    }
+    // Before the engine's first thread: the run takes SIGINT and SIGTERM on its road (rolled
+    // back, labels put back, said); outside it they end the program at once.
+    interrupt::install(interrupt::IdleExit::AtOnceAsSignalled, &endedOutsideTheRun);
+    int status = line.action == CommandLine::Action::Run ? runCommand(line) : undoCommand(line);
+    if (interrupt::requested())
+        status = interrupt::exitStatus();
+    if (detachWasAbandoned()) {
+        // The engine may never let go of a damaged database: end without waiting for it.
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    return status;
+}

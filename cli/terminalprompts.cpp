@@ -1,0 +1,185 @@
+#include "cli/terminalprompts.h"
+
+#include "backoffice/reviewtext.h"
+#include "common/interrupt.h"
+
+#include <QFile>
+
+#include <unistd.h>
+
+namespace {
+
+bool isYes(const QByteArray& answer) {
+    const QByteArray word = answer.trimmed().toLower();
+    return word == "y" || word == "yes";
+}
+
+void wipe(QByteArray& bytes) {
+    bytes.fill('\0');
+    bytes.clear();
+}
+
+} // namespace
+
+TerminalProgress::TerminalProgress() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+
+void TerminalProgress::setPosition(int position) {
+    done_ = position;
+}
+
+void TerminalProgress::setMaximum(int maximum) {
+    maximum_ = maximum;
+    sinceShown_.invalidate();
+}
+
+void TerminalProgress::advance() {
+    ++done_;
+    if (!sinceShown_.isValid() || sinceShown_.elapsed() >= 100)
+        show();
+}
+
+void TerminalProgress::finish() {
+    show();
+}
+
+void TerminalProgress::show() {
+    if (!enabled_ || maximum_ <= 0)
+        return;
+    writeAllTo(STDERR_FILENO, QStringLiteral("\r%1 of %2\033[K").arg(done_).arg(maximum_).toUtf8());
+    shown_ = true;
+    sinceShown_.start();
+}
+
+void TerminalProgress::clearLine() {
+    if (!shown_)
+        return;
+    writeAllTo(STDERR_FILENO, "\r\033[K");
+    shown_ = false;
+}
+
+TerminalPrompts::TerminalPrompts(const TerminalAnswers& answers, TerminalProgress* progress)
+    : answers_(answers), progress_(progress) {}
+
+TerminalPrompts::~TerminalPrompts() {
+    if (password_)
+        password_->fill(QChar(0));
+}
+
+void TerminalPrompts::say(const QString& text) {
+    if (progress_)
+        progress_->clearLine();
+    writeAllTo(STDERR_FILENO, text.toUtf8() + '\n');
+}
+
+void TerminalPrompts::info(const QString& text) {
+    say(text);
+}
+
+void TerminalPrompts::error(const QString& text) {
+    say(text);
+}
+
+bool TerminalPrompts::confirm(const QString& text) {
+    return answers_.yes || question(text, false);
+}
+
+bool TerminalPrompts::ask(const QString& text) {
+    return question(text, true);
+}
+
+bool TerminalPrompts::review(const ChangeSet& changes) {
+    if (answers_.yes)
+        return true;
+    say(reviewText(changes));
+    say(QStringLiteral("Nothing is saved yet: y saves these changes, N leaves the database and "
+                       "the front POS labels as they were. Until you answer, the database stays "
+                       "locked for other users' changes to these rows."));
+    return question(QStringLiteral("Apply?"), false);
+}
+
+// The question goes to standard error, where the messages are; when that is not the screen,
+// the terminal shows it too, and the answer is written after it for the record.
+bool TerminalPrompts::question(const QString& text, bool terminalOnly) {
+    if (progress_)
+        progress_->clearLine();
+    const QByteArray prompt = text.toUtf8() + " [y/N] ";
+    const bool stderrOnScreen = ::isatty(STDERR_FILENO) == 1;
+    writeAllTo(STDERR_FILENO, prompt);
+
+    std::optional<QByteArray> answer;
+    bool answerShown = false;
+    if (terminal_.present()) {
+        answer = terminal_.readLine(true, stderrOnScreen ? QByteArray() : prompt);
+        answerShown = stderrOnScreen && answer;
+    } else if (!terminalOnly && answers_.passwordFile != QLatin1String("-")) {
+        answer = readLineFrom(STDIN_FILENO);
+        answerShown = answer && ::isatty(STDIN_FILENO) == 1;
+    } else {
+        writeAllTo(STDERR_FILENO, "No (no terminal to answer at)\n");
+        return false;
+    }
+    if (!answer && interrupt::requested()) {
+        writeAllTo(STDERR_FILENO, "\n");
+        interrupt::throwIfRequested();
+    }
+    if (!answerShown)
+        writeAllTo(STDERR_FILENO, !answer             ? QByteArray("No (no answer)\n")
+                                  : answer->isEmpty() ? QByteArray("No\n")
+                                                      : *answer + '\n');
+    return answer && isYes(*answer);
+}
+
+std::optional<QString> TerminalPrompts::password(const QString& database, const QString& user) {
+    if (!answers_.passwordFile.isEmpty())
+        return passwordFromFile();
+    if (!terminal_.present()) {
+        say(QStringLiteral("No terminal to ask the password at: give --password-file FILE, or "
+                           "--password-file - to read it from standard input."));
+        return std::nullopt;
+    }
+    if (progress_)
+        progress_->clearLine();
+    terminal_.write(QStringLiteral("Database Login\nDatabase: %1\nUser Name: %2\n")
+                        .arg(database, user)
+                        .toUtf8());
+    std::optional<QByteArray> typed = terminal_.readLine(false, "Password: ");
+    interrupt::throwIfRequested();
+    if (!typed)
+        return std::nullopt;
+    QString password = QString::fromUtf8(*typed);
+    wipe(*typed);
+    return password;
+}
+
+// Read once: a run that first checks an interrupted run's database connects twice.
+std::optional<QString> TerminalPrompts::passwordFromFile() {
+    if (passwordRead_)
+        return password_;
+    passwordRead_ = true;
+    std::optional<QByteArray> line;
+    if (answers_.passwordFile == QLatin1String("-")) {
+        line = readLineFrom(STDIN_FILENO);
+        interrupt::throwIfRequested();
+    } else {
+        QFile file(answers_.passwordFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            say(QStringLiteral("The password file %1 cannot be read: %2")
+                    .arg(answers_.passwordFile, file.errorString()));
+            return std::nullopt;
+        }
+        line = readLineFrom(file.handle());
+    }
+    if (!line)
+        return std::nullopt; // an empty file or no input: the login is cancelled
+    password_ = QString::fromUtf8(*line);
+    wipe(*line);
+    return password_;
+}
+
+std::optional<QString> TerminalPrompts::pickFolder(const QString&, const QString&) {
+    return std::nullopt;
+}
+
+std::optional<QString> TerminalPrompts::pickFile(const QString&, const QString&) {
+    return std::nullopt;
+}

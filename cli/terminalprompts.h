@@ -1,0 +1,72 @@
+#pragma once
+
+#include "backoffice/updaterun.h"
+#include "cli/terminal.h"
+#include "common/prompts.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <optional>
+
+// The progress of a run on standard error, as one line rewritten in place, when standard
+// error is a terminal; nothing when it goes to a file or a pipe, which get the messages only.
+class TerminalProgress : public RunProgress {
+  public:
+    TerminalProgress();
+
+    void setPosition(int position) override;
+    void setMaximum(int maximum) override;
+    void advance() override;
+    void finish() override;
+
+    // Takes the progress line off the screen before a message is written.
+    void clearLine();
+
+  private:
+    void show();
+
+    bool enabled_;
+    bool shown_ = false;
+    int done_ = 0;
+    int maximum_ = 0;
+    QElapsedTimer sinceShown_;
+};
+
+// Where the command line's answers come from.
+struct TerminalAnswers {
+    bool yes = false;     // "Are you sure...?" and the review's "Apply?" are answered Yes
+    QString passwordFile; // empty: asked at the terminal; "-": standard input
+};
+
+// The operator as the command line meets them: messages go to standard error, each once;
+// questions are answered at the terminal, or from standard input for the confirmation and
+// the review when there is no terminal; a guard's question only at a terminal, else No. The
+// password is read at the terminal without echo, or from the password file or standard
+// input (read once, then given to every connection of this process).
+class TerminalPrompts : public Prompts {
+  public:
+    TerminalPrompts(const TerminalAnswers& answers, TerminalProgress* progress = nullptr);
+    ~TerminalPrompts() override;
+
+    void info(const QString& text) override;
+    bool confirm(const QString& text) override;
+    bool ask(const QString& text) override;
+    void error(const QString& text) override;
+    std::optional<QString> password(const QString& database, const QString& user) override;
+    std::optional<QString> pickFolder(const QString& caption, const QString& startFolder) override;
+    std::optional<QString> pickFile(const QString& initialDir, const QString& filter) override;
+    bool review(const ChangeSet& changes) override;
+
+  private:
+    void say(const QString& text);
+    // Asks a yes/no question, No unless "y" or "yes" is typed.
+    bool question(const QString& text, bool terminalOnly);
+    std::optional<QString> passwordFromFile();
+
+    TerminalAnswers answers_;
+    TerminalProgress* progress_;
+    Terminal terminal_;
+    std::optional<QString> password_; // read from the file or standard input, kept for reuse
+    bool passwordRead_ = false;
+};

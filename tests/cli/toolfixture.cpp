@@ -1,0 +1,244 @@
+#include "tests/cli/toolfixture.h"
+
+#include "backoffice/changeset.h"
+#include "backoffice/report.h"
+#include "tests/common/testfiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+const QString kTool = QStringLiteral(UPDATETAX_EXECUTABLE);
+
+const QList<QByteArray> varnel7Shop = {
+    "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 6, 'GST @ 6%')",
+    "INSERT INTO Mas_Tax VALUES ('ZR', 'ZR 0%', 0, 'GST @ 0%')",
+    "INSERT INTO Mas_Stock VALUES ('ABC001', 'Milo 1kg', 'T', 'F', 'F', 'F', 'T', 7.00)",
+    "INSERT INTO Mas_Stock VALUES ('EXC001', 'Sugar 1kg', 'T', 'F', 'F', 'F', 'T', 2.00)",
+    "INSERT INTO Mas_Stock VALUES ('ZR0001', 'Rice 5kg', 'F', 'T', 'F', 'F', 'T', 10.00)",
+    "INSERT INTO Mas_Stock VALUES ('OFF001', 'Old stock', 'T', 'T', 'F', 'F', 'F', 1.00)",
+    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_DISCPRICE, "
+    "M_DISCPRICE2, M_Tax_Rate, M_Tax_Amt) VALUES ('ABC001', 1, 'T', 10.90, 9.50, 0, 6, 0.60)",
+    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_Tax_Rate, "
+    "M_Tax_Amt) VALUES ('ABC001', 2, 'T', 9.55, 6, 0.54)",
+    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_Tax_Rate, "
+    "M_Tax_Amt) VALUES ('EXC001', 1, 'F', 2.50, 6, 0.15)",
+    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_Tax_Rate, "
+    "M_Tax_Amt) VALUES ('ZR0001', 1, 'T', 21.00, 6, 1.19)",
+    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_Tax_Rate, "
+    "M_Tax_Amt) VALUES ('OFF001', 1, 'T', 5.30, 6, 0.30)",
+};
+
+QByteArray varnel8Item(const QByteArray& id, const QByteArray& tax1, const QByteArray& tax2,
+                       const QByteArray& active, const QByteArray& inclusive,
+                       const QByteArray& price) {
+    return "INSERT INTO Mas_Stock (M_STOCK_ID, M_Desc, M_TAX1, M_TAX2, M_TAX3, M_TAX4, "
+           "M_ACTIVE, M_TAX_INCLUSIVE, M_Price, M_P1_S1, M_Unit_Cost, M_Tax_Rate, M_Tax_Amt) "
+           "VALUES ('" +
+           id + "', 'Item', " + tax1 + ", " + tax2 + ", 'F', 'F', " + active + ", " + inclusive +
+           ", " + price + ", NULL, 1, 6, 0.5)";
+}
+
+const QList<QByteArray> varnel8Shop = {
+    "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 'Standard 6%', 6, 'GST @ 6%')",
+    "INSERT INTO Mas_Tax VALUES ('ZR', 'ZR 0%', 'Zero 0%', 0, 'GST @ 0%')",
+    "INSERT INTO Mas_Tax_Group VALUES ('SR', 'Standard rated', 6)",
+    varnel8Item("A0001", "'T'", "'F'", "'T'", "'T'", "10.90"),
+    varnel8Item("A0002", "'T'", "'F'", "'T'", "NULL", "3.15"),
+    varnel8Item("EXC01", "'T'", "'F'", "'T'", "'F'", "2.00"),
+    varnel8Item("OFF01", "'T'", "'T'", "'F'", "'T'", "5.30"),
+    varnel8Item("ZR001", "'F'", "'T'", "'T'", "'T'", "21.00"),
+};
+
+const QList<QByteArray>& shopOf(Schema schema) {
+    return schema == Schema::Varnel7 ? varnel7Shop : varnel8Shop;
+}
+
+QString generationArgument(Schema schema) {
+    return schema == Schema::Varnel7 ? QStringLiteral("7") : QStringLiteral("8");
+}
+
+void bothGenerations() {
+    QTest::addColumn<Schema>("schema");
+    QTest::newRow("Varnel 7") << Schema::Varnel7;
+    QTest::newRow("Varnel 8") << Schema::Varnel8;
+}
+
+QByteArray everything(const BackOffice& office) {
+    const bool varnel7 = office.databaseFile.endsWith(QLatin1String(".gdb"));
+    const QByteArrayList tables = varnel7
+                                      ? QByteArrayList{"Mas_Tax", "Mas_Stock", "Mas_Stock_Price"}
+                                      : QByteArrayList{"Mas_Tax", "Mas_Tax_Group", "Mas_Stock"};
+    QByteArray text;
+    for (const QByteArray& table : tables)
+        text += table + ":\n" + rowsText(office.query("SELECT * FROM " + table + " ORDER BY 1, 2"));
+    return text;
+}
+
+QString saveSettings(BackOffice& office) {
+    office.window->btnSave->click();
+    return QDir(office.appFolder).filePath(QStringLiteral("Update.ini"));
+}
+
+QString writePassword(const BackOffice& office, const QByteArray& contents) {
+    const QString path = QDir(office.dir.path()).filePath(QStringLiteral("password"));
+    writeFile(path, contents);
+    return path;
+}
+
+QStringList reportsOf(const BackOffice& office) {
+    const QDir reports(QDir(office.appFolder).filePath(QStringLiteral("reports")));
+    QStringList paths;
+    for (const QString& name :
+         reports.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name))
+        paths << reports.filePath(name);
+    return paths;
+}
+
+QByteArray reportContents(const QString& path) {
+    ReportReader report(path);
+    const ChangeHeader& h = report.header();
+    QByteArray text = h.kind.toUtf8() + '|' + h.generation.toUtf8() + '|' + h.route.toUtf8() + '|' +
+                      h.taxCode + '|' + h.taxColumn + '|' + QByteArray::number(h.oldRate) + '|' +
+                      QByteArray::number(h.newRate) + '|' + QByteArray::number(h.updateTaxRate) +
+                      QByteArray::number(h.updatePrices) + QByteArray::number(h.activeOnly) +
+                      QByteArray::number(h.labelsWritten) + '|' + h.user.toUtf8() + '|' +
+                      h.labelsBefore[0] + '|' + h.labelsAfter[0] + '|' + h.labelsBefore[1] + '|' +
+                      h.labelsAfter[1] + '\n';
+    for (int i = 0; i < kChangeStepCount; ++i) {
+        const StepCount count = report.count(static_cast<ChangeStep>(i));
+        text += QByteArray::number(count.affected) + '/' + QByteArray::number(count.recorded) + ' ';
+    }
+    text += '\n';
+    RowChange row;
+    while (report.next(row))
+        text += changeRecord(row);
+    return text;
+}
+
+QString placeless(QString text, const BackOffice& office) {
+    text.replace(QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\d_\\d{6}")),
+                 QStringLiteral("<when>"));
+    return text.replace(office.dir.path(), QStringLiteral("<office>"));
+}
+
+QByteArray asWritten(const QStringList& windowMessages, const BackOffice& office) {
+    QString text;
+    for (const QString& message : windowMessages)
+        text += placeless(message.section(QStringLiteral(": "), 1), office) + QLatin1Char('\n');
+    return text.toUtf8();
+}
+
+void prepare(QProcess& process, const QString& program, const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(environment);
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setChildProcessModifier([] { ::setsid(); });
+}
+
+Ended runTool(const QStringList& arguments, const QByteArray& input, const QString& program) {
+    QProcess process;
+    prepare(process, program, arguments);
+    process.start();
+    Ended ended;
+    if (!process.waitForStarted(30000))
+        return ended;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return ended;
+    }
+    ended.out = process.readAllStandardOutput();
+    ended.err = process.readAllStandardError();
+    ended.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    return ended;
+}
+
+QByteArray statusText(const Ended& ended) {
+    return "status " + QByteArray::number(ended.status) + ", stderr:\n" + ended.err;
+}
+
+const QByteArray kConfirm = "Are you sure you want to proceed the update ? [y/N] ";
+const QByteArray kNothingSaved =
+    "Nothing is saved yet: y saves these changes, N leaves the database and the front POS labels "
+    "as they were. Until you answer, the database stays locked for other users' changes to these "
+    "rows.\n";
+const QByteArray kLoginCancelled = "Database connection failed, with message : Login cancelled\n";
+
+PseudoTerminal::PseudoTerminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+        qFatal("no pseudo-terminal");
+    slaveName_ = ::ptsname(master_);
+    // Kept open so the terminal lives between the tool's opening and closing it, and so that
+    // its settings can be read afterwards.
+    slave_ = ::open(slaveName_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+PseudoTerminal::~PseudoTerminal() {
+    ::close(slave_);
+    ::close(master_);
+}
+
+void PseudoTerminal::attach(QProcess& process) {
+    const std::string name = slaveName_;
+    process.setChildProcessModifier([name] {
+        ::setsid();
+        const int fd = ::open(name.c_str(), O_RDWR);
+        if (fd >= 0) {
+            ::ioctl(fd, TIOCSCTTY, 0);
+            ::close(fd);
+        }
+    });
+}
+
+bool PseudoTerminal::waitFor(const QByteArray& text, int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!seen_.mid(mark_).contains(text)) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        pollfd fd{master_, POLLIN, 0};
+        if (::poll(&fd, 1, 100) > 0 && (fd.revents & POLLIN)) {
+            char buffer[512];
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0)
+                seen_.append(buffer, n);
+        }
+    }
+    mark_ = seen_.indexOf(text, mark_) + text.size();
+    return true;
+}
+
+void PseudoTerminal::type(const QByteArray& keys) {
+    QCOMPARE(::write(master_, keys.constData(), keys.size()), keys.size());
+}
+
+void PseudoTerminal::drain() {
+    pollfd fd{master_, POLLIN, 0};
+    char buffer[512];
+    while (::poll(&fd, 1, 50) > 0 && (fd.revents & POLLIN)) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        seen_.append(buffer, n);
+    }
+}
+
+bool PseudoTerminal::echoes() const {
+    termios settings{};
+    return ::tcgetattr(slave_, &settings) == 0 && (settings.c_lflag & ECHO);
+}
