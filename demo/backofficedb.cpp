@@ -4,7 +4,7 @@
 #include "common/failure.h"
 #include "demo/catalogue.h"
 #include "pricing/numbertext.h"
-#include "schemas.h"
+#include "schema/schemascript.h"
 
 #include <QByteArrayList>
 #include <QList>
@@ -14,27 +14,6 @@ namespace demo {
 namespace {
 
 using pricing::quoted;
-
-// The statements of a schema script: each ends with ";" at the end of a line; "--" lines are
-// comments.
-QList<QByteArray> scriptStatements(const char* script) {
-    QList<QByteArray> statements;
-    QByteArray pending;
-    for (const QByteArray& line : QByteArray(script).split('\n')) {
-        if (pending.isEmpty() && line.trimmed().startsWith("--"))
-            continue;
-        pending += line + '\n';
-        const QByteArray statement = pending.trimmed();
-        if (statement.endsWith(';')) {
-            if (statement.size() > 1)
-                statements.append(statement.chopped(1).trimmed());
-            pending.clear();
-        }
-    }
-    if (!pending.trimmed().isEmpty())
-        statements.append(pending.trimmed());
-    return statements;
-}
 
 QByteArray cents(std::int64_t amount) {
     QByteArray text = QByteArray::number(amount / 100) + '.';
@@ -175,8 +154,9 @@ void createBackOffice(BackOffice which, const QString& path, int items,
     };
 
     // Tables must be committed before rows can go into them.
-    for (const QByteArray& statement :
-         scriptStatements(which == BackOffice::Varnel7 ? kVarnel7Schema : kVarnel8Schema))
+    for (const QByteArray& statement : schema::statementsOf(
+             schema::script(which == BackOffice::Varnel7 ? schema::BackOffice::Varnel7
+                                                         : schema::BackOffice::Varnel8)))
         run(statement);
     database.commit();
 

@@ -15,7 +15,7 @@ for option in "$@"; do
   case "$option" in
   --tests)
     # The server tests talk to a real Firebird server; screenshots and GUI tests run on X.
-    packages+=(firebird3.0-server xvfb xauth)
+    packages+=(firebird3.0-server xvfb xauth clang-format)
     ;;
   --screenshots)
     # scripts/screenshots.sh: a virtual display, clicks on the windows, PNG captures.

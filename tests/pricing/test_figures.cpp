@@ -365,4 +365,4 @@ void TestFigures::itemFailures() {
 }
 
 QTEST_GUILESS_MAIN(TestFigures)
-#include "tst_figures.moc"
+#include "test_figures.moc"

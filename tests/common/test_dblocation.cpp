@@ -94,4 +94,4 @@ void DbLocationTest::appendToRemoteFolder() {
 }
 
 QTEST_GUILESS_MAIN(DbLocationTest)
-#include "tst_dblocation.moc"
+#include "test_dblocation.moc"

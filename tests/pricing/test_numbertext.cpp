@@ -147,4 +147,4 @@ void TestNumberText::quoted() {
 }
 
 QTEST_GUILESS_MAIN(TestNumberText)
-#include "tst_numbertext.moc"
+#include "test_numbertext.moc"

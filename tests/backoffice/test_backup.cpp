@@ -328,4 +328,4 @@ void BackupTest::passwordIsAskedOnceForConnectionAndBackup() {
 }
 
 QTEST_GUILESS_MAIN(BackupTest)
-#include "backup_test.moc"
+#include "test_backup.moc"

@@ -338,4 +338,4 @@ void SettingsTest::refusedKeyStopsTheSave() {
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)
-#include "tst_settings.moc"
+#include "test_settings.moc"

@@ -543,4 +543,4 @@ void BindingTest::numberTextsReadAsLiterals() {
 }
 
 QTEST_GUILESS_MAIN(BindingTest)
-#include "binding_test.moc"
+#include "test_binding.moc"

@@ -162,4 +162,4 @@ void HandlesTest::cursorThatCannotReadItsRowGivesBackItsResultSet() {
 }
 
 QTEST_GUILESS_MAIN(HandlesTest)
-#include "handles_test.moc"
+#include "test_handles.moc"

@@ -611,4 +611,4 @@ void DatabaseTest::createsEmptyDatabaseFiles() {
 }
 
 QTEST_GUILESS_MAIN(DatabaseTest)
-#include "database_test.moc"
+#include "test_database.moc"

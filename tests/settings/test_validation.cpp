@@ -383,4 +383,4 @@ void ValidationTest::eachCheckLooksWhenItsTurnComes() {
 }
 
 QTEST_GUILESS_MAIN(ValidationTest)
-#include "tst_validation.moc"
+#include "test_validation.moc"

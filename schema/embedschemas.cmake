@@ -1,7 +1,7 @@
 # Writes a header holding the two back-office schemas as string literals, so that the demo
 # and the benchmark build exactly the tables the tests use, wherever they run.
 #   cmake -DOUTPUT=schemas.h -DVARNEL7=varnel7.sql -DVARNEL8=varnel8.sql -P embedschemas.cmake
-set(content "#pragma once\n\n// Generated from the test fixtures' schema scripts; do not edit.\n")
+set(content "#pragma once\n\n// Generated from the schema scripts; do not edit.\n")
 foreach(pair "VARNEL7;kVarnel7Schema" "VARNEL8;kVarnel8Schema")
   list(GET pair 0 script_var)
   list(GET pair 1 name)

@@ -171,4 +171,4 @@ void TestMoney::roundToValueFailsBeyondTheLargestStep() {
 }
 
 QTEST_GUILESS_MAIN(TestMoney)
-#include "tst_money.moc"
+#include "test_money.moc"

@@ -356,4 +356,4 @@ void ProfileFileTest::refusedWrite() {
 }
 
 QTEST_GUILESS_MAIN(ProfileFileTest)
-#include "tst_profilefile.moc"
+#include "test_profilefile.moc"

@@ -124,4 +124,4 @@ void BackupServerTest::refusedLoginIsReportedAndNothingIsWritten() {
 }
 
 QTEST_GUILESS_MAIN(BackupServerTest)
-#include "backup_server_test.moc"
+#include "test_backup_server.moc"

@@ -345,4 +345,4 @@ void DatabaseServerTest::databaseOnTheServer() {
 }
 
 QTEST_GUILESS_MAIN(DatabaseServerTest)
-#include "database_server_test.moc"
+#include "test_database_server.moc"

@@ -61,4 +61,4 @@ void SettingsFolderTest::besideAReadOnlyExecutableHoldingUpdateIni() {
 }
 
 QTEST_GUILESS_MAIN(SettingsFolderTest)
-#include "tst_settingsfolder.moc"
+#include "test_settingsfolder.moc"
