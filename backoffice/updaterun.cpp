@@ -148,6 +148,7 @@ void UpdateRun::steps(const RunRequest& request) {
                                  values.newRate, *labels});
     stop("labels written");
     PendingReport report(changes, changes.header.reportPath);
+    stop("report written");
     transaction.commit();
     report.moveIntoPlace();
     reportPath_ = report.finalPath();
