@@ -2,6 +2,7 @@
 
 #include "windows/frmVarnel7.h"
 #include "windows/frmVarnel8.h"
+#include "windows/keyboard.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -58,6 +59,7 @@ Tfrm_Main::Tfrm_Main(Prompts& prompts, const QString& appFolder, QWidget* parent
     for (QPushButton* button : {btnNext, btnClose}) {
         button->setAutoDefault(false);
         button->setDefault(false);
+        pressOnEnter(button);
     }
     QWidget::setTabOrder(rbtnVarnel7, btnNext);
     QWidget::setTabOrder(btnNext, btnClose);

@@ -1,4 +1,5 @@
 #include "app/frmMain.h"
+#include "app/startup.h"
 #include "backoffice/database.h"
 #include "backoffice/pendinglabels.h"
 #include "windows/prompts.h"
@@ -7,16 +8,17 @@
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
+    startup::takeOverSignals();
     QApplication application(argc, argv);
     QtPrompts prompts;
-    const QString appFolder = QCoreApplication::applicationDirPath();
-    Tfrm_Main frm_Main(prompts, appFolder);
+    const QString settingsFolder = startup::settingsFolder();
+    Tfrm_Main frm_Main(prompts, settingsFolder);
     prompts.setParent(&frm_Main);
     frm_Main.show();
     // A run that died between rewriting the front POS labels and its commit is mended first.
     QTimer::singleShot(0, &frm_Main, [&] {
         Database database;
-        recoverInterruptedRun(appFolder, database, prompts);
+        recoverInterruptedRun(settingsFolder, database, prompts);
     });
-    return application.exec();
+    return startup::finish(application.exec());
 }

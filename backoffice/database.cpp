@@ -1,5 +1,7 @@
 #include "backoffice/database.h"
 
+#include "backoffice/attachmentcontrol.h"
+#include "backoffice/connection.h"
 #include "backoffice/firebird.h"
 
 #include <QDate>
@@ -215,6 +217,7 @@ struct Database::Impl {
     QuerySlot temp;
     QuerySlot update;
     std::function<void(const QByteArray&)> observer;
+    OperationCanceller canceller;
 
     QuerySlot& query(Query which) { return which == Query::Temp ? temp : update; }
 
@@ -262,8 +265,14 @@ void Database::OpenConnection(const ConnectionParams& params, const PasswordSour
     wipe(passwordBytes);
     wipe(*password);
 
-    impl_->attachment = fb::attachLocal(fileSystemPath(params.databasePath), login);
+    impl_->attachment =
+        attachBackOffice(params.databasePath, login, params.localServer.constData());
     impl_->dialect = login.dialect;
+    impl_->canceller.arm(impl_->attachment.get());
+}
+
+void Database::cancelOperation() {
+    impl_->canceller.cancel();
 }
 
 std::uint64_t Database::RunStatement(Query query, const QByteArray& statement) {
@@ -319,7 +328,8 @@ void Database::Disconnect() {
     step([this] { impl_->temp.close(); });
     step([this] { impl_->update.close(); });
     step([this] { impl_->transaction.rollback(); });
-    step([this] { impl_->attachment.detach(); });
+    impl_->canceller.disarm();
+    step([this] { detachWithin(impl_->attachment); });
     if (failure)
         throw *failure;
 }
@@ -377,6 +387,10 @@ bool Database::observed() const {
 void Database::observe(const QByteArray& statement) const {
     if (impl_->observer)
         impl_->observer(statement);
+}
+
+std::string runTransactionParameters() {
+    return fb::transactionParameters(kLockTimeoutSeconds);
 }
 
 void createDatabaseFile(const QString& path) {

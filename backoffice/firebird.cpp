@@ -137,6 +137,38 @@ void Secret::wipe() {
     bytes_.clear();
 }
 
+void Ending<IResultSet>::end(IResultSet* resultSet) {
+    Handle<IResultSet> owned(resultSet);
+    finish(owned, [](IResultSet* open) {
+        Status status;
+        open->close(&status);
+    });
+}
+
+void Ending<IStatement>::end(IStatement* statement) {
+    Handle<IStatement> owned(statement);
+    finish(owned, [](IStatement* prepared) {
+        Status status;
+        prepared->free(&status);
+    });
+}
+
+void Ending<ITransaction>::end(ITransaction* transaction) {
+    Handle<ITransaction> owned(transaction);
+    finish(owned, [](ITransaction* running) {
+        Status status;
+        running->rollback(&status);
+    });
+}
+
+void Ending<IAttachment>::end(IAttachment* attachment) {
+    Handle<IAttachment> owned(attachment);
+    finish(owned, [](IAttachment* attached) {
+        Status status;
+        attached->detach(&status);
+    });
+}
+
 std::string transactionParameters(int lockTimeoutSeconds) {
     ParameterBlock tpb(IXpbBuilder::TPB);
     tpb.tag(isc_tpb_read_committed)
@@ -145,22 +177,6 @@ std::string transactionParameters(int lockTimeoutSeconds) {
         .tag(isc_tpb_wait)
         .number(isc_tpb_lock_timeout, lockTimeoutSeconds);
     return tpb.bytes();
-}
-
-Transaction& Transaction::operator=(Transaction&& other) noexcept {
-    if (this != &other) {
-        Transaction old(std::move(*this));
-        transaction_ = std::move(other.transaction_);
-    }
-    return *this;
-}
-
-Transaction::~Transaction() {
-    try {
-        rollback();
-    } catch (const DatabaseError&) {
-        // Nothing to tell from a destructor: the engine drops the work with the attachment.
-    }
 }
 
 void Transaction::commit() {
@@ -207,24 +223,6 @@ Field Row::field(unsigned index) const {
 Cursor::Cursor(IResultSet* resultSet, IMessageMetadata* metadata)
     : metadata_(metadata), resultSet_(resultSet), row_(metadata) {}
 
-Cursor& Cursor::operator=(Cursor&& other) noexcept {
-    if (this != &other) {
-        Cursor old(std::move(*this));
-        metadata_ = std::move(other.metadata_);
-        resultSet_ = std::move(other.resultSet_);
-        row_ = std::move(other.row_);
-    }
-    return *this;
-}
-
-Cursor::~Cursor() {
-    try {
-        close();
-    } catch (const DatabaseError&) {
-        // Closing in a destructor: the statement's release frees the rest.
-    }
-}
-
 bool Cursor::fetch() {
     Status status;
     return resultSet_->fetchNext(&status, row_.buffer()) == IStatus::RESULT_OK;
@@ -235,22 +233,6 @@ void Cursor::close() {
         Status status;
         resultSet->close(&status);
     });
-}
-
-Statement& Statement::operator=(Statement&& other) noexcept {
-    if (this != &other) {
-        Statement old(std::move(*this));
-        statement_ = std::move(other.statement_);
-    }
-    return *this;
-}
-
-Statement::~Statement() {
-    try {
-        free();
-    } catch (const DatabaseError&) {
-        // The attachment's end frees what is left.
-    }
 }
 
 Cursor Statement::openCursor(Transaction& transaction) {
@@ -290,24 +272,6 @@ void Statement::free() {
         Status status;
         statement->free(&status);
     });
-}
-
-Attachment& Attachment::operator=(Attachment&& other) noexcept {
-    if (this != &other) {
-        Attachment old(std::move(*this));
-        attachment_ = std::move(other.attachment_);
-        route_ = other.route_;
-        name_ = std::move(other.name_);
-    }
-    return *this;
-}
-
-Attachment::~Attachment() {
-    try {
-        detach();
-    } catch (const DatabaseError&) {
-        // Nothing to tell from a destructor.
-    }
 }
 
 Transaction Attachment::startTransaction(int lockTimeoutSeconds) {
@@ -356,6 +320,10 @@ Attachment attachEmbedded(const QByteArray& path, const Login& login) {
     return attach(path, login, "Providers=Engine12", Route::Embedded);
 }
 
+Attachment attachRemote(const QByteArray& connectionString, const Login& login) {
+    return attach(connectionString, login, "Providers=Remote", Route::Server);
+}
+
 Attachment attachLocal(const QByteArray& path, const Login& login, const char* serverAddress) {
     try {
         return attachThroughServer(path, login, serverAddress);
@@ -379,6 +347,14 @@ void createDatabase(const QByteArray& path) {
         dispatcher()->createDatabase(&status, path.constData(), static_cast<unsigned>(block.size()),
                                      reinterpret_cast<const unsigned char*>(block.data()));
     Attachment(created, Route::Embedded).detach();
+}
+
+Error statusError(IStatus* status) {
+    try {
+        throwStatus(status);
+    } catch (const Error& error) {
+        return error;
+    }
 }
 
 } // namespace fb

@@ -32,10 +32,31 @@ class Error : public DatabaseError {
     std::vector<intptr_t> codes_;
 };
 
-// One reference to a Firebird interface, released when the handle goes. The calls that end
-// an interface's life (close, free, commit, rollback, detach) release it themselves when they
-// succeed: they go through finish(), which takes the interface out of the handle first, so
-// nothing is released twice.
+// How an interface's life ends when its handle lets it go: by the call that ends it where
+// it has one (a result set is closed, a statement freed, a transaction rolled back, an
+// attachment detached), which gives the interface back itself when it succeeds; by a plain
+// release otherwise, and after a failed call.
+template <typename Interface> struct Ending {
+    static void end(Interface* interface) { interface->release(); }
+};
+template <> struct Ending<Firebird::IResultSet> {
+    static void end(Firebird::IResultSet* resultSet);
+};
+template <> struct Ending<Firebird::IStatement> {
+    static void end(Firebird::IStatement* statement);
+};
+template <> struct Ending<Firebird::ITransaction> {
+    static void end(Firebird::ITransaction* transaction);
+};
+template <> struct Ending<Firebird::IAttachment> {
+    static void end(Firebird::IAttachment* attachment);
+};
+
+// The one owner of a Firebird interface: ends it (see Ending) when the handle goes or takes
+// another, saying nothing of a failure there, since nothing can be told from a destructor
+// and the engine drops what is left with the attachment. A call that ends the interface
+// and must report its failure goes through finish(), which takes the interface out of the
+// handle first, so that nothing is released twice.
 template <typename Interface> class Handle {
   public:
     Handle() = default;
@@ -54,18 +75,24 @@ template <typename Interface> class Handle {
     Interface* operator->() const { return interface_; }
     explicit operator bool() const { return interface_ != nullptr; }
     Interface* take() { return std::exchange(interface_, nullptr); }
-    void reset(Interface* interface = nullptr) {
-        if (Interface* old = std::exchange(interface_, interface))
-            old->release();
+    void reset(Interface* interface = nullptr) noexcept {
+        if (Interface* old = std::exchange(interface_, interface)) {
+            try {
+                Ending<Interface>::end(old);
+            } catch (const DatabaseError&) {
+                // Given back by the failed call's own cleanup; nothing to tell from here.
+            }
+        }
     }
 
   private:
     Interface* interface_ = nullptr;
 };
 
-// Runs a call that ends the interface's life (it releases the interface when it succeeds);
-// when it fails, the interface is released here and the failure goes on. Either way the
-// handle is empty afterwards. Nothing happens to an empty handle.
+// Runs a call that ends the interface's life and gives it back when it succeeds (commit,
+// rollback, close, free, detach); when it fails, the interface is released here and the
+// failure goes on. Either way the handle is empty afterwards. Nothing happens to an empty
+// handle.
 template <typename Interface, typename Call> void finish(Handle<Interface>& handle, Call call) {
     if (!handle)
         return;
@@ -177,18 +204,15 @@ Literal readLiteral(const QByteArray& text);
 // number.
 double readStoredDouble(const QByteArray& text);
 
-// The transaction of a run: read committed, record version, write, waiting at most
-// lockTimeoutSeconds for a row another transaction holds.
+// The parameters of a run's transaction: read committed, record version, write, waiting at
+// most lockTimeoutSeconds for a row another transaction holds.
 std::string transactionParameters(int lockTimeoutSeconds);
 
+// Rolled back when it goes neither committed nor rolled back.
 class Transaction {
   public:
     Transaction() = default;
     explicit Transaction(Firebird::ITransaction* transaction) : transaction_(transaction) {}
-    Transaction(Transaction&&) noexcept = default;
-    Transaction& operator=(Transaction&& other) noexcept;
-    // Rolls back what was neither committed nor rolled back.
-    ~Transaction();
 
     void commit();
     void rollback();
@@ -199,15 +223,12 @@ class Transaction {
     Handle<Firebird::ITransaction> transaction_;
 };
 
-// An open result set and its current row.
+// An open result set and its current row; closed when it goes.
 class Cursor {
   public:
     Cursor() = default;
     // Takes both; given back even when the row layout cannot be read.
     Cursor(Firebird::IResultSet* resultSet, Firebird::IMessageMetadata* metadata);
-    Cursor(Cursor&&) noexcept = default;
-    Cursor& operator=(Cursor&& other) noexcept;
-    ~Cursor();
 
     // Reads the next row into the buffer; false at the end.
     bool fetch();
@@ -219,18 +240,17 @@ class Cursor {
     Field field(unsigned index) const { return row_.field(index); }
 
   private:
+    // The result set goes before its metadata.
     Handle<Firebird::IMessageMetadata> metadata_;
     Handle<Firebird::IResultSet> resultSet_;
     Row row_;
 };
 
+// A prepared statement; freed when it goes.
 class Statement {
   public:
     Statement() = default;
     explicit Statement(Firebird::IStatement* statement) : statement_(statement) {}
-    Statement(Statement&&) noexcept = default;
-    Statement& operator=(Statement&& other) noexcept;
-    ~Statement();
 
     Cursor openCursor(Transaction& transaction);
     // Executes a statement that returns no rows; the number of rows it changed.
@@ -251,15 +271,12 @@ class Statement {
 // Who answered an attach: a Firebird server over the network or the engine in-process.
 enum class Route { Server, Embedded };
 
+// Detached when it goes; an open transaction is rolled back by the engine.
 class Attachment {
   public:
     Attachment() = default;
     Attachment(Firebird::IAttachment* attachment, Route route, QByteArray name = {})
         : attachment_(attachment), route_(route), name_(std::move(name)) {}
-    Attachment(Attachment&&) noexcept = default;
-    Attachment& operator=(Attachment&& other) noexcept;
-    // Detaches what is still attached; an open transaction is rolled back by the engine.
-    ~Attachment();
 
     // Read committed, record version, waiting at most lockTimeoutSeconds for a row
     // another transaction holds (transactionParameters).
@@ -275,6 +292,7 @@ class Attachment {
     // server answered.
     const QByteArray& name() const { return name_; }
     explicit operator bool() const { return static_cast<bool>(attachment_); }
+    Firebird::IAttachment* get() const { return attachment_.get(); }
 
   private:
     Handle<Firebird::IAttachment> attachment_;
@@ -300,9 +318,15 @@ Attachment attachLocal(const QByteArray& path, const Login& login,
 Attachment attachThroughServer(const QByteArray& path, const Login& login,
                                const char* serverAddress = kLocalServer);
 Attachment attachEmbedded(const QByteArray& path, const Login& login);
+// A database on a server named in the connection string (host:path, host/port:path,
+// inet://host:port/path), through the network client only.
+Attachment attachRemote(const QByteArray& connectionString, const Login& login);
 
 // A new database file (character set NONE, dialect 3, default page size), created by the
 // embedded engine and detached.
 void createDatabase(const QByteArray& path);
+
+// The failure a call outside these classes reported in its status (the service manager's).
+Error statusError(Firebird::IStatus* status);
 
 } // namespace fb

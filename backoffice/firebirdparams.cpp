@@ -135,10 +135,14 @@ bool approximateType(unsigned type) {
 
 } // namespace
 
-Literal readLiteral(const QByteArray& text) {
+namespace {
+
+// The statement parser gathers the digits before any exponent in a 64-bit integer and
+// refuses a number that does not fit, the sign being an operator of its own; a value read
+// back from a column may also be the one negative value without a positive counterpart.
+Literal read(const QByteArray& text, bool storedValue) {
     const NumberText parts = split(text);
-    // The statement parser gathers the digits before any exponent in a 64-bit integer and
-    // refuses a number that does not fit.
+    const std::uint64_t limit = storedValue && parts.negative ? kMaxInt64 + 1 : kMaxInt64;
     std::uint64_t digits = 0;
     int decimals = 0;
     bool fraction = false;
@@ -148,7 +152,7 @@ Literal readLiteral(const QByteArray& text) {
             continue;
         }
         const unsigned digit = static_cast<unsigned>(*p - '0');
-        if (digits >= kMaxInt64 / 10 && (digits > kMaxInt64 / 10 || digit >= 8))
+        if (digits > (limit - digit) / 10)
             throw outOfRange();
         digits = digits * 10 + digit;
         if (fraction)
@@ -160,11 +164,16 @@ Literal readLiteral(const QByteArray& text) {
         literal.approximate = engineDouble(parts);
         return literal;
     }
-    literal.digits = static_cast<std::int64_t>(digits);
-    if (parts.negative)
-        literal.digits = -literal.digits;
+    literal.digits =
+        parts.negative ? static_cast<std::int64_t>(0 - digits) : static_cast<std::int64_t>(digits);
     literal.decimals = decimals;
     return literal;
+}
+
+} // namespace
+
+Literal readLiteral(const QByteArray& text) {
+    return read(text, false);
 }
 
 double readStoredDouble(const QByteArray& text) {
@@ -202,6 +211,10 @@ void Parameters::bind(const std::vector<SqlValue>& values) {
         throw DatabaseError(QStringLiteral("The statement takes %1 values, not %2")
                                 .arg(targetTypes_.size())
                                 .arg(values.size()));
+    if (values.empty()) {
+        current_ = nullptr; // a statement without parameters takes no input message
+        return;
+    }
     std::vector<Slot> entries(values.size());
     for (std::size_t index = 0; index < values.size(); ++index) {
         const SqlValue& value = values[index];
@@ -226,7 +239,7 @@ void Parameters::bind(const std::vector<SqlValue>& values) {
             }
             [[fallthrough]]; // an exact column: its text is an exact literal of its scale
         case SqlValue::Kind::Number: {
-            const Literal literal = readLiteral(value.bytes());
+            const Literal literal = read(value.bytes(), value.kind() == SqlValue::Kind::Stored);
             entry.length = 8;
             if (literal.exact) {
                 entry.type = SQL_INT64;

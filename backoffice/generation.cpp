@@ -2,10 +2,6 @@
 
 #include "backoffice/database.h"
 #include "backoffice/statements.h"
-#include "pricing/numbertext.h"
-
-using pricing::generalForm;
-using pricing::twoDecimals;
 
 namespace {
 
@@ -33,33 +29,19 @@ QByteArray v7Selection(const RunValues& v) {
     return statements::v7PriceSelection(v.taxColumn, v.activeOnly);
 }
 
-QByteArray returningOldAndNew(const QByteArrayList& columns) {
-    QByteArray text = " RETURNING ";
-    for (int i = 0; i < columns.size(); ++i) {
-        if (i > 0)
-            text += ", ";
-        text += "OLD." + columns[i] + ", NEW." + columns[i];
-    }
-    return text;
+// Column names as the database keeps them, the way the tax statements and the report name them.
+QByteArrayList upper(const QByteArrayList& columns) {
+    QByteArrayList result;
+    for (const QByteArray& column : columns)
+        result << column.toUpper();
+    return result;
 }
-
-QByteArray assignments(const QByteArrayList& columns) {
-    QByteArray text;
-    for (int i = 0; i < columns.size(); ++i)
-        text += (i > 0 ? ", " : "") + columns[i] + " = ?";
-    return text;
-}
-
-const QByteArrayList v7RowColumns = {"M_TAX_RATE", "M_TAX_AMT",  "M_SUBTOTAL", "M_PRICE",
-                                     "M_PROFIT",   "M_MARKUP",   "M_MARKDOWN", "M_DISCAMT",
-                                     "M_DISCPERC", "M_DISCAMT2", "M_DISCPERC2"};
 
 RowStatement v7PreparedRow() {
-    return {"UPDATE Mas_Stock_Price SET " + assignments(v7RowColumns) +
-                " WHERE M_LEVEL = ? AND M_PLULINKID = ?" + returningOldAndNew(v7RowColumns),
+    return {statements::v7PriceRowSql(),
             "Mas_Stock_Price",
             {"M_PLULINKID", "M_LEVEL"},
-            v7RowColumns};
+            upper(statements::v7PriceRowColumns())};
 }
 
 pricing::PriceRowFigures v7Figures(const Selection& row, const RunValues& v) {
@@ -76,20 +58,7 @@ void v7RowValues(const Selection& row, const RunValues& v, std::vector<SqlValue>
     const pricing::PriceRowFigures f = v7Figures(row, v);
     const QByteArray level = row.text("M_LEVEL");
     const QByteArray key = row.text("M_PLULINKID");
-    out.clear();
-    out.push_back(SqlValue::integer(v.newRate));
-    out.push_back(SqlValue::number(generalForm(f.taxAmount)));
-    out.push_back(SqlValue::number(generalForm(f.net)));
-    out.push_back(SqlValue::number(generalForm(f.gross)));
-    out.push_back(SqlValue::number(generalForm(f.profit)));
-    out.push_back(SqlValue::number(twoDecimals(f.markUp)));
-    out.push_back(SqlValue::number(twoDecimals(f.markDown)));
-    out.push_back(SqlValue::number(generalForm(f.discAmt1)));
-    out.push_back(SqlValue::number(twoDecimals(f.discPerc1)));
-    out.push_back(SqlValue::number(generalForm(f.discAmt2)));
-    out.push_back(SqlValue::number(twoDecimals(f.discPerc2)));
-    out.push_back(SqlValue::text(level));
-    out.push_back(SqlValue::text(key));
+    statements::v7PriceRowValues(v.newRate, f, level, key, out);
     if (literal)
         *literal = statements::v7PriceRow(v.newRate, f, level, key);
 }
@@ -131,17 +100,9 @@ QByteArray v8Selection(const RunValues& v) {
     return statements::v8ItemSelection(v.taxColumn, v.activeOnly);
 }
 
-const QByteArrayList v8RowColumns = {"M_TAX_RATE", "M_TAX_AMT", "M_PRICE_BF_TAX", "M_PRICE_AF_TAX",
-                                     "M_PRICE",    "M_MARK_UP", "M_MARK_DOWN",    "M_P1_S1",
-                                     "M_P1_S2",    "M_P1_S3",   "M_P1_S4",        "M_P1_S5",
-                                     "M_P1_S6",    "M_P1_S7",   "M_P1_S8",        "M_P1_S9"};
-
 RowStatement v8PreparedRow() {
-    return {"UPDATE Mas_Stock SET " + assignments(v8RowColumns) + " WHERE M_Stock_ID = ?" +
-                returningOldAndNew(v8RowColumns),
-            "Mas_Stock",
-            {"M_STOCK_ID"},
-            v8RowColumns};
+    return {
+        statements::v8ItemSql(), "Mas_Stock", {"M_STOCK_ID"}, upper(statements::v8ItemColumns())};
 }
 
 pricing::ItemFigures v8Figures(const Selection& row, const RunValues& v) {
@@ -160,18 +121,7 @@ void v8RowValues(const Selection& row, const RunValues& v, std::vector<SqlValue>
                  QByteArray* literal) {
     const pricing::ItemFigures f = v8Figures(row, v);
     const QByteArray key = row.text("M_STOCK_ID");
-    out.clear();
-    out.push_back(SqlValue::integer(v.newRate));
-    out.push_back(SqlValue::number(generalForm(f.taxAmount)));
-    out.push_back(SqlValue::number(generalForm(f.net)));
-    const QByteArray gross = generalForm(f.gross);
-    out.push_back(SqlValue::number(gross));
-    out.push_back(SqlValue::number(gross));
-    out.push_back(SqlValue::number(twoDecimals(f.markUp)));
-    out.push_back(SqlValue::number(twoDecimals(f.markDown)));
-    for (int k = 0; k < 9; ++k)
-        out.push_back(SqlValue::number(generalForm(f.subGross[k])));
-    out.push_back(SqlValue::text(key));
+    statements::v8ItemValues(v.newRate, f, key, out);
     if (literal)
         *literal = statements::v8Item(v.newRate, f, key);
 }

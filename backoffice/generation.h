@@ -7,6 +7,7 @@
 #include "settings/validation.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
 #include <QString>
 
@@ -62,7 +63,8 @@ struct Generation {
     QList<TaxStatement> (*taxStatements)(const RunValues&) = nullptr;
     // The selection of tax-inclusive prices to recompute.
     QByteArray (*selection)(const RunValues&) = nullptr;
-    // The figures of the selection's current row and the statement that writes them.
+    // The figures of the selection's current row and the statement that writes them, as
+    // literal text (the statement log of tests, debugging).
     QByteArray (*rowStatement)(const Selection&, const RunValues&) = nullptr;
 
     // The same row write as bound values: the prepared statement, and the values of the

@@ -6,6 +6,7 @@
 #include "backoffice/generation.h"
 #include "backoffice/report.h"
 #include "backoffice/taxlabels.h"
+#include "common/interrupt.h"
 #include "common/prompts.h"
 #include "pricing/numbertext.h"
 #include "settings/profilefile.h"
@@ -28,7 +29,7 @@ bool isTextColumn(const QByteArray& column) {
 SqlValue bound(const QByteArray& column, const StoredValue& value) {
     if (value.null)
         return SqlValue::null();
-    return isTextColumn(column) ? SqlValue::text(value.text) : SqlValue::number(value.text);
+    return isTextColumn(column) ? SqlValue::text(value.text) : SqlValue::stored(value.text);
 }
 
 const Generation* generationNamed(const QString& title) {
@@ -138,6 +139,13 @@ void UndoRun::execute(const UndoRequest& request) {
     try {
         steps(request);
     } catch (const Failure& failure) {
+        if (interrupt::requested())
+            throw Failure(interrupt::Interrupted().message() +
+                              (labelsRestoreFailure_.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral("; varnelpos.ini could not be put back: ") +
+                                         labelsRestoreFailure_),
+                          Failure::Box::Info);
         if (labelsRestoreFailure_.isEmpty())
             throw;
         throw Failure(failure.message() +
@@ -149,6 +157,9 @@ void UndoRun::execute(const UndoRequest& request) {
 
 void UndoRun::steps(const UndoRequest& request) {
     ReportReader report(request.reportPath);
+    // Until the commit, a signal to end the program cancels the undo instead.
+    std::optional<interrupt::RunScope> running;
+    running.emplace([this] { database_.cancelOperation(); });
     const ChangeHeader& run = report.header();
     const Generation* generation = generationNamed(run.generation);
     if (!generation)
@@ -200,6 +211,7 @@ void UndoRun::steps(const UndoRequest& request) {
     std::vector<SqlValue> values;
     RowChange row;
     while (report.next(row)) {
+        interrupt::throwIfRequested();
         const QByteArray shape = shapeOf(row);
         if (shape != preparedShape) {
             statement = &database_.Prepare(Query::Update, undoStatement(row));
@@ -268,7 +280,9 @@ void UndoRun::steps(const UndoRequest& request) {
                                  generation->dbUser, generation->sqlDialect, h.taxCode, h.oldRate,
                                  h.newRate, *labels});
     PendingReport written(changes, h.reportPath);
+    interrupt::throwIfRequested();
     transaction.commit();
+    running.reset();
     written.moveIntoPlace();
     reportPath_ = written.finalPath();
 

@@ -1,21 +1,26 @@
 #include "backoffice/updaterun.h"
 
+#include "backoffice/backup.h"
 #include "backoffice/changeset.h"
 #include "backoffice/commitorundo.h"
+#include "backoffice/connection.h"
 #include "backoffice/database.h"
 #include "backoffice/generation.h"
 #include "backoffice/pendinglabels.h"
 #include "backoffice/report.h"
 #include "backoffice/runcapture.h"
 #include "backoffice/taxlabels.h"
+#include "common/interrupt.h"
 #include "common/prompts.h"
 #include "common/text.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <optional>
+#include <vector>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -25,11 +30,12 @@ RunProgress::~RunProgress() = default;
 namespace {
 
 // Runs one database step; its failure is reported in the information box after the
-// step's prefix.
+// step's prefix. A step cancelled by a signal to end the program is an interruption.
 template <typename Step> auto guarded(const QString& prefix, Step step) {
     try {
         return step();
     } catch (const DatabaseError& error) {
+        interrupt::throwIfRequested();
         throw Failure(prefix + error.message(), Failure::Box::Info);
     }
 }
@@ -98,27 +104,34 @@ UpdateRun::UpdateRun(const Generation& generation, Database& database, Prompts& 
 
 void UpdateRun::execute(const RunRequest& request) {
     labelsRestoreFailure_.clear();
+    const auto withRestore = [this](const QString& message) {
+        return labelsRestoreFailure_.isEmpty()
+                   ? message
+                   : message + QStringLiteral("; varnelpos.ini could not be put back: ") +
+                         labelsRestoreFailure_;
+    };
     try {
         steps(request);
-    } catch (const Failure& failure) {
+    } catch (const std::exception& caught) {
+        // Whatever a signal to end the program broke off, the operator is told that.
+        if (interrupt::requested())
+            throw Failure(withRestore(interrupt::Interrupted().message()), Failure::Box::Info);
         if (labelsRestoreFailure_.isEmpty())
             throw;
-        throw Failure(failure.message() +
-                          QStringLiteral("; varnelpos.ini could not be put back: ") +
-                          labelsRestoreFailure_,
-                      failure.box());
-    } catch (const std::exception& failure) {
-        if (labelsRestoreFailure_.isEmpty())
-            throw;
-        throw Failure(QString::fromLocal8Bit(failure.what()) +
-                      QStringLiteral("; varnelpos.ini could not be put back: ") +
-                      labelsRestoreFailure_);
+        const auto* failure = dynamic_cast<const Failure*>(&caught);
+        throw Failure(
+            withRestore(failure ? failure->message() : QString::fromLocal8Bit(caught.what())),
+            failure ? failure->box() : Failure::Box::Error);
     }
 }
 
 void UpdateRun::steps(const RunRequest& request) {
     StoreRunSettings(request.iniPath, generation_.section, request.typed);
+    // Until the commit, a signal to end the program cancels the run instead.
+    std::optional<interrupt::RunScope> running;
+    running.emplace([this] { database_.cancelOperation(); });
     connect(request);
+    interrupt::throwIfRequested(); // a signal during the attach found nothing to cancel yet
     const RunValues values = runValues(request);
     ChangeSet changes(reportsFolder(request.iniPath));
     describe(changes, request, values);
@@ -149,23 +162,63 @@ void UpdateRun::steps(const RunRequest& request) {
     stop("labels written");
     PendingReport report(changes, changes.header.reportPath);
     stop("report written");
+    interrupt::throwIfRequested();
     transaction.commit();
+    running.reset();
     report.moveIntoPlace();
     reportPath_ = report.finalPath();
 
-    prompts_.info(completedMessage(changes, reportPath_));
+    QString message = completedMessage(changes, reportPath_);
+    if (!backupFile_.isEmpty())
+        message += QStringLiteral("\nBackup taken before the update: %1").arg(backupFile_);
+    prompts_.info(message);
     progress_.setPosition(0);
     database_.Disconnect();
 }
 
 void UpdateRun::connect(const RunRequest& request) {
-    guarded(QStringLiteral("Database connection failed, with message : "), [&] {
-        database_.OpenConnection(
-            {request.checked.databaseFile, generation_.dbUser, generation_.sqlDialect},
-            [this](const QString& database, const QString& user) {
-                return prompts_.password(database, user);
-            });
+    RunPassword password([this](const QString& database, const QString& user) {
+        return prompts_.password(database, user);
     });
+    guarded(QStringLiteral("Database connection failed, with message : "), [&] {
+        try {
+            database_.OpenConnection(
+                {request.checked.databaseFile, generation_.dbUser, generation_.sqlDialect},
+                password.source());
+        } catch (const DatabaseMissing&) {
+            // A file on a server: the input check could not look for it.
+            throw Failure(generation_.checks.dbNotFoundMessage, Failure::Box::Info);
+        }
+    });
+    backupFile_.clear();
+    if (!request.typed.backup)
+        return;
+    // Before anything is written: the run starts only once Firebird says the backup is whole.
+    BackupRequest backup;
+    backup.route = database_.route();
+    backup.attachedName = database_.attachedName();
+    backup.databaseFile = request.checked.databaseFile;
+    backup.user = generation_.dbUser;
+    backup.password = password.password();
+    backup.generation = generation_.fileTag;
+    backup.frontPosFile = request.checked.frontPosFile;
+    backup.folder = backupsFolderFor(request.iniPath);
+    backup.keep = LoadKeepBackups(request.iniPath, generation_.section);
+    QElapsedTimer sinceShown;
+    const BackupResult result =
+        guarded(QStringLiteral("Database backup failed, with message : "), [&] {
+            return backupDatabase(backup, [&](int done, int total) {
+                if (sinceShown.isValid() && sinceShown.elapsed() < 30 && done < total)
+                    return;
+                progress_.setMaximum(total);
+                progress_.setPosition(done);
+                progress_.finish();
+                sinceShown.start();
+            });
+        });
+    std::fill(backup.password.begin(), backup.password.end(), QChar(0));
+    backupFile_ = result.backupFile;
+    progress_.setPosition(0);
 }
 
 RunValues UpdateRun::runValues(const RunRequest& request) const {
@@ -245,6 +298,7 @@ void UpdateRun::checkGuards(const RunRequest& request, const RunValues& values) 
 
 void UpdateRun::runTaxStatements(const RunValues& values, ChangeSet& changes) {
     for (const TaxStatement& statement : generation_.taxStatements(values)) {
+        interrupt::throwIfRequested();
         guarded(statement.failurePrefix, [&] {
             captureTaxStatement(database_, statement, changes);
             return 0;
@@ -260,6 +314,7 @@ void UpdateRun::repricePrices(const RunRequest&, const RunValues& values, Change
     RowWriter writer(database_, generation_, values, changes);
     try {
         while (!rows.eof()) {
+            interrupt::throwIfRequested();
             writer.write(rows);
             progress_.advance();
             rows.next();

@@ -83,6 +83,7 @@ class UpdateRun {
     Prompts& prompts_;
     RunProgress& progress_;
     QString reportPath_;
+    QString backupFile_;
     QString labelsRestoreFailure_;
 };
 

@@ -85,7 +85,7 @@ PhaseResult summarise(const QList<PhaseResult>& results) {
     summary.diskBytes = static_cast<long long>(median(disk));
     for (const PhaseResult& result : results) {
         summary.peakKiB = std::max(summary.peakKiB, result.peakKiB);
-        summary.reportBytes = std::max(summary.reportBytes, result.reportBytes);
+        summary.fileBytes = std::max(summary.fileBytes, result.fileBytes);
     }
     summary.rows = results.first().rows;
     return summary;
@@ -161,7 +161,11 @@ const QList<Column>& columns() {
             "report s", "run", [](const PhaseResult& r) { return r.reportSeconds; }, 2),
         field(
             "report MB", "run",
-            [](const PhaseResult& r) { return static_cast<double>(r.reportBytes) / 1e6; }, 1),
+            [](const PhaseResult& r) { return static_cast<double>(r.fileBytes) / 1e6; }, 1),
+        field("backup s", "backup", wall, 2),
+        field(
+            "backup MB", "backup",
+            [](const PhaseResult& r) { return static_cast<double>(r.fileBytes) / 1e6; }, 1),
         field("window MiB", "window", peak, 1),
         field("run MiB", "run", peak, 1),
         field("bare MiB", "bare", peak, 1),
@@ -176,7 +180,8 @@ const QList<Column>& columns() {
 
 const QStringList& casePhases() {
     static const QStringList phases = {QStringLiteral("window"), QStringLiteral("run"),
-                                       QStringLiteral("bare"), QStringLiteral("limit")};
+                                       QStringLiteral("bare"), QStringLiteral("limit"),
+                                       QStringLiteral("backup")};
     return phases;
 }
 
@@ -232,7 +237,7 @@ bool runCase(BackOffice which, int items, int repetitions, const QStringList& ph
     bool same = true;
     QByteArray digest;
     for (const QString& name : phases) {
-        if (name == QLatin1String("limit"))
+        if (name == QLatin1String("limit") || name == QLatin1String("backup"))
             continue;
         const QByteArray own = databaseDigest(which, CaseFolder(which, root + '/' + name));
         same = same && (digest.isEmpty() || own == digest);
@@ -242,9 +247,11 @@ bool runCase(BackOffice which, int items, int repetitions, const QStringList& ph
     for (auto it = results.cbegin(); it != results.cend(); ++it)
         done.insert(it.key(), summarise(it.value()));
     long long rows = -1;
-    for (const PhaseResult& result : done) {
-        same = same && (rows < 0 || result.rows == rows);
-        rows = result.rows;
+    for (auto it = done.cbegin(); it != done.cend(); ++it) {
+        if (it.key() == QLatin1String("backup"))
+            continue;
+        same = same && (rows < 0 || it->rows == rows);
+        rows = it->rows;
     }
     std::printf("%-9s %8d %8lld", generationName(which), items, rows);
     for (const Column& column : columns()) {
@@ -271,6 +278,8 @@ int runChildPhase(const QString& phase, BackOffice which, const QString& caseFol
             result = barePhase(which, where);
         else if (phase == QLatin1String("limit"))
             result = limitPhase(which, where);
+        else if (phase == QLatin1String("backup"))
+            result = backupPhase(which, where);
 
         else
             throw Failure(QStringLiteral("Unknown phase %1").arg(phase));

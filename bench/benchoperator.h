@@ -18,7 +18,9 @@ class BenchOperator : public Prompts {
     std::optional<QString> password(const QString&, const QString&) override {
         return QStringLiteral("bench");
     }
-    std::optional<QString> pickFolder(const QString&) override { return std::nullopt; }
+    std::optional<QString> pickFolder(const QString&, const QString&) override {
+        return std::nullopt;
+    }
     std::optional<QString> pickFile(const QString&, const QString&) override {
         return std::nullopt;
     }

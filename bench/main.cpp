@@ -44,7 +44,8 @@ int main(int argc, char* argv[]) {
         QStringLiteral("K"), QStringLiteral("3"));
     const QCommandLineOption phasesOption(
         QStringLiteral("phases"),
-        QStringLiteral("The phases to time, separated by commas (default: window,run,bare,limit)."),
+        QStringLiteral("The phases to time, separated by commas (default: "
+                       "window,run,bare,limit,backup)."),
         QStringLiteral("list"), bench::casePhases().join(QLatin1Char(',')));
     const QCommandLineOption reviewOption(
         QStringLiteral("review-rows"),

@@ -4,6 +4,7 @@
 #include "backoffice/generation.h"
 #include "backoffice/report.h"
 #include "backoffice/updaterun.h"
+#include "bench/backupcost.h"
 #include "bench/benchoperator.h"
 #include "bench/statementlog.h"
 #include "common/failure.h"
@@ -224,7 +225,7 @@ QByteArray resultLine(const PhaseResult& r) {
         .arg(r.peakKiB)
         .arg(r.rows)
         .arg(r.reportSeconds, 0, 'f', 6)
-        .arg(r.reportBytes)
+        .arg(r.fileBytes)
         .arg(r.diskBytes)
         .toLatin1();
 }
@@ -243,7 +244,7 @@ bool parseResultLine(const QByteArray& line, PhaseResult& result) {
     result.peakKiB = values["peak_kib"].toLong();
     result.rows = values["rows"].toLongLong();
     result.reportSeconds = values["report_s"].toDouble();
-    result.reportBytes = values["report_bytes"].toLongLong();
+    result.fileBytes = values["report_bytes"].toLongLong();
     result.diskBytes = values["disk_bytes"].toLongLong();
     return true;
 }
@@ -281,6 +282,7 @@ void fillRunRequest(demo::BackOffice which, const CaseFolder& where, RunRequest&
     request.typed.priceCheck = true;
     request.typed.itemCheck = false;
     request.typed.review = false;
+    request.typed.backup = false;
     request.review = false;
     request.taxColumn = QStringLiteral("M_TAX1");
     request.iniPath = where.iniPath;
@@ -301,7 +303,7 @@ void readReport(const CaseFolder& where, PhaseResult& result) {
                           .arg(reports.size()));
     const ReportReader report(reports.first().filePath());
     result.rows = static_cast<long long>(report.count(ChangeStep::Prices).affected);
-    result.reportBytes = reports.first().size();
+    result.fileBytes = reports.first().size();
 }
 
 PhaseResult runPhase(demo::BackOffice which, const CaseFolder& where) {
@@ -404,6 +406,19 @@ PhaseResult limitPhase(demo::BackOffice which, const CaseFolder& where) {
     database.commit();
     database.Disconnect();
     clock.stop(result);
+    result.peakKiB = peakKiB();
+    return result;
+}
+
+PhaseResult backupPhase(demo::BackOffice which, const CaseFolder& where) {
+    PhaseClock clock;
+    clock.start();
+    const BackupCost cost = measureBackup(
+        where.databaseFile, QDir(where.frontPosFolder).filePath(QStringLiteral("varnelpos.ini")),
+        where.folder + QStringLiteral("/backups"), generationOf(which).fileTag);
+    PhaseResult result;
+    clock.stop(result);
+    result.fileBytes = cost.backupBytes;
     result.peakKiB = peakKiB();
     return result;
 }

@@ -9,7 +9,8 @@ struct RunRequest;
 
 // The phases of one benchmark case. Each runs in a process of its own, so that the peak
 // memory it reports is its own. Every run uses tax code SR, 6 % to 0 %, M_TAX1, both options
-// checked, the active filter off and the review off.
+// checked, the active filter off, the review and the backup off (the backup is timed as a
+// phase of its own).
 namespace bench {
 
 // One case's files: the database under Db/, the front POS folder, the tool's Update.ini (and
@@ -31,9 +32,10 @@ struct PhaseResult {
     long peakKiB = 0;        // the process's peak resident set (getrusage ru_maxrss)
     long long rows = 0;      // price rows written
     long long diskBytes = 0; // bytes the process caused to be written to storage (/proc/self/io)
-    // The full runs: writing the change report (before the commit) and its size.
+    // The full runs: writing the change report (before the commit).
     double reportSeconds = 0;
-    long long reportBytes = 0;
+    // The file the phase leaves: the change report of a run, the backup set of the backup.
+    long long fileBytes = 0;
 };
 
 // The result as a child prints it on one line, and read back; nothing when damaged.
@@ -60,6 +62,10 @@ PhaseResult barePhase(demo::BackOffice which, const CaseFolder& where);
 // set-based UPDATE of the price table writing the same columns of the same selected rows
 // with plain arithmetic, and the commit.
 PhaseResult limitPhase(demo::BackOffice which, const CaseFolder& where);
+
+// The backup the run takes first when "BACKUP" is on (through the embedded engine's
+// services, the front POS file copied beside it), measured on its own.
+PhaseResult backupPhase(demo::BackOffice which, const CaseFolder& where);
 
 // A digest of every row and column the run writes, to show that two phases did the same
 // work.

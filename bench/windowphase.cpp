@@ -52,6 +52,7 @@ PhaseResult windowPhase(demo::BackOffice which, const CaseFolder& where) {
     window->chkUpdSP->setChecked(typed.typed.priceCheck);
     window->chkUpdActiveItem->setChecked(typed.typed.itemCheck);
     window->chkReview->setChecked(typed.review);
+    window->chkBackup->setChecked(typed.typed.backup);
     window->show();
     QCoreApplication::processEvents();
 

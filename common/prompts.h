@@ -24,8 +24,10 @@ class Prompts {
     virtual void error(const QString& text) = 0;
     // Login prompt naming the database and the (fixed) user; nothing when cancelled.
     virtual std::optional<QString> password(const QString& database, const QString& user) = 0;
-    // Folder chooser with the caption, nothing preselected; nothing when cancelled.
-    virtual std::optional<QString> pickFolder(const QString& caption) = 0;
+    // Folder chooser with the caption, opened at startFolder ("" preselects nothing);
+    // nothing when cancelled.
+    virtual std::optional<QString> pickFolder(const QString& caption,
+                                              const QString& startFolder) = 0;
     // Open-file dialog starting in initialDir with one filter entry ("Desc (*.EXT)").
     virtual std::optional<QString> pickFile(const QString& initialDir, const QString& filter) = 0;
     // The review of a run's changes before they are saved (window "Review the update",

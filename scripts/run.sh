@@ -21,7 +21,10 @@ case "${1:-}" in
 esac
 
 bash scripts/setup.sh
-bash scripts/build.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Only the two programs started here; scripts/test.sh and scripts/build.sh build the tests
+# and the benchmark.
+cmake --build build -j"$(nproc)" --target updatetax updatetax-demo
 build/updatetax-demo "${demo_options[@]}"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "run: no graphical session here (DISPLAY is not set); everything is built and the" \

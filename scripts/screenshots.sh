@@ -62,8 +62,8 @@ start_tool() {
     exit 1
 }
 
-# Once the Firebird engine is loaded, its signal handler takes SIGTERM without ending the
-# process; the program is killed after a short wait.
+# SIGTERM ends the program at once when no update is running; should it not, it is killed
+# after a short wait.
 stop_tool() {
     kill "$tool" 2>/dev/null || true
     for _ in $(seq 1 20); do

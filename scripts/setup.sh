@@ -35,13 +35,32 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 export DEBIAN_FRONTEND=noninteractive
+policy=/usr/sbin/policy-rc.d
 if printf '%s\n' "${missing[@]}" | grep -qx firebird3.0-server; then
-  # The server package asks for a SYSDBA password on install; give it a random one so
-  # the install needs no answer. The tests set their own before they use the server.
+  # The package is wanted for its server program alone: the tests run it as a private
+  # instance (scripts/firebird-server.sh). It asks for a SYSDBA password on install; give it
+  # a random one so the install needs no answer.
   pw=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16)
   echo "firebird3.0-server shared/firebird/sysdba_password/first_install password $pw" | debconf-set-selections
   echo "firebird3.0-server shared/firebird/sysdba_password/first_install_again password $pw" | debconf-set-selections
-  echo "firebird3.0-server shared/firebird/enabled boolean true" | debconf-set-selections
+  # Its install would also start the machine's own Firebird service; a policy that refuses
+  # that one start, for the length of the install, keeps it stopped. A policy already in
+  # place is left as it is.
+  if [ ! -e "$policy" ]; then
+    cat >"$policy" <<'EOF'
+#!/bin/sh
+# Put here by updatetax's scripts/setup.sh while it installs: the Firebird service is not
+# started (invoke-rc.d names it firebird3.0, deb-systemd-invoke firebird3.0.service).
+for name in "$@"; do
+  case "$name" in
+  firebird3.0 | firebird3.0.service) exit 101 ;;
+  esac
+done
+exit 0
+EOF
+    chmod 0755 "$policy"
+    trap 'rm -f "$policy"' EXIT
+  fi
 fi
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -17,9 +17,11 @@ cmake --build ../build-sanitize -j"$(nproc)"
 (cd ../build-sanitize && ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen \
     ctest --output-on-failure -j2 -LE server) || status=$?
 
-# The server tests get a server of their own, stopped again however they end.
+# The server tests get a private Firebird server of their own (its own configuration,
+# port, security database and lock folder; the machine's server is left alone), stopped
+# again however they end.
 server_state=$(bash ../scripts/firebird-server.sh start)
 trap 'bash ../scripts/firebird-server.sh stop "$server_state"' EXIT
-UPDATETAX_SERVER_PASSWORD_FILE="$server_state/sysdba-password" QT_QPA_PLATFORM=offscreen \
+UPDATETAX_SERVER="$server_state" QT_QPA_PLATFORM=offscreen \
     ctest --output-on-failure -L server || status=$?
 exit $status

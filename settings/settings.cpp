@@ -14,6 +14,9 @@ const QString kTaxCheck = QStringLiteral("TAXCHECK");
 const QString kPriceCheck = QStringLiteral("PRICECHECK");
 const QString kItemCheck = QStringLiteral("ITEMCHECK");
 const QString kReview = QStringLiteral("REVIEW");
+const QString kBackup = QStringLiteral("BACKUP");
+const QString kKeepBackups = QStringLiteral("KEEPBACKUPS");
+constexpr int kDefaultKeepBackups = 5;
 
 // cbTax holds M_TAX1 to M_TAX4; any other stored number selects nothing.
 constexpr int kTaxEntries = 4;
@@ -38,6 +41,7 @@ WindowSettings LoadSettings(const QString& iniPath, const QString& section,
     values.priceCheck = profile::readInteger(iniPath, section, kPriceCheck, 0) != 0;
     values.itemCheck = profile::readInteger(iniPath, section, kItemCheck, 0) != 0;
     values.review = profile::readInteger(iniPath, section, kReview, 1) != 0;
+    values.backup = profile::readInteger(iniPath, section, kBackup, 1) != 0;
     return values;
 }
 
@@ -57,4 +61,9 @@ void SaveSettings(const QString& iniPath, const QString& section, const WindowSe
     profile::writeString(iniPath, section, kPriceCheck, flagText(values.priceCheck));
     profile::writeString(iniPath, section, kItemCheck, flagText(values.itemCheck));
     profile::writeString(iniPath, section, kReview, flagText(values.review));
+    profile::writeString(iniPath, section, kBackup, flagText(values.backup));
+}
+
+int LoadKeepBackups(const QString& iniPath, const QString& section) {
+    return profile::readInteger(iniPath, section, kKeepBackups, kDefaultKeepBackups);
 }

@@ -14,6 +14,7 @@ struct WindowSettings {
     bool priceCheck = false;
     bool itemCheck = false;
     bool review = true; // show the review of a run's changes before they are saved
+    bool backup = true; // chkBackup: back up the database before the update (BACKUP)
 };
 
 // The per-generation defaults of the two path keys; the others are shared.
@@ -22,14 +23,18 @@ struct SettingsDefaults {
     QString dbPath;
 };
 
-// Reads the nine keys of the section, in order, with the defaults for missing keys.
+// Reads the keys of the section, in order, with the defaults for missing keys.
 WindowSettings LoadSettings(const QString& iniPath, const QString& section,
                             const SettingsDefaults& defaults);
 
-// Writes the nine keys in order, then REVIEW (texts as typed, TAX in decimal, flags as "1"/"0").
+// Writes the keys in order (texts as typed, TAX in decimal, flags as "1"/"0").
 // Throws Failure("Unable to write to ...") at the first refused key; the keys before it
 // stay written. The caller shows "Setting Saved" afterwards.
 void SaveSettings(const QString& iniPath, const QString& section, const WindowSettings& values);
 
 // The first five keys of SaveSettings, written the same way, at the start of a run.
 void StoreRunSettings(const QString& iniPath, const QString& section, const WindowSettings& values);
+
+// KEEPBACKUPS: how many backup sets of the generation's database to keep, newest first
+// (default 5; 0 or less keeps every one). Read when a backup is taken; no window writes it.
+int LoadKeepBackups(const QString& iniPath, const QString& section);

@@ -1,5 +1,6 @@
 #include "settings/validation.h"
 
+#include "common/dblocation.h"
 #include "common/files.h"
 #include "common/prompts.h"
 #include "common/text.h"
@@ -43,6 +44,16 @@ ValidationRules varnel8ValidationRules() {
     return rules;
 }
 
+QString databaseFileOf(const QString& dbPath, const ValidationRules& rules) {
+    // The file of a database on a server cannot be looked at from here; the run gives the
+    // same message when the server reports it missing.
+    if (isRemoteDatabase(dbPath))
+        return rules.dbPathIsFolder ? appendToRemoteFolder(dbPath, rules.dbFileName) : dbPath;
+    if (rules.dbPathIsFolder)
+        return findFileIgnoringCase(dbPath, rules.dbFileName);
+    return QFileInfo(dbPath).isFile() ? dbPath : QString();
+}
+
 bool validate(const ValidationInput& input, const ValidationRules& rules, Prompts& prompts,
               CheckedInput* found) {
     bool passed = true;
@@ -63,9 +74,7 @@ bool validate(const ValidationInput& input, const ValidationRules& rules, Prompt
     // A blank folder leaves the file name alone, which names a file in the root folder;
     // a blank database file is the empty path, which never exists.
     check(dbPath.isEmpty(), rules.dbBlankMessage);
-    const QString databaseFile = rules.dbPathIsFolder
-                                     ? findFileIgnoringCase(dbPath, rules.dbFileName)
-                                     : (QFileInfo(dbPath).isFile() ? dbPath : QString());
+    const QString databaseFile = databaseFileOf(dbPath, rules);
     check(databaseFile.isEmpty(), rules.dbNotFoundMessage);
     check(frontPos.isEmpty(), QStringLiteral("Please select Front POS path"));
     const QString frontPosFile = findFrontPosFile(frontPos);

@@ -48,6 +48,12 @@ struct CheckedInput {
     std::optional<std::int32_t> newRate;
 };
 
+// The database file the checks look for, given the trimmed path typed: the folder's
+// VarnApp.gdb (found whatever the case of its name) or the file itself; "" when there is
+// none. A path on a server (host:path and the other client forms) is taken as it is, its
+// folder joined to the file name with the separator it uses.
+QString databaseFileOf(const QString& dbPath, const ValidationRules& rules);
+
 // Runs the nine checks in order, always all nine, showing each failure at once with
 // prompts.info. Returns true when none failed; then `found` holds the paths tested.
 bool validate(const ValidationInput& input, const ValidationRules& rules, Prompts& prompts,

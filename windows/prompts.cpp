@@ -1,5 +1,6 @@
 #include "windows/prompts.h"
 
+#include "common/dblocation.h"
 #include "common/text.h"
 #include "windows/reviewwindow.h"
 
@@ -9,10 +10,47 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
+
+namespace {
+
+// Marks the dialogs these prompts open, so that closeOpenPrompts finds them.
+const char* const kPromptProperty = "updatetaxPrompt";
+
+template <typename Dialog> Dialog& prompt(Dialog& dialog) {
+    dialog.setProperty(kPromptProperty, true);
+    return dialog;
+}
+
+// A message box sizes itself to its text; a short text leaves too little room for the title
+// and the frame's buttons ("Up…tax"). Room for the title in the title bar's font, the icon
+// and the buttons of the frame, whatever the text.
+void fitTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    const int frameButtons = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + frameButtons;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+} // namespace
+
+void closeOpenPrompts() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible() && dialog->property(kPromptProperty).toBool())
+            dialog->reject();
+    }
+}
 
 QString applicationTitle() {
     return programTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
@@ -26,7 +64,8 @@ QWidget* QtPrompts::dialogParent() const {
 
 void QtPrompts::info(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, dialogParent());
-    box.exec();
+    fitTitle(box);
+    prompt(box).exec();
 }
 
 bool QtPrompts::confirm(const QString& text) {
@@ -36,7 +75,8 @@ bool QtPrompts::confirm(const QString& text) {
     QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
-    box.exec();
+    fitTitle(box);
+    prompt(box).exec();
     return box.clickedButton() == yes;
 }
 
@@ -47,21 +87,33 @@ bool QtPrompts::ask(const QString& text) {
     QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
-    box.exec();
+    fitTitle(box);
+    prompt(box).exec();
     return box.clickedButton() == yes;
 }
 
 void QtPrompts::error(const QString& text) {
     QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok,
                     dialogParent());
-    box.exec();
+    fitTitle(box);
+    prompt(box).exec();
 }
 
 std::optional<QString> QtPrompts::password(const QString& database, const QString& user) {
     QDialog dialog(dialogParent());
     dialog.setWindowTitle(QStringLiteral("Database Login"));
     auto* layout = new QFormLayout(&dialog);
-    auto* databaseLabel = new QLabel(database, &dialog);
+    // A database on a server: the server on a line of its own, where the operator looks
+    // for whose password is asked.
+    const DatabaseLocation location = parseDatabaseLocation(database);
+    if (location.remote) {
+        auto* serverLabel = new QLabel(serverOf(location), &dialog);
+        serverLabel->setObjectName(QStringLiteral("server"));
+        serverLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addRow(QStringLiteral("Server:"), serverLabel);
+    }
+    auto* databaseLabel = new QLabel(location.path, &dialog);
+    databaseLabel->setObjectName(QStringLiteral("database"));
     databaseLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addRow(QStringLiteral("Database:"), databaseLabel);
     auto* userEdit = new QLineEdit(user, &dialog);
@@ -75,16 +127,18 @@ std::optional<QString> QtPrompts::password(const QString& database, const QStrin
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addRow(buttons);
+    passwordEdit->setObjectName(QStringLiteral("password"));
+    passwordEdit->setAccessibleName(QStringLiteral("Password"));
     passwordEdit->setFocus();
-    if (dialog.exec() != QDialog::Accepted)
+    if (prompt(dialog).exec() != QDialog::Accepted)
         return std::nullopt;
     QString password = passwordEdit->text();
     passwordEdit->clear();
     return password;
 }
 
-std::optional<QString> QtPrompts::pickFolder(const QString& caption) {
-    const QString folder = QFileDialog::getExistingDirectory(dialogParent(), caption, QString());
+std::optional<QString> QtPrompts::pickFolder(const QString& caption, const QString& startFolder) {
+    const QString folder = QFileDialog::getExistingDirectory(dialogParent(), caption, startFolder);
     if (folder.isEmpty())
         return std::nullopt;
     return folder;
@@ -99,11 +153,12 @@ std::optional<QString> QtPrompts::pickFile(const QString& initialDir, const QStr
     // "*.FDB" against "pos_plmr.fdb" too.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setWindowModality(Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (prompt(dialog).exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }
 
 bool QtPrompts::review(const ChangeSet& changes) {
-    return ReviewWindow(changes, dialogParent()).exec() == QDialog::Accepted;
+    ReviewWindow window(changes, dialogParent());
+    return prompt(window).exec() == QDialog::Accepted;
 }

@@ -15,7 +15,7 @@ class QtPrompts : public Prompts {
     bool ask(const QString& text) override;
     void error(const QString& text) override;
     std::optional<QString> password(const QString& database, const QString& user) override;
-    std::optional<QString> pickFolder(const QString& caption) override;
+    std::optional<QString> pickFolder(const QString& caption, const QString& startFolder) override;
     std::optional<QString> pickFile(const QString& initialDir, const QString& filter) override;
     bool review(const ChangeSet& changes) override;
 
@@ -23,6 +23,10 @@ class QtPrompts : public Prompts {
     QWidget* dialogParent() const;
     QWidget* parent_;
 };
+
+// Closes every dialog these prompts have open as Escape would (No, Cancel, Discard): a
+// signal to end the program came while a run was asking.
+void closeOpenPrompts();
 
 // The program's title for the message boxes, from the running executable's name.
 QString applicationTitle();

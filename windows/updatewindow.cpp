@@ -3,9 +3,11 @@
 #include "backoffice/generation.h"
 #include "backoffice/undorun.h"
 #include "common/failure.h"
+#include "common/interrupt.h"
 #include "common/prompts.h"
 #include "common/text.h"
 #include "settings/settings.h"
+#include "windows/keyboard.h"
 #include "windows/pickers.h"
 
 #include <QApplication>
@@ -52,10 +54,19 @@ QLabel* fieldLabel(const QString& text, QWidget* parent, int x, int y, int width
 
 QPushButton* pushButton(const QString& text, QWidget* parent, int x, int y, int width, int height) {
     auto* button = place(new QPushButton(text, parent), x, y, width, height);
-    // No button is the window's default: Enter in a field presses nothing.
+    // No button is the window's default: Enter in a field presses nothing, Enter on a
+    // button presses that button.
     button->setAutoDefault(false);
     button->setDefault(false);
+    pressOnEnter(button);
     return button;
+}
+
+// The field is known to screen readers by its label's caption, and the label's mnemonic
+// (if it gets one) moves to it.
+void labelFor(QLabel* label, QWidget* field) {
+    label->setBuddy(field);
+    field->setAccessibleName(label->text());
 }
 
 void redBold(QLabel* label, int pixels) {
@@ -86,26 +97,43 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     auto* groupBox1 = place(new QGroupBox(this), 8, 8, 633, 289);
     Label1 = place(new QLabel(generation_.title, groupBox1), 8, 0, 63, 16);
     redBold(Label1, 15);
-    fieldLabel(QStringLiteral("Front POS path"), groupBox1, 24, 24, 90, 16);
+    QLabel* label7 = fieldLabel(QStringLiteral("Front POS path"), groupBox1, 24, 24, 90, 16);
     edFrontPOS = place(new QLineEdit(groupBox1), 152, 20, 417, 24);
+    labelFor(label7, edFrontPOS);
     btnFrontBrowse = pushButton(QStringLiteral("..."), groupBox1, 568, 20, 25, 25);
     Label2 = fieldLabel(look.dbLabel, groupBox1, 24, 48, look.dbLabelWidth, 16);
     edDBPath = place(new QLineEdit(groupBox1), 152, 48, 417, 24);
+    labelFor(Label2, edDBPath);
     btnBrowse = pushButton(QStringLiteral("..."), groupBox1, 568, 48, 25, 25);
+    // "..." says nothing to a screen reader, nor which of the two it is.
+    btnFrontBrowse->setAccessibleName(QStringLiteral("Browse front POS folder"));
+    btnFrontBrowse->setToolTip(btnFrontBrowse->accessibleName());
+    btnBrowse->setAccessibleName(QStringLiteral("Browse database"));
+    btnBrowse->setToolTip(btnBrowse->accessibleName());
 
     GroupBox2 =
         place(new QGroupBox(groupBox1), look.groupBox2Pos.x(), look.groupBox2Pos.y(), 453, 97);
-    fieldLabel(QStringLiteral("Tax Code"), GroupBox2, 8, 12, 59, 16);
+    QLabel* label3 = fieldLabel(QStringLiteral("Tax Code"), GroupBox2, 8, 12, 59, 16);
     edTaxCode = place(new QLineEdit(GroupBox2), 99, 11, 86, 24);
+    labelFor(label3, edTaxCode);
     cbTax = place(new QComboBox(GroupBox2), 189, 11, 92, 24);
+    // Beside the tax code, under its label: the item column that marks the items bearing it.
+    // The list shows no caption of its own; on this platform a screen reader names a list
+    // by the label that points to it (its own name is its selected entry), so it gets one
+    // that is not shown.
+    auto* taxColumnLabel = new QLabel(QStringLiteral("Tax column"), GroupBox2);
+    taxColumnLabel->hide();
+    labelFor(taxColumnLabel, cbTax);
     cbTax->addItems({QStringLiteral("M_TAX1"), QStringLiteral("M_TAX2"), QStringLiteral("M_TAX3"),
                      QStringLiteral("M_TAX4")});
     cbTax->setEditable(false);
     cbTax->setCurrentIndex(0);
-    fieldLabel(QStringLiteral("Old Rate %"), GroupBox2, 10, 40, 68, 16);
+    QLabel* label4 = fieldLabel(QStringLiteral("Old Rate %"), GroupBox2, 10, 40, 68, 16);
     edOldRate = place(new QLineEdit(GroupBox2), 99, 39, 86, 24);
-    fieldLabel(QStringLiteral("New Rate %"), GroupBox2, 10, 66, 74, 16);
+    labelFor(label4, edOldRate);
+    QLabel* label5 = fieldLabel(QStringLiteral("New Rate %"), GroupBox2, 10, 66, 74, 16);
     edNewRate = place(new QLineEdit(GroupBox2), 99, 67, 86, 24);
+    labelFor(label5, edNewRate);
 
     chkUpdRate = place(new QCheckBox(QStringLiteral("Update Tax Rate"), groupBox1),
                        look.chkUpdRatePos.x(), look.chkUpdRatePos.y(), 145, 17);
@@ -119,15 +147,22 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     chkUpdActiveItem->setEnabled(false);
     chkReview =
         place(new QCheckBox(QStringLiteral("Review the changes before they are saved"), groupBox1),
-              look.chkUpdRatePos.x(), 248, 369, 17);
+              look.chkUpdRatePos.x(), 248, 300, 17);
     chkReview->setChecked(true);
+    // Beside the review, just above the reminder it answers: the backup taken through
+    // Firebird before the run.
+    chkBackup =
+        place(new QCheckBox(QStringLiteral("Back up the database before the update"), groupBox1),
+              330, 248, 290, 17);
+    chkBackup->setChecked(true);
     for (QWidget* w : {static_cast<QWidget*>(edFrontPOS), static_cast<QWidget*>(edDBPath),
                        static_cast<QWidget*>(edTaxCode), static_cast<QWidget*>(edOldRate),
                        static_cast<QWidget*>(edNewRate), static_cast<QWidget*>(cbTax),
                        static_cast<QWidget*>(chkUpdRate), static_cast<QWidget*>(chkUpdSP),
-                       static_cast<QWidget*>(chkUpdActiveItem), static_cast<QWidget*>(chkReview)})
+                       static_cast<QWidget*>(chkUpdActiveItem), static_cast<QWidget*>(chkReview),
+                       static_cast<QWidget*>(chkBackup)})
         w->setFont(pixelFont(13));
-    for (QWidget* w : {chkUpdRate, chkUpdSP, chkUpdActiveItem, chkReview})
+    for (QWidget* w : {chkUpdRate, chkUpdSP, chkUpdActiveItem, chkReview, chkBackup})
         fitCaption(w);
 
     auto* label6 = place(new QLabel(QStringLiteral("IMPORTANT: Please make sure database is "
@@ -139,16 +174,17 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     ProgressBar1 = place(new QProgressBar(this), 8, 296, 633, 17);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
+    ProgressBar1->setAccessibleName(QStringLiteral("Update progress"));
     btnSave = pushButton(QStringLiteral("Save Setting"), this, 8, 324, 97, 33);
     btnExecute = pushButton(QStringLiteral("Execute"), this, 456, 324, 91, 33);
     btnUndo = pushButton(QStringLiteral("Undo a run..."), this, 112, 324, 97, 33);
     fitCaption(btnUndo);
     btnClose = pushButton(QStringLiteral("Close"), this, 552, 324, 91, 33);
 
-    QWidget* order[] = {edDBPath,   chkUpdRate, edTaxCode,  edOldRate,
-                        edNewRate,  cbTax,      chkUpdSP,   chkUpdActiveItem,
-                        chkReview,  btnBrowse,  edFrontPOS, btnFrontBrowse,
-                        btnExecute, btnClose,   btnSave,    btnUndo};
+    QWidget* order[] = {edDBPath,  chkUpdRate, edTaxCode,        edOldRate,  edNewRate,
+                        cbTax,     chkUpdSP,   chkUpdActiveItem, chkReview,  chkBackup,
+                        btnBrowse, edFrontPOS, btnFrontBrowse,   btnExecute, btnClose,
+                        btnSave,   btnUndo};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
@@ -162,6 +198,7 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     chkUpdSP->setObjectName(QStringLiteral("chkUpdSP"));
     chkUpdActiveItem->setObjectName(QStringLiteral("chkUpdActiveItem"));
     chkReview->setObjectName(QStringLiteral("chkReview"));
+    chkBackup->setObjectName(QStringLiteral("chkBackup"));
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnFrontBrowse->setObjectName(QStringLiteral("btnFrontBrowse"));
     btnSave->setObjectName(QStringLiteral("btnSave"));
@@ -200,6 +237,8 @@ void UpdateWindow::FormCreate() {
             appFolder_.endsWith(QLatin1Char('/')) ? appFolder_ : appFolder_ + QLatin1Char('/');
         IniPath = AppPath + QStringLiteral("Update.ini");
         PriceStep = 0.05;
+        btnSave->setToolTip(
+            QStringLiteral("Settings are kept in %1").arg(QDir::toNativeSeparators(IniPath)));
         applySettings(LoadSettings(IniPath, generation_.section, generation_.defaults));
     });
 }
@@ -215,6 +254,7 @@ void UpdateWindow::applySettings(const WindowSettings& s) {
     chkUpdSP->setChecked(s.priceCheck); // a change of state runs chkUpdSPClick
     chkUpdActiveItem->setChecked(s.itemCheck);
     chkReview->setChecked(s.review);
+    chkBackup->setChecked(s.backup);
 }
 
 WindowSettings UpdateWindow::currentSettings() const {
@@ -229,6 +269,7 @@ WindowSettings UpdateWindow::currentSettings() const {
     s.priceCheck = chkUpdSP->isChecked();
     s.itemCheck = chkUpdActiveItem->isChecked();
     s.review = chkReview->isChecked();
+    s.backup = chkBackup->isChecked();
     return s;
 }
 
@@ -298,6 +339,11 @@ void UpdateWindow::btnExecuteClick() {
         } endOfRun{this};
         UpdateRun(generation_, database_, prompts_, *this).execute(*request);
     });
+    // After a run, a failed check or a cancelled login the operator is back on "Execute"
+    // (the run disabled it, which sent the focus on to a field).
+    btnExecute->setFocus();
+    // A run broken off by a signal to end the program: its message was shown, now it ends.
+    interrupt::exitIfRequested();
 }
 
 // Picks a change report, and undoes that run on the database and front POS file the window
@@ -327,6 +373,9 @@ void UpdateWindow::btnUndoClick() {
         } endOfRun{this};
         UndoRun(database_, prompts_, *this).execute(request);
     });
+    btnExecute->setFocus();
+    // A run broken off by a signal to end the program: its message was shown, now it ends.
+    interrupt::exitIfRequested();
 }
 
 void UpdateWindow::btnCloseClick() {

@@ -22,14 +22,14 @@ struct Generation;
 
 // Where the two update windows differ on screen.
 struct WindowLook {
-    QString dbLabel;  // Label2
-    int dbLabelWidth; // its width
+    QString dbLabel;      // Label2
+    int dbLabelWidth = 0; // its width
     QSize clientSize;
     QPoint chkUpdRatePos;
     QPoint groupBox2Pos;
     QPoint chkUpdSPPos;
     QPoint chkUpdActiveItemPos;
-    bool dbPickerIsFile; // open-file dialog instead of the folder chooser
+    bool dbPickerIsFile = false; // open-file dialog instead of the folder chooser
 };
 
 // The update window, shared by both generations: its controls, its settings section, its
@@ -78,6 +78,7 @@ class UpdateWindow : public QDialog, private RunProgress {
     QCheckBox* chkUpdSP;
     QCheckBox* chkUpdActiveItem;
     QCheckBox* chkReview;
+    QCheckBox* chkBackup;
     QProgressBar* ProgressBar1;
     QPushButton* btnSave;
     QPushButton* btnExecute;

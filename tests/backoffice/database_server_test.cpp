@@ -1,10 +1,14 @@
-// The database layer against a running Firebird server. scripts/test.sh starts one and
-// names the file holding its SYSDBA password in UPDATETAX_SERVER_PASSWORD_FILE; without it
-// these tests are skipped.
+// The database layer against a running Firebird server: the private one scripts/test.sh
+// starts (UPDATETAX_SERVER names its folder). Without it these tests are skipped.
+//
+// The tool's own "local server" is pointed at it (ConnectionParams::localServer), so that the
+// routing of files of this machine is tested on it too, without touching the machine's own.
 
+#include "backoffice/connection.h"
 #include "backoffice/database.h"
 #include "backoffice/firebird.h"
 #include "tests/backoffice/databasetesthelpers.h"
+#include "tests/common/testserver.h"
 #include "tests/fixtures/fixturedb.h"
 
 #include <QDirIterator>
@@ -13,7 +17,6 @@
 #include <QtTest>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -76,11 +79,16 @@ QStringList filesContaining(const QString& folder, const QByteArray& bytes) {
     return found;
 }
 
-bool giveToServer(const QString& path) {
-    const passwd* account = getpwnam("firebird");
-    return account &&
-           chown(QFile::encodeName(path).constData(), account->pw_uid, account->pw_gid) == 0;
-}
+const QList<QByteArray> kShop = {
+    "INSERT INTO Mas_Tax (M_TAX_Code, M_rate) VALUES ('SR', 6)",
+    // A login the server does not define, with the rights a back-office user has.
+    "GRANT ALL ON Mas_Tax TO USER CASHIER",
+};
+
+const QByteArray kZeroRate = "UPDATE Mas_Tax set M_rate = 0 WHERE M_TAX_Code = 'SR'";
+const QByteArray kRates = "SELECT M_rate FROM Mas_Tax";
+const QList<QByteArrayList> kAtSix = {{"6.0000"}};
+const QList<QByteArrayList> kAtZero = {{"0.0000"}};
 
 } // namespace
 
@@ -90,38 +98,42 @@ class DatabaseServerTest : public QObject {
   private slots:
     void initTestCase();
     void connectsThroughTheServerHoldingTheFile();
-    void refusedPasswordIsReportedNotRetriedEmbedded();
+    void refusedLoginOpensEmbeddedWhatNothingHolds_data();
+    void refusedLoginOpensEmbeddedWhatNothingHolds();
+    void refusedLoginStandsWhileTheServerHoldsTheFile_data();
+    void refusedLoginStandsWhileTheServerHoldsTheFile();
     void opensEmbeddedWhatTheServerCannotOpen_data();
     void opensEmbeddedWhatTheServerCannotOpen();
+    void databaseOnTheServer_data();
+    void databaseOnTheServer();
 
   private:
     // A fixture database in a folder the server's account owns.
     QString serverDatabase(const QString& fileName);
     fb::Login sysdba() const;
+    ConnectionParams local(const QString& path, const QString& user) const {
+        return {path, user, 3, server_.address()};
+    }
 
-    QByteArray password_;
+    TestServer server_;
+    int remoteFiles_ = 0;
     QTemporaryDir serverDir_;
     QTemporaryDir privateDir_; // only root gets in: the server cannot open what is here
     QTemporaryDir outputDir_;
 };
 
 void DatabaseServerTest::initTestCase() {
-    const QByteArray passwordFile = qgetenv("UPDATETAX_SERVER_PASSWORD_FILE");
-    if (passwordFile.isEmpty())
-        QSKIP("No Firebird server was started for this run; scripts/test.sh starts one.");
-    QFile file(QFile::decodeName(passwordFile));
-    QVERIFY2(file.open(QIODevice::ReadOnly), "the server's password file cannot be read");
-    password_ = file.readAll().trimmed();
-    QVERIFY(!password_.isEmpty());
+    QString why;
+    if (!server_.load(&why))
+        QSKIP(qPrintable(why));
     QVERIFY(serverDir_.isValid() && privateDir_.isValid() && outputDir_.isValid());
-    QVERIFY2(giveToServer(serverDir_.path()), "the test folder cannot be given to the server");
+    QVERIFY2(TestServer::giveToServer(serverDir_.path()),
+             "the test folder cannot be given to the server");
 }
 
 QString DatabaseServerTest::serverDatabase(const QString& fileName) {
-    const QString path =
-        createFixtureDatabase(serverDir_.path(), fileName, Schema::Varnel8,
-                              {"INSERT INTO Mas_Tax (M_TAX_Code, M_rate) VALUES ('SR', 6)"});
-    if (!giveToServer(path))
+    const QString path = createFixtureDatabase(serverDir_.path(), fileName, Schema::Varnel8, kShop);
+    if (!TestServer::giveToServer(path))
         qFatal("the database cannot be given to the server");
     return path;
 }
@@ -129,14 +141,14 @@ QString DatabaseServerTest::serverDatabase(const QString& fileName) {
 fb::Login DatabaseServerTest::sysdba() const {
     fb::Login login;
     login.user = "SYSDBA";
-    login.password.bytes().assign(password_.constData(), password_.size());
+    login.password.bytes().assign(server_.password.constData(), server_.password.size());
     return login;
 }
 
 void DatabaseServerTest::connectsThroughTheServerHoldingTheFile() {
     const QString path = serverDatabase("held.fdb");
     const QByteArray file = QFile::encodeName(path);
-    fb::Attachment server = fb::attachThroughServer(file, sysdba());
+    fb::Attachment server = fb::attachThroughServer(file, sysdba(), server_.address());
     try {
         fb::attachEmbedded(file, sysdba());
         QFAIL("the embedded engine opened a file the server holds");
@@ -148,8 +160,8 @@ void DatabaseServerTest::connectsThroughTheServerHoldingTheFile() {
     PasswordLog asked;
     const QString failure = captured(output, [&] {
         Database db;
-        db.OpenConnection({path, "SYSDBA", 3}, asked.answer(QString::fromUtf8(password_)));
-        db.RunStatement(Query::Temp, "UPDATE Mas_Tax set M_rate = 0 WHERE M_TAX_Code = 'SR'");
+        db.OpenConnection(local(path, "SYSDBA"), asked.answer(QString::fromUtf8(server_.password)));
+        db.RunStatement(Query::Temp, kZeroRate);
         db.commit();
         db.Disconnect();
     });
@@ -157,31 +169,78 @@ void DatabaseServerTest::connectsThroughTheServerHoldingTheFile() {
     QCOMPARE(asked.calls, QStringList{path + " / SYSDBA"});
 
     fb::Transaction transaction = server.startTransaction(10);
-    fb::Statement rates = server.prepare(transaction, "SELECT M_rate FROM Mas_Tax", 3);
+    fb::Statement rates = server.prepare(transaction, kRates, 3);
     fb::Cursor cursor = rates.openCursor(transaction);
     QVERIFY(cursor.fetch());
     QCOMPARE(fb::fieldText(cursor.field(0)), QByteArray("0.0000"));
 
-    QVERIFY2(filesContaining(serverDir_.path(), password_).isEmpty(),
+    QVERIFY2(filesContaining(serverDir_.path(), server_.password).isEmpty(),
              "the password was written into a file");
-    QVERIFY2(filesContaining(outputDir_.path(), password_).isEmpty(),
+    QVERIFY2(filesContaining(outputDir_.path(), server_.password).isEmpty(),
              "the password was written to the output");
 }
 
-void DatabaseServerTest::refusedPasswordIsReportedNotRetriedEmbedded() {
-    // Nothing holds this file: had the refusal been retried embedded, it would open.
-    const QString path = serverDatabase("refused.fdb");
-    const QByteArray wrong = "not-" + password_;
+void DatabaseServerTest::refusedLoginOpensEmbeddedWhatNothingHolds_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("rightPassword");
+    // As with a local server that does not know the back office's own login.
+    QTest::newRow("a user the server does not define") << "CASHIER" << true;
+    // Nothing holds the file: the engine opens it on the file's permissions alone.
+    QTest::newRow("a wrong password") << "SYSDBA" << false;
+}
+
+void DatabaseServerTest::refusedLoginOpensEmbeddedWhatNothingHolds() {
+    QFETCH(QString, user);
+    QFETCH(bool, rightPassword);
+    const QString path = serverDatabase(QStringLiteral("refused-%1.fdb").arg(user));
+    const QByteArray password = rightPassword ? server_.password : "not-" + server_.password;
+    fb::Login login;
+    login.user = user.toUtf8();
+    login.password.bytes().assign(password.constData(), password.size());
+    try {
+        fb::attachThroughServer(QFile::encodeName(path), login, server_.address());
+        QFAIL("the server took the login");
+    } catch (const fb::Error& error) {
+        QVERIFY2(error.has(isc_login), qPrintable(error.message()));
+    }
+
     Database db;
-    const QString failure = captured(outputDir_.filePath("refused.out"), [&] {
-        db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer(QString::fromUtf8(wrong)));
+    db.OpenConnection(local(path, user), PasswordLog().answer(QString::fromUtf8(password)));
+    db.RunStatement(Query::Temp, kZeroRate);
+    // Opened by the engine in this process: the server cannot open it meanwhile.
+    try {
+        fb::attachThroughServer(QFile::encodeName(path), sysdba(), server_.address());
+        QFAIL("the server opened the file the engine holds");
+    } catch (const fb::Error& error) {
+        QVERIFY2(error.has(isc_already_opened), qPrintable(error.message()));
+    }
+    db.commit();
+    db.Disconnect();
+    QCOMPARE(queryFixtureDatabase(path, kRates), kAtZero);
+}
+
+void DatabaseServerTest::refusedLoginStandsWhileTheServerHoldsTheFile_data() {
+    refusedLoginOpensEmbeddedWhatNothingHolds_data();
+}
+
+void DatabaseServerTest::refusedLoginStandsWhileTheServerHoldsTheFile() {
+    QFETCH(QString, user);
+    QFETCH(bool, rightPassword);
+    const QString path = serverDatabase(QStringLiteral("held-%1.fdb").arg(user));
+    // Someone else works on the back office through the server.
+    fb::Attachment other =
+        fb::attachThroughServer(QFile::encodeName(path), sysdba(), server_.address());
+    const QByteArray password = rightPassword ? server_.password : "not-" + server_.password;
+    Database db;
+    const QString failure = captured(outputDir_.filePath("held-refused.out"), [&] {
+        db.OpenConnection(local(path, user), PasswordLog().answer(QString::fromUtf8(password)));
     });
     QCOMPARE(failure, kRefused);
     QVERIFY(!db.connected());
-    QVERIFY2(filesContaining(outputDir_.path(), wrong).isEmpty(),
+    QVERIFY2(filesContaining(outputDir_.path(), password).isEmpty(),
              "the password was written to the output");
-    QCOMPARE(queryFixtureDatabase(path, "SELECT M_rate FROM Mas_Tax"),
-             QList<QByteArrayList>{{"6.0000"}});
+    other.detach();
+    QCOMPARE(queryFixtureDatabase(path, kRates), kAtSix);
 }
 
 void DatabaseServerTest::opensEmbeddedWhatTheServerCannotOpen_data() {
@@ -195,26 +254,94 @@ void DatabaseServerTest::opensEmbeddedWhatTheServerCannotOpen_data() {
 void DatabaseServerTest::opensEmbeddedWhatTheServerCannotOpen() {
     QFETCH(bool, serverFolder);
     QFETCH(int, serverError);
-    const QString path =
-        createFixtureDatabase(serverFolder ? serverDir_.path() : privateDir_.path(),
-                              QStringLiteral("private-%1.fdb").arg(serverError), Schema::Varnel8,
-                              {"INSERT INTO Mas_Tax (M_TAX_Code, M_rate) VALUES ('SR', 6)"});
+    if (geteuid() != 0)
+        QSKIP("The server runs as this user and can open what this user can");
+    const QString path = createFixtureDatabase(
+        serverFolder ? serverDir_.path() : privateDir_.path(),
+        QStringLiteral("private-%1.fdb").arg(serverError), Schema::Varnel8, kShop);
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                             QFile::ReadOther));
     try {
-        fb::attachThroughServer(QFile::encodeName(path), sysdba());
+        fb::attachThroughServer(QFile::encodeName(path), sysdba(), server_.address());
         QFAIL("the server opened the file");
     } catch (const fb::Error& error) {
         QVERIFY2(error.has(serverError), qPrintable(error.message()));
     }
 
     Database db;
-    db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer(QString::fromUtf8(password_)));
-    db.RunStatement(Query::Temp, "UPDATE Mas_Tax set M_rate = 0 WHERE M_TAX_Code = 'SR'");
+    db.OpenConnection(local(path, "SYSDBA"),
+                      PasswordLog().answer(QString::fromUtf8(server_.password)));
+    db.RunStatement(Query::Temp, kZeroRate);
     db.commit();
     db.Disconnect();
-    QCOMPARE(queryFixtureDatabase(path, "SELECT M_rate FROM Mas_Tax"),
-             QList<QByteArrayList>{{"0.0000"}});
+    QCOMPARE(queryFixtureDatabase(path, kRates), kAtZero);
+}
+
+void DatabaseServerTest::databaseOnTheServer_data() {
+    QTest::addColumn<QString>("form"); // %1 the server's port, %2 the file's path
+    QTest::addColumn<QString>("file"); // "held", "missing" or "private"
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<QString>("failure"); // "" when it connects
+    QTest::addColumn<bool>("missing");    // reported as the missing file it is
+
+    const QString classic = QStringLiteral("127.0.0.1/%1:%2");
+    const QString url = QStringLiteral("inet://127.0.0.1:%1/%2");
+    for (const QString& form : {classic, url}) {
+        const QByteArray name = form == classic ? "host/port:path" : "inet URL";
+        QTest::addRow("%s, right password", name.constData())
+            << form << "held" << true << QString() << false;
+        // Refused by the server; never tried embedded, though nothing holds the file.
+        QTest::addRow("%s, wrong password", name.constData())
+            << form << "held" << false << kRefused << false;
+        QTest::addRow("%s, missing file", name.constData())
+            << form << "missing" << true << "No such file or directory" << true;
+    }
+    QTest::newRow("a file the server cannot open")
+        << classic << "private" << true << "Permission denied" << false;
+}
+
+void DatabaseServerTest::databaseOnTheServer() {
+    QFETCH(QString, form);
+    QFETCH(QString, file);
+    QFETCH(bool, rightPassword);
+    QFETCH(QString, failure);
+    QFETCH(bool, missing);
+    if (file == "private" && geteuid() != 0)
+        QSKIP("The server runs as this user and can open what this user can");
+    QString path = serverDir_.filePath("missing.fdb");
+    if (file == "held")
+        path = serverDatabase(QStringLiteral("remote-%1.fdb").arg(++remoteFiles_));
+    else if (file == "private")
+        path =
+            createFixtureDatabase(privateDir_.path(), "remote-private.fdb", Schema::Varnel8, kShop);
+    const QString connection = form.arg(QString::fromLatin1(server_.port), path);
+    const QByteArray password = rightPassword ? server_.password : "not-" + server_.password;
+
+    PasswordLog asked;
+    Database db;
+    bool reportedMissing = false;
+    QString message;
+    try {
+        db.OpenConnection({connection, "SYSDBA", 3}, asked.answer(QString::fromUtf8(password)));
+        db.RunStatement(Query::Temp, kZeroRate);
+        db.commit();
+        db.Disconnect();
+    } catch (const DatabaseMissing& error) {
+        reportedMissing = true;
+        message = error.message();
+    } catch (const DatabaseError& error) {
+        message = error.message();
+    }
+    // The prompt is given the connection string, which names the server.
+    QCOMPARE(asked.calls, QStringList{connection + " / SYSDBA"});
+    QCOMPARE(reportedMissing, missing);
+    if (failure.isEmpty())
+        QCOMPARE(message, QString());
+    else
+        QVERIFY2(message.contains(failure), qPrintable(message));
+    QVERIFY(!db.connected());
+    if (file != "missing")
+        QCOMPARE(queryFixtureDatabase(path, kRates), failure.isEmpty() ? kAtZero : kAtSix);
 }
 
 QTEST_GUILESS_MAIN(DatabaseServerTest)

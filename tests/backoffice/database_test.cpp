@@ -55,6 +55,8 @@ class DatabaseTest : public QObject {
     void statementOnAQueryClosesItsSelection();
     void runEnds_data();
     void runEnds();
+    void transactionParameters();
+    void rowHeldByAnotherConnectionIsALockConflict_data();
     void rowHeldByAnotherConnectionIsALockConflict();
     void connectionFailures_data();
     void connectionFailures();
@@ -294,6 +296,8 @@ void DatabaseTest::preparedStatementEndsWithItsQuery() {
                     "UPDATE Mas_Stock SET M_Tax_Rate = 2 WHERE M_STOCK_ID = 'B0001'");
     QVERIFY_THROWS_EXCEPTION(DatabaseError, update->execute(values));
     update = &db.Prepare(Query::Update, sql);
+    QCOMPARE(db.Prepare(Query::Temp, "UPDATE Mas_Stock SET M_Tax_Rate = 3").execute({}),
+             std::uint64_t(4));
     db.commit();
     QVERIFY_THROWS_EXCEPTION(DatabaseError, update->execute(values));
     try {
@@ -305,7 +309,7 @@ void DatabaseTest::preparedStatementEndsWithItsQuery() {
     }
     QCOMPARE(queryFixtureDatabase(path, "SELECT M_Desc, M_Tax_Rate FROM Mas_Stock WHERE "
                                         "M_STOCK_ID = 'B0001'"),
-             (QList<QByteArrayList>{{"z", "2.0000"}}));
+             (QList<QByteArrayList>{{"z", "3.0000"}}));
 }
 
 void DatabaseTest::tellsRouteNameAndFingerprint() {
@@ -406,31 +410,87 @@ void DatabaseTest::runEnds() {
     }
 }
 
+void DatabaseTest::transactionParameters() {
+    const std::string block = runTransactionParameters();
+    QVERIFY(!block.empty());
+    QCOMPARE(static_cast<unsigned char>(block[0]), static_cast<unsigned char>(isc_tpb_version3));
+    QStringList parameters;
+    for (std::size_t at = 1; at < block.size(); ++at) {
+        const auto tag = static_cast<unsigned char>(block[at]);
+        switch (tag) {
+        case isc_tpb_read_committed:
+            parameters << "read committed";
+            break;
+        case isc_tpb_rec_version:
+            parameters << "record version";
+            break;
+        case isc_tpb_write:
+            parameters << "write";
+            break;
+        case isc_tpb_wait:
+            parameters << "wait";
+            break;
+        case isc_tpb_lock_timeout: {
+            QVERIFY(at + 1 < block.size());
+            const auto length = static_cast<unsigned char>(block[at + 1]);
+            QVERIFY(at + 1 + length < block.size());
+            qint64 seconds = 0;
+            for (unsigned byte = length; byte > 0; --byte)
+                seconds = seconds << 8 | static_cast<unsigned char>(block[at + 1 + byte]);
+            parameters << QString("lock timeout %1 s").arg(seconds);
+            at += 1 + length;
+            break;
+        }
+        default:
+            parameters << QString("tag %1").arg(tag);
+        }
+    }
+    QCOMPARE(parameters, (QStringList{"read committed", "record version", "write", "wait",
+                                      "lock timeout 10 s"}));
+}
+
+void DatabaseTest::rowHeldByAnotherConnectionIsALockConflict_data() {
+    QTest::addColumn<bool>("prepared");
+    QTest::newRow("statement text") << false;
+    QTest::newRow("prepared statement") << true;
+}
+
 void DatabaseTest::rowHeldByAnotherConnectionIsALockConflict() {
-    const QString path =
-        createFixtureDatabase(dir_.path(), "lock.fdb", Schema::Varnel8,
-                              {"INSERT INTO Mas_Tax (M_TAX_Code, M_rate) VALUES ('SR', 6)"});
+    QFETCH(bool, prepared);
+    const QString path = createFixtureDatabase(
+        dir_.path(), prepared ? "lock-prepared.fdb" : "lock.fdb", Schema::Varnel8,
+        {"INSERT INTO Mas_Tax (M_TAX_Code, M_rate) VALUES ('SR', 6)"});
     Database backOffice;
     backOffice.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
     backOffice.RunStatement(Query::Temp, "UPDATE Mas_Tax set M_Desc = 'held'");
 
     Database tool;
     tool.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
+    const QByteArray update = "UPDATE Mas_Tax set M_rate = 0 WHERE M_TAX_Code = 'SR'";
+    PreparedStatement* statement =
+        prepared ? &tool.Prepare(Query::Update, "UPDATE Mas_Tax set M_rate = ? WHERE "
+                                                "M_TAX_Code = ?")
+                 : nullptr;
     QElapsedTimer waited;
     waited.start();
     try {
-        tool.RunStatement(Query::Temp, "UPDATE Mas_Tax set M_rate = 0 WHERE M_TAX_Code = 'SR'");
+        if (statement)
+            statement->execute({SqlValue::number("0"), SqlValue::text("SR")});
+        else
+            tool.RunStatement(Query::Temp, update);
         QFAIL("the held row was updated");
     } catch (const DatabaseError& error) {
         QVERIFY2(error.message().startsWith("deadlock\n-update conflicts with concurrent update\n"
                                             "-concurrent transaction number is "),
                  qPrintable(error.message()));
     }
-    // Generous: only a hang would take this long.
+    // The update waited for the row, about the 10 seconds of its lock timeout: not at all
+    // would be a conflict at once, for ever a hang.
+    QVERIFY2(waited.elapsed() >= 8000, qPrintable(QString::number(waited.elapsed())));
     QVERIFY(waited.elapsed() < 60000);
 
     backOffice.rollback();
-    tool.RunStatement(Query::Temp, "UPDATE Mas_Tax set M_rate = 0 WHERE M_TAX_Code = 'SR'");
+    tool.RunStatement(Query::Temp, update);
     tool.commit();
     QCOMPARE(queryFixtureDatabase(path, "SELECT M_Desc, M_rate FROM Mas_Tax"),
              (QList<QByteArrayList>{{"<null>", "0.0000"}}));

@@ -44,8 +44,9 @@ std::optional<QString> ScriptedPrompts::password(const QString& database, const 
     return takeFront(passwords_, unscripted_).value_or(std::nullopt);
 }
 
-std::optional<QString> ScriptedPrompts::pickFolder(const QString& caption) {
-    shown_.append({QStringLiteral("pickFolder"), caption, {}});
+std::optional<QString> ScriptedPrompts::pickFolder(const QString& caption,
+                                                   const QString& startFolder) {
+    shown_.append({QStringLiteral("pickFolder"), caption, startFolder});
     return takeFront(folders_, unscripted_).value_or(std::nullopt);
 }
 

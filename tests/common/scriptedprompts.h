@@ -17,7 +17,8 @@ class ScriptedPrompts : public Prompts {
         QString kind;   // "info", "confirm", "ask", "error", "password", "pickFolder",
                         // "pickFile", "review"
         QString text;   // the message, or the dialog's caption / database / initial folder
-        QString detail; // the user of a password prompt, the filter of a file dialog
+        QString detail; // the user of a password prompt, the filter of a file dialog, the
+                        // start folder of a folder chooser
         bool operator==(const Shown& other) const {
             return kind == other.kind && text == other.text && detail == other.detail;
         }
@@ -42,7 +43,7 @@ class ScriptedPrompts : public Prompts {
     bool ask(const QString& text) override;
     void error(const QString& text) override;
     std::optional<QString> password(const QString& database, const QString& user) override;
-    std::optional<QString> pickFolder(const QString& caption) override;
+    std::optional<QString> pickFolder(const QString& caption, const QString& startFolder) override;
     std::optional<QString> pickFile(const QString& initialDir, const QString& filter) override;
     bool review(const ChangeSet& changes) override;
 

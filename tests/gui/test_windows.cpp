@@ -6,7 +6,9 @@
 #include "tests/common/testfiles.h"
 #include "windows/frmVarnel7.h"
 #include "windows/frmVarnel8.h"
+#include "windows/prompts.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,12 +16,16 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -51,12 +57,26 @@ class TestWindows : public QObject {
     void enablingRuleFollowsLoadedAndClickedState();
     void saveSettingWritesTheKeysInOrder();
     void saveSettingReportsRefusedWrite();
+    void backupBoxShowsAndSavesBackup();
     void executeAnsweredNoDoesNothing();
     void executeConfirmsBeforeChecking();
     void tabOrder();
     void folderPickersFillOnlyWhenChosen();
     void databaseFilePickerStartsAtRoot();
     void closeButtonClosesWithoutMessage();
+    void accessibleNames_data();
+    void accessibleNames();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void enterOnNextOpensTheWindow();
+    void focusBackOnExecute_data();
+    void focusBackOnExecute();
+    void pickersOpenAtTheFieldsFolder_data();
+    void pickersOpenAtTheFieldsFolder();
+    void messageBoxesShowTheirWholeTitle_data();
+    void messageBoxesShowTheirWholeTitle();
+    void passwordPromptNamesTheServer_data();
+    void passwordPromptNamesTheServer();
 };
 
 void TestWindows::titleAndErrorText_data() {
@@ -247,12 +267,34 @@ void TestWindows::saveSettingWritesTheKeysInOrder() {
                         "TAXCHECK=0\r\n"
                         "PRICECHECK=0\r\n"
                         "ITEMCHECK=0\r\n"
-                        "REVIEW=1\r\n"));
+                        "REVIEW=1\r\n"
+                        "BACKUP=1\r\n"));
 
     // A window created afterwards reads back what was saved; blanks around a value are
     // dropped on reading, as the platform's profile functions do.
     Tfrm_Varnel8 again(prompts, dir.path());
     QCOMPARE(again.edOldRate->text(), QStringLiteral("6"));
+}
+
+void TestWindows::backupBoxShowsAndSavesBackup() {
+    QTemporaryDir dir;
+    writeFile(dir.filePath("Update.ini"), "[VARNEL8]\r\nBACKUP=0\r\nKEEPBACKUPS=2\r\n");
+    ScriptedPrompts prompts;
+    Tfrm_Varnel8 window(prompts, dir.path());
+    QCOMPARE(window.chkBackup->text(), QStringLiteral("Back up the database before the update"));
+    QVERIFY(!window.chkBackup->isChecked());
+
+    window.show();
+    QTest::mouseClick(window.chkBackup, Qt::LeftButton, {}, QPoint(5, 8));
+    QVERIFY(window.chkBackup->isChecked());
+    window.btnSave->click();
+    const QByteArray saved = readFile(dir.filePath("Update.ini"));
+    QVERIFY2(saved.startsWith("[VARNEL8]\r\nBACKUP=1\r\nKEEPBACKUPS=2\r\n"), saved.constData());
+
+    // A window with no BACKUP key backs up.
+    QTemporaryDir fresh;
+    Tfrm_Varnel7 v7(prompts, fresh.path());
+    QVERIFY(v7.chkBackup->isChecked());
 }
 
 void TestWindows::saveSettingReportsRefusedWrite() {
@@ -303,10 +345,11 @@ void TestWindows::tabOrder() {
     ScriptedPrompts prompts;
     Tfrm_Varnel7 window(prompts, dir.path());
     const QList<QWidget*> expected = {
-        window.edDBPath,   window.chkUpdRate, window.edTaxCode,  window.edOldRate,
-        window.edNewRate,  window.cbTax,      window.chkUpdSP,   window.chkUpdActiveItem,
-        window.chkReview,  window.btnBrowse,  window.edFrontPOS, window.btnFrontBrowse,
-        window.btnExecute, window.btnClose,   window.btnSave,    window.btnUndo};
+        window.edDBPath,       window.chkUpdRate, window.edTaxCode, window.edOldRate,
+        window.edNewRate,      window.cbTax,      window.chkUpdSP,  window.chkUpdActiveItem,
+        window.chkReview,      window.chkBackup,  window.btnBrowse, window.edFrontPOS,
+        window.btnFrontBrowse, window.btnExecute, window.btnClose,  window.btnSave,
+        window.btnUndo};
     // The next widget the tab key can reach, skipping containers that take no focus.
     auto nextTabStop = [](QWidget* widget) {
         do
@@ -364,6 +407,281 @@ void TestWindows::closeButtonClosesWithoutMessage() {
     window.btnClose->click();
     QVERIFY(!window.isVisible());
     QVERIFY(prompts.shown().isEmpty());
+}
+
+void TestWindows::accessibleNames_data() {
+    QTest::addColumn<int>("generation");
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("name");
+    for (const int generation : {7, 8}) {
+        const auto row = [generation](const char* widget, const QString& name) {
+            QTest::addRow("Varnel %d, %s", generation, widget) << generation << widget << name;
+        };
+        row("edFrontPOS", "Front POS path");
+        row("edDBPath", generation == 7 ? "Back office DB path" : "Back office DB");
+        row("edTaxCode", "Tax Code");
+        row("cbTax", "Tax column");
+        row("edOldRate", "Old Rate %");
+        row("edNewRate", "New Rate %");
+        row("btnFrontBrowse", "Browse front POS folder");
+        row("btnBrowse", "Browse database");
+        row("ProgressBar1", "Update progress");
+        row("btnExecute", "Execute");
+    }
+}
+
+void TestWindows::accessibleNames() {
+    QFETCH(int, generation);
+    QFETCH(QString, widget);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    std::unique_ptr<UpdateWindow> window;
+    if (generation == 7)
+        window = std::make_unique<Tfrm_Varnel7>(prompts, dir.path());
+    else
+        window = std::make_unique<Tfrm_Varnel8>(prompts, dir.path());
+    window->show();
+    QWidget* found = window->findChild<QWidget*>(widget);
+    QVERIFY(found);
+    // What a screen reader is told: a list is named by the label that points to it (its own
+    // name is its selected entry), anything else by its name.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(found);
+    QVERIFY(accessible);
+    if (accessible->role() == QAccessible::ComboBox) {
+        const auto labels = accessible->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->text(QAccessible::Name), name);
+    } else {
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+    }
+}
+
+void TestWindows::enterPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<bool>("visible");
+    const QStringList saved{"info: Setting Saved"};
+    QTest::newRow("Save Setting, Return") << "btnSave" << int(Qt::Key_Return) << saved << true;
+    QTest::newRow("Save Setting, Enter") << "btnSave" << int(Qt::Key_Enter) << saved << true;
+    QTest::newRow("Close, Return") << "btnClose" << int(Qt::Key_Return) << QStringList() << false;
+    QTest::newRow("Execute, Enter")
+        << "btnExecute" << int(Qt::Key_Enter)
+        << QStringList{"confirm: Are you sure you want to proceed the update ?"} << true;
+}
+
+void TestWindows::enterPressesTheFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, visible);
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    prompts.answerConfirm(false);
+    Tfrm_Varnel7 window(prompts, dir.path());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* pressed = window.findChild<QPushButton*>(button);
+    pressed->setFocus();
+    QCOMPARE(QApplication::focusWidget(), pressed);
+    QTest::keyClick(pressed, Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QStringList seen;
+    for (const auto& s : prompts.shown())
+        seen << s.kind + ": " + s.text;
+    QCOMPARE(seen, shown);
+    QCOMPARE(window.isVisible(), visible);
+    // Pressed, not made the default: Enter in a field still presses nothing.
+    prompts.clear();
+    if (visible) {
+        window.edTaxCode->setFocus();
+        QTest::keyClick(window.edTaxCode, Qt::Key_Return);
+        QVERIFY(prompts.shown().isEmpty());
+    }
+}
+
+void TestWindows::enterOnNextOpensTheWindow() {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    Tfrm_Main main(prompts, dir.path());
+    main.show();
+    main.btnNext->setFocus();
+    QString opened;
+    closeModalSoon([&opened](QWidget* modal) { opened = modal->objectName(); });
+    QTest::keyClick(main.btnNext, Qt::Key_Return);
+    QCOMPARE(opened, QStringLiteral("frm_Varnel7"));
+}
+
+void TestWindows::focusBackOnExecute_data() {
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("taxCode");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("answered No") << false << "SR" << QStringList();
+    QTest::newRow("a failed check")
+        << true << " " << QStringList{"info: Please input valid Tax Code"};
+    // The run disables "Execute" while it connects, which sends the focus on to a field.
+    QTest::newRow("a cancelled login")
+        << true << "SR"
+        << QStringList{"info: Database connection failed, with message : Login cancelled"};
+}
+
+void TestWindows::focusBackOnExecute() {
+    QFETCH(bool, confirm);
+    QFETCH(QString, taxCode);
+    QFETCH(QStringList, messages);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("pos");
+    writeFile(dir.filePath("POS_PLMR.FDB"), "not opened: the login is cancelled first");
+    writeFile(dir.filePath("pos/VarnelPos.ini"), "[TAX]\r\n");
+    ScriptedPrompts prompts;
+    prompts.answerConfirm(confirm);
+    prompts.answerPassword(std::nullopt);
+    Tfrm_Varnel8 window(prompts, dir.path());
+    window.edDBPath->setText(dir.filePath("POS_PLMR.FDB"));
+    window.edFrontPOS->setText(dir.filePath("pos"));
+    window.edTaxCode->setText(taxCode);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.btnExecute->setFocus();
+    QTest::keyClick(window.btnExecute, Qt::Key_Return);
+    QCOMPARE(prompts.messages(), messages);
+    QCOMPARE(QApplication::focusWidget(), window.btnExecute);
+}
+
+void TestWindows::pickersOpenAtTheFieldsFolder_data() {
+    QTest::addColumn<int>("generation");
+    QTest::addColumn<QString>("field"); // relative to the test's folder unless it starts "!"
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("start"); // relative to the test's folder; "/" the root; "" none
+    QTest::newRow("front POS folder that exists") << 7 << "pos"
+                                                  << "btnFrontBrowse"
+                                                  << "pickFolder"
+                                                  << "pos";
+    QTest::newRow("front POS folder typed with blanks") << 8 << " pos "
+                                                        << "btnFrontBrowse"
+                                                        << "pickFolder"
+                                                        << "pos";
+    QTest::newRow("database folder that exists") << 7 << "office"
+                                                 << "btnBrowse"
+                                                 << "pickFolder"
+                                                 << "office";
+    QTest::newRow("folder that does not exist") << 7 << "!C:\\QorDev\\fpos"
+                                                << "btnFrontBrowse"
+                                                << "pickFolder"
+                                                << "";
+    QTest::newRow("database file in a folder that exists") << 8 << "office/POS_PLMR.FDB"
+                                                           << "btnBrowse"
+                                                           << "pickFile"
+                                                           << "office";
+    QTest::newRow("missing database file in a folder that exists") << 8 << "office/OTHER.FDB"
+                                                                   << "btnBrowse"
+                                                                   << "pickFile"
+                                                                   << "office";
+    QTest::newRow("database file in a folder that does not exist")
+        << 8 << "!/no/such/folder/POS.FDB"
+        << "btnBrowse"
+        << "pickFile"
+        << "/";
+    QTest::newRow("database on a server") << 8 << "!127.0.0.1/3051:/srv/POS.FDB"
+                                          << "btnBrowse"
+                                          << "pickFile"
+                                          << "/";
+}
+
+void TestWindows::pickersOpenAtTheFieldsFolder() {
+    QFETCH(int, generation);
+    QFETCH(QString, field);
+    QFETCH(QString, button);
+    QFETCH(QString, kind);
+    QFETCH(QString, start);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("pos");
+    QDir(dir.path()).mkpath("office");
+    writeFile(dir.filePath("office/POS_PLMR.FDB"), "database");
+    ScriptedPrompts prompts;
+    prompts.answerFolder(std::nullopt);
+    prompts.answerFile(std::nullopt);
+    std::unique_ptr<UpdateWindow> window;
+    if (generation == 7)
+        window = std::make_unique<Tfrm_Varnel7>(prompts, dir.path());
+    else
+        window = std::make_unique<Tfrm_Varnel8>(prompts, dir.path());
+    QLineEdit* edit = button == "btnBrowse" ? window->edDBPath : window->edFrontPOS;
+    edit->setText(field.startsWith('!')   ? field.mid(1)
+                  : field.startsWith(' ') ? " " + dir.filePath(field.trimmed()) + " "
+                                          : dir.filePath(field));
+    window->findChild<QPushButton*>(button)->click();
+    QCOMPARE(prompts.shown().size(), 1);
+    const ScriptedPrompts::Shown& shown = prompts.shown().first();
+    QCOMPARE(shown.kind, kind);
+    const QString expected = start.isEmpty() || start == "/"
+                                 ? (start == "/" ? QDir::rootPath() : QString())
+                                 : dir.filePath(start);
+    QCOMPARE(kind == "pickFolder" ? shown.detail : shown.text, expected);
+}
+
+void TestWindows::messageBoxesShowTheirWholeTitle_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("information") << "info";
+    QTest::newRow("error") << "error";
+    QTest::newRow("question") << "ask";
+}
+
+void TestWindows::messageBoxesShowTheirWholeTitle() {
+    QFETCH(QString, kind);
+    QtPrompts prompts;
+    int width = 0;
+    int needed = 0;
+    closeModalSoon([&](QWidget* modal) {
+        // The title bar's text, and room for the window's icon and its frame's buttons
+        // (three squares as high as the title bar), whatever the message's length.
+        const int titleBar = modal->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        needed = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+                     .horizontalAdvance(modal->windowTitle()) +
+                 3 * titleBar;
+        width = modal->width();
+    });
+    if (kind == "info")
+        prompts.info("OK");
+    else if (kind == "error")
+        prompts.error("OK");
+    else
+        prompts.ask("OK?");
+    QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
+}
+
+void TestWindows::passwordPromptNamesTheServer_data() {
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("server and port") << "127.0.0.1/3051:/srv/db/POS_PLMR.FDB"
+                                     << "127.0.0.1/3051"
+                                     << "/srv/db/POS_PLMR.FDB";
+    QTest::newRow("URL") << "inet://db1//srv/db/VarnApp.gdb"
+                         << "db1"
+                         << "/srv/db/VarnApp.gdb";
+    QTest::newRow("file of this machine")
+        << "/srv/db/POS_PLMR.FDB" << QString() << "/srv/db/POS_PLMR.FDB";
+}
+
+void TestWindows::passwordPromptNamesTheServer() {
+    QFETCH(QString, database);
+    QFETCH(QString, server);
+    QFETCH(QString, path);
+    QtPrompts prompts;
+    QString serverShown = "<none>";
+    QString pathShown;
+    closeModalSoon([&](QWidget* modal) {
+        QCOMPARE(modal->windowTitle(), QStringLiteral("Database Login"));
+        if (auto* label = modal->findChild<QLabel*>("server"))
+            serverShown = label->text();
+        pathShown = modal->findChild<QLabel*>("database")->text();
+    });
+    QCOMPARE(prompts.password(database, "SYSDBA"), std::optional<QString>());
+    QCOMPARE(serverShown, server.isEmpty() ? QStringLiteral("<none>") : server);
+    QCOMPARE(pathShown, path);
 }
 
 QTEST_MAIN(TestWindows)

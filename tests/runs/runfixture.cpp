@@ -42,8 +42,9 @@ BackOffice::BackOffice(Schema schema, const QList<QByteArray>& rows) {
     window->chkUpdRate->setChecked(true);
     window->chkUpdSP->setChecked(true);
     window->chkUpdActiveItem->setChecked(false);
-    // The review is a later stop on the run's road; tests of it turn it on.
+    // The backup and the review are stops on the run's road that tests of them turn on.
     window->chkReview->setChecked(false);
+    window->chkBackup->setChecked(false);
     window->database().setStatementObserver(
         [this](const QByteArray& statement) { statements << statement; });
 }

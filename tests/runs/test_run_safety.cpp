@@ -179,6 +179,7 @@ class TestRunSafety : public QObject {
     void killedBeforeCommit_data();
     void killedBeforeCommit();
     void committedButMarkerLeft();
+    void backupBeforeTheRun();
 };
 
 namespace {
@@ -520,6 +521,32 @@ void TestRunSafety::committedButMarkerLeft() {
              QStringLiteral("info: The database holds the update (SR is at 0 %): the labels were "
                             "kept as they are."));
     QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+}
+
+void TestRunSafety::backupBeforeTheRun() {
+    BackOffice office(Schema::Varnel8, varnel8Shop);
+    const QByteArray before = dumpText(dump(office, Schema::Varnel8));
+    office.window->chkBackup->setChecked(true);
+
+    // A backups folder that cannot be made stops the run before anything is written.
+    writeFile(QDir(office.appFolder).filePath("backups"), "in the way");
+    office.execute();
+    QCOMPARE(office.prompts.messages().size(), 1);
+    QCOMPARE(office.prompts.messages().first(),
+             "info: Cannot create the backup folder " + QDir(office.appFolder).filePath("backups"));
+    QCOMPARE(dumpText(dump(office, Schema::Varnel8)), before);
+    QCOMPARE(office.labels(), BackOffice::defaultLabels);
+
+    QFile::remove(QDir(office.appFolder).filePath("backups"));
+    office.prompts.clear();
+    office.execute();
+    const QString message = office.prompts.messages().value(0);
+    QVERIFY2(message.startsWith("info: Update Completed\n"), qPrintable(message));
+    const QStringList backups = files(QDir(office.appFolder).filePath("backups"));
+    QCOMPARE(backups.size(), 2); // the database's backup and the front POS file beside it
+    QVERIFY2(message.contains("Backup taken before the update: " +
+                              QDir(office.appFolder).filePath("backups/" + backups.first())),
+             qPrintable(message));
 }
 
 QTEST_MAIN(TestRunSafety)

@@ -70,6 +70,7 @@ class TestRunVarnel8 : public QObject {
     void nullFlag();
     void figures_data();
     void figures();
+    void nineDistinctSubPrices();
     void oldRateOneRewritesEveryOne();
     void failures_data();
     void failures();
@@ -206,6 +207,22 @@ void TestRunVarnel8::figures() {
              "UPDATE Mas_Stock SET " + assignments + " WHERE M_Stock_ID = 'IT''1'");
     QCOMPARE(office.query("SELECT M_TAX_RATE FROM Mas_Stock"),
              QList<QByteArrayList>{{newRate + ".0000"}});
+}
+
+// Each sub-price is read from its own column and written to its own column.
+void TestRunVarnel8::nineDistinctSubPrices() {
+    BackOffice office(
+        Schema::Varnel8,
+        taxRows + QList<QByteArray>{"INSERT INTO Mas_Stock (M_STOCK_ID, M_TAX1, M_ACTIVE, "
+                                    "M_TAX_INCLUSIVE, M_Price, M_P1_S1, M_P1_S2, M_P1_S3, M_P1_S4, "
+                                    "M_P1_S5, M_P1_S6, M_P1_S7, M_P1_S8, M_P1_S9, M_Unit_Cost) "
+                                    "VALUES ('SUB09', 'T', 'T', 'T', 10.60, 1.06, 2.12, 3.18, "
+                                    "4.24, 5.30, 6.36, 7.42, 8.48, 9.54, 1)"});
+    office.execute();
+    QCOMPARE(office.prompts.headlines(), completed);
+    QCOMPARE(office.query("SELECT M_P1_S1, M_P1_S2, M_P1_S3, M_P1_S4, M_P1_S5, M_P1_S6, "
+                          "M_P1_S7, M_P1_S8, M_P1_S9 FROM Mas_Stock"),
+             (QList<QByteArrayList>{{"1", "2", "3", "4", "5", "6", "7", "8", "9"}}));
 }
 
 void TestRunVarnel8::oldRateOneRewritesEveryOne() {

@@ -27,7 +27,8 @@ QStringList shown(const WindowSettings& s) {
             QStringLiteral("chkUpdRate ") + box(s.taxCheck),
             QStringLiteral("chkUpdSP ") + box(s.priceCheck),
             QStringLiteral("chkUpdActiveItem ") + box(s.itemCheck),
-            QStringLiteral("chkReview ") + box(s.review)};
+            QStringLiteral("chkReview ") + box(s.review),
+            QStringLiteral("chkBackup ") + box(s.backup)};
 }
 
 WindowSettings typed() {
@@ -42,6 +43,7 @@ WindowSettings typed() {
     s.priceCheck = false;
     s.itemCheck = true;
     s.review = false;
+    s.backup = false;
     return s;
 }
 
@@ -64,6 +66,8 @@ class SettingsTest : public QObject {
     void saveCreatesTheSection();
     void saveKeepsTheRestOfTheFile();
     void storeRunSettingsWritesFiveKeys();
+    void keepBackups_data();
+    void keepBackups();
     void textRoundTrips();
     void readOnlyFileStopsAtTheFirstKey();
     void refusedKeyStopsTheSave();
@@ -86,7 +90,8 @@ void SettingsTest::load_data() {
                                "chkUpdRate unchecked",
                                "chkUpdSP unchecked",
                                "chkUpdActiveItem unchecked",
-                               "chkReview checked"};
+                               "chkReview checked",
+                               "chkBackup checked"};
     // The defaults with some controls showing other values.
     const auto with = [&](std::initializer_list<std::pair<int, QString>> changes) {
         QStringList result = defaults;
@@ -101,11 +106,11 @@ void SettingsTest::load_data() {
     QTest::newRow("all keys")
         << QByteArray("[VARNEL7]\r\nFRONTPOS=/pos\r\nDB_PATH=/db\r\nTAXCODE=ZR\r\n"
                       "OLDRATE=10\r\nNEWRATE=8\r\nTAX=3\r\nTAXCHECK=1\r\nPRICECHECK=1\r\n"
-                      "ITEMCHECK=1\r\nREVIEW=0\r\n")
-        << QStringList{"edFrontPOS /pos",    "edDBPath /db",     "edTaxCode ZR",
-                       "edOldRate 10",       "edNewRate 8",      "cbTax 3",
-                       "chkUpdRate checked", "chkUpdSP checked", "chkUpdActiveItem checked",
-                       "chkReview unchecked"};
+                      "ITEMCHECK=1\r\nREVIEW=0\r\nBACKUP=0\r\n")
+        << QStringList{"edFrontPOS /pos",     "edDBPath /db",       "edTaxCode ZR",
+                       "edOldRate 10",        "edNewRate 8",        "cbTax 3",
+                       "chkUpdRate checked",  "chkUpdSP checked",   "chkUpdActiveItem checked",
+                       "chkReview unchecked", "chkBackup unchecked"};
     QTest::newRow("TAX 7 selects nothing")
         << QByteArray("[VARNEL7]\nTAX=7\n") << with({{5, "cbTax -1"}});
     QTest::newRow("TAX -2 selects nothing")
@@ -121,6 +126,13 @@ void SettingsTest::load_data() {
         << QByteArray("[VARNEL7]\nPRICECHECK=-1\n") << with({{7, "chkUpdSP checked"}});
     QTest::newRow("ITEMCHECK 0x1")
         << QByteArray("[VARNEL7]\nITEMCHECK=0x1\n") << with({{8, "chkUpdActiveItem checked"}});
+    QTest::newRow("BACKUP 0") << QByteArray("[VARNEL7]\nBACKUP=0\n")
+                              << with({{10, "chkBackup unchecked"}});
+    QTest::newRow("BACKUP 2") << QByteArray("[VARNEL7]\nBACKUP=2\n") << defaults;
+    QTest::newRow("BACKUP empty") << QByteArray("[VARNEL7]\nBACKUP=\n")
+                                  << with({{10, "chkBackup unchecked"}});
+    QTest::newRow("BACKUP of the other window only")
+        << QByteArray("[VARNEL8]\nBACKUP=0\n") << defaults;
     QTest::newRow("FRONTPOS empty")
         << QByteArray("[VARNEL7]\nFRONTPOS=\n") << with({{0, "edFrontPOS "}});
     QTest::newRow("blanks and quotes around values")
@@ -159,6 +171,8 @@ void SettingsTest::loadThenSave_data() {
     QTest::newRow("TAXCHECK 2") << QByteArray("TAXCHECK") << QByteArray("2") << QByteArray("1");
     QTest::newRow("TAXCHECK true")
         << QByteArray("TAXCHECK") << QByteArray("true") << QByteArray("0");
+    QTest::newRow("BACKUP 0x10") << QByteArray("BACKUP") << QByteArray("0x10") << QByteArray("1");
+    QTest::newRow("BACKUP true") << QByteArray("BACKUP") << QByteArray("true") << QByteArray("0");
     QTest::newRow("OLDRATE with blanks")
         << QByteArray("OLDRATE") << QByteArray("\" 6 \"") << QByteArray(" 6 ");
 }
@@ -196,7 +210,8 @@ void SettingsTest::saveCreatesTheSection() {
                         "TAXCHECK=0\r\n"
                         "PRICECHECK=0\r\n"
                         "ITEMCHECK=0\r\n"
-                        "REVIEW=1\r\n"));
+                        "REVIEW=1\r\n"
+                        "BACKUP=1\r\n"));
 }
 
 void SettingsTest::saveKeepsTheRestOfTheFile() {
@@ -233,6 +248,7 @@ void SettingsTest::saveKeepsTheRestOfTheFile() {
                                         "PRICECHECK=0\r\n"
                                         "ITEMCHECK=1\r\n"
                                         "REVIEW=0\r\n"
+                                        "BACKUP=0\r\n"
                                         "\r\n"
                                         "[OTHER]\r\n"
                                         "OLDRATE=99\r\n"));
@@ -245,14 +261,40 @@ void SettingsTest::saveKeepsTheRestOfTheFile() {
 
 void SettingsTest::storeRunSettingsWritesFiveKeys() {
     const QByteArray before("[VARNEL7]\nFRONTPOS=/a\nDB_PATH=/b\nTAXCODE=X\nOLDRATE=1\n"
-                            "NEWRATE=2\nTAX=3\nTAXCHECK=0\nPRICECHECK=1\nITEMCHECK=0\n");
+                            "NEWRATE=2\nTAX=3\nTAXCHECK=0\nPRICECHECK=1\nITEMCHECK=0\nBACKUP=1\n");
     writeFile(ini_, before);
 
     StoreRunSettings(ini_, QStringLiteral("VARNEL7"), typed());
 
     QCOMPARE(readFile(ini_),
              QByteArray("[VARNEL7]\nFRONTPOS=/shop/pos\nDB_PATH=/shop/db/POS.FDB\nTAXCODE=SR\n"
-                        "OLDRATE= 6 \nNEWRATE=0\nTAX=3\nTAXCHECK=0\nPRICECHECK=1\nITEMCHECK=0\n"));
+                        "OLDRATE= 6 \nNEWRATE=0\nTAX=3\nTAXCHECK=0\nPRICECHECK=1\nITEMCHECK=0\n"
+                        "BACKUP=1\n"));
+}
+
+void SettingsTest::keepBackups_data() {
+    QTest::addColumn<QByteArray>("file"); // null: no Update.ini at all
+    QTest::addColumn<int>("keep");
+
+    QTest::newRow("no file") << QByteArray() << 5;
+    QTest::newRow("key missing") << QByteArray("[VARNEL8]\nBACKUP=1\n") << 5;
+    QTest::newRow("3") << QByteArray("[VARNEL8]\nKEEPBACKUPS=3\n") << 3;
+    QTest::newRow("0x10, other case") << QByteArray("[varnel8]\nKeepBackups=0x10\n") << 16;
+    QTest::newRow("0") << QByteArray("[VARNEL8]\nKEEPBACKUPS=0\n") << 0;
+    QTest::newRow("letters") << QByteArray("[VARNEL8]\nKEEPBACKUPS=all\n") << 0;
+    QTest::newRow("the other window's") << QByteArray("[VARNEL7]\nKEEPBACKUPS=2\n") << 5;
+}
+
+void SettingsTest::keepBackups() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, keep);
+
+    if (!file.isNull())
+        writeFile(ini_, file);
+    QCOMPARE(LoadKeepBackups(ini_, QStringLiteral("VARNEL8")), keep);
+    // Only read: "Save Setting" leaves it as it stands.
+    SaveSettings(ini_, QStringLiteral("VARNEL8"), typed());
+    QCOMPARE(LoadKeepBackups(ini_, QStringLiteral("VARNEL8")), keep);
 }
 
 void SettingsTest::textRoundTrips() {

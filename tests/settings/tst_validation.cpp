@@ -50,6 +50,8 @@ class ValidationTest : public QObject {
     void databaseFileOfVarnel8_data();
     void databaseFileOfVarnel8();
     void varnel7DatabaseMustBeAFile();
+    void databaseOnAServer_data();
+    void databaseOnAServer();
     void fileNamesInAnotherCase_data();
     void fileNamesInAnotherCase();
     void pathsTypedWithBlanks_data();
@@ -249,6 +251,49 @@ void ValidationTest::varnel7DatabaseMustBeAFile() {
     ScriptedPrompts prompts;
     QVERIFY(!validate(input, varnel7ValidationRules(), prompts));
     QCOMPARE(prompts.messages(), infos({QStringLiteral("VarnApp.gdb not found in mention path")}));
+}
+
+void ValidationTest::databaseOnAServer_data() {
+    QTest::addColumn<int>("generation");
+    QTest::addColumn<QString>("dbPath");
+    QTest::addColumn<QString>("databaseFile");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("Varnel 8, host:path") << 8 << " db1:/srv/office/POS_PLMR.FDB "
+                                         << "db1:/srv/office/POS_PLMR.FDB" << QStringList();
+    QTest::newRow("Varnel 8, host/port:path")
+        << 8 << "10.0.0.5/3051:C:\\QorDev\\POS_PLMR.FDB"
+        << "10.0.0.5/3051:C:\\QorDev\\POS_PLMR.FDB" << QStringList();
+    QTest::newRow("Varnel 8, inet URL") << 8 << "inet://db1:3051//srv/POS.FDB"
+                                        << "inet://db1:3051//srv/POS.FDB" << QStringList();
+    QTest::newRow("Varnel 7, Windows folder on a server")
+        << 7 << "db1:C:\\QorDev\\Office\\Db"
+        << "db1:C:\\QorDev\\Office\\Db\\VarnApp.gdb" << QStringList();
+    QTest::newRow("Varnel 7, folder with its separator at the end")
+        << 7 << "db1/3051:/srv/office/"
+        << "db1/3051:/srv/office/VarnApp.gdb" << QStringList();
+    QTest::newRow("Varnel 7, inet URL") << 7 << "inet://db1//srv/office"
+                                        << "inet://db1//srv/office/VarnApp.gdb" << QStringList();
+    // A drive letter is no server: the file is looked for on this machine, and is not there.
+    QTest::newRow("Varnel 7, drive letter") << 7 << "C:\\QorDev\\Office\\Db" << QString()
+                                            << QStringList{"VarnApp.gdb not found in mention path"};
+    QTest::newRow("Varnel 8, drive letter with slashes")
+        << 8 << "C:/QorDev/POS_PLMR.FDB" << QString()
+        << QStringList{"Back Office Database not found in mention path"};
+}
+
+void ValidationTest::databaseOnAServer() {
+    QFETCH(int, generation);
+    QFETCH(QString, dbPath);
+    QFETCH(QString, databaseFile);
+    QFETCH(QStringList, messages);
+    ValidationInput input = goodInput(generation);
+    input.dbPath = dbPath;
+    ScriptedPrompts prompts;
+    CheckedInput found;
+    QCOMPARE(validate(input, rulesOf(generation), prompts, &found), messages.isEmpty());
+    QCOMPARE(prompts.messages(), infos(messages));
+    QCOMPARE(found.databaseFile, databaseFile);
 }
 
 void ValidationTest::fileNamesInAnotherCase_data() {

@@ -141,4 +141,4 @@ void TaxLabelsTest::refusedWriteLeavesTheFile() {
 }
 
 QTEST_GUILESS_MAIN(TaxLabelsTest)
-#include "tst_taxlabels.moc"
+#include "test_taxlabels.moc"

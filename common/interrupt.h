@@ -1,0 +1,70 @@
+#pragma once
+
+#include "common/failure.h"
+
+#include <functional>
+
+// SIGINT and SIGTERM, handled by the program itself whatever a library it loads does with
+// them (the Firebird client puts in handlers of its own when it first attaches, which keep
+// the process alive).
+//
+// Outside a run the program ends at once, with status 0 (or the status of a run that was
+// interrupted earlier). During a run the request is noted, the database operation in progress
+// is cancelled, the run fails as interrupted (rolled back, labels put back, the message shown)
+// and the program then ends with exitStatus().
+namespace interrupt {
+
+// What the run fails with when a signal stopped it; shown in the information box.
+class Interrupted : public Failure {
+  public:
+    Interrupted();
+};
+
+// How the program ends when a signal comes outside a run.
+enum class IdleExit {
+    // The main event loop (and every nested one: message boxes) is left, so the program
+    // unwinds as when its window is closed; it is ended outright if that takes more than a
+    // few seconds. Without an application object, as AtOnce.
+    ThroughEventLoop,
+    // _exit at once, after the cleanup given to install() (a terminal put back to echo).
+    AtOnce,
+};
+
+// Takes SIGINT and SIGTERM over. Call once, first thing in main, before any thread starts.
+void install(IdleExit idle = IdleExit::ThroughEventLoop, std::function<void()> beforeExit = {});
+
+// Puts this module's handlers back where something replaced them since. The database
+// connection calls it after every attach; nothing happens unless install() was called.
+void reclaimSignals();
+
+// A signal came while a run was in progress.
+bool requested();
+
+// Throws Interrupted when requested(). The run calls it between its steps and rows, and
+// where a database operation failed (a cancelled operation is an interruption).
+void throwIfRequested();
+
+// 128 + the signal's number once a run was interrupted (as a shell reports a process ended
+// by that signal), else 0.
+int exitStatus();
+
+// After a run has ended and its message was shown: when the run was interrupted, leaves
+// every event loop with exitStatus() so that the program ends. True when it did.
+bool exitIfRequested();
+
+// Called on the main thread when a signal arrives during a run: the window closes the
+// dialogs the run has open (a question, the review), which answer as on Escape.
+void setRunInterruptedHandler(std::function<void()> handler);
+
+// A run in progress, from before it connects until its commit: while it lives, a signal
+// cancels the database operation through cancelOperation (called from another thread; it
+// must be safe to call at any time) instead of ending the program.
+class RunScope {
+  public:
+    explicit RunScope(std::function<void()> cancelOperation);
+    ~RunScope();
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+};
+
+} // namespace interrupt

@@ -1,0 +1,129 @@
+// Both update runs on a back office that a Firebird server holds, named in the database
+// field as the client names it (host/port:path, inet://host:port/path): the private server
+// scripts/test.sh starts (UPDATETAX_SERVER names its folder). Skipped without it.
+#include "tests/common/testserver.h"
+#include "tests/runs/runfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QList<QByteArray> v7Shop = {
+    "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 6, 'GST @ 6%')",
+    "INSERT INTO Mas_Stock VALUES ('ABC001', 'Milo 1kg', 'T', 'F', 'F', 'F', 'T', 7.00)",
+    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_DISCPRICE, "
+    "M_DISCPRICE2, M_Tax_Rate, M_Tax_Amt) VALUES ('ABC001', 1, 'T', 10.60, 9.50, 0, 6, 0.60)",
+};
+const QList<QByteArray> v8Shop = {
+    "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 'Standard 6%', 6, 'GST @ 6%')",
+    "INSERT INTO Mas_Tax_Group VALUES ('SR', 'Standard rated', 6)",
+    "INSERT INTO Mas_Stock (M_STOCK_ID, M_Desc, M_TAX1, M_TAX2, M_TAX3, M_TAX4, M_ACTIVE, "
+    "M_TAX_INCLUSIVE, M_Price, M_Unit_Cost, M_Tax_Rate, M_Tax_Amt) VALUES ('A0001', 'Item', "
+    "'T', 'F', 'F', 'F', 'T', 'T', 10.60, 7, 6, 0.6)",
+};
+
+const QByteArray v7Prices = "SELECT t.M_RATE, p.M_PRICE FROM Mas_Tax t, Mas_Stock_Price p";
+const QByteArray v8Prices = "SELECT t.M_RATE, s.M_PRICE FROM Mas_Tax t, Mas_Stock s";
+
+} // namespace
+
+class TestRunServer : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void runOnTheServer_data();
+    void runOnTheServer();
+
+  private:
+    TestServer server_;
+};
+
+void TestRunServer::initTestCase() {
+    QString why;
+    if (!server_.load(&why))
+        QSKIP(qPrintable(why));
+}
+
+void TestRunServer::runOnTheServer_data() {
+    QTest::addColumn<int>("generation");
+    QTest::addColumn<QString>("form"); // %1 the server's port, %2 the path the window names
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<bool>("missing");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("rows"); // after the run
+
+    const QString classic = QStringLiteral("127.0.0.1/%1:%2");
+    const QString url = QStringLiteral("inet://127.0.0.1:%1/%2");
+    const QString completed = QStringLiteral("Update Completed");
+    const QString refused = QStringLiteral(
+        "Database connection failed, with message : Your user name and password are not "
+        "defined. Ask your database administrator to set up a Firebird login.");
+    QTest::newRow("Varnel 8, host/port:path")
+        << 8 << classic << true << false << completed << QByteArray("0.0000 | 10\n");
+    QTest::newRow("Varnel 8, inet URL")
+        << 8 << url << true << false << completed << QByteArray("0.0000 | 10\n");
+    QTest::newRow("Varnel 7, host/port:folder")
+        << 7 << classic << true << false << completed << QByteArray("0.0000 | 10.0000\n");
+    QTest::newRow("Varnel 7, inet URL")
+        << 7 << url << true << false << completed << QByteArray("0.0000 | 10.0000\n");
+    QTest::newRow("Varnel 8, wrong password")
+        << 8 << classic << false << false << refused << QByteArray("6.0000 | 10.6\n");
+    QTest::newRow("Varnel 7, wrong password")
+        << 7 << classic << false << false << refused << QByteArray("6.0000 | 10.6000\n");
+    // The input check could not look: the server's answer gives its message.
+    QTest::newRow("Varnel 8, missing file")
+        << 8 << classic << true << true
+        << QStringLiteral("Back Office Database not found in mention path")
+        << QByteArray("6.0000 | 10.6\n");
+    QTest::newRow("Varnel 7, missing folder")
+        << 7 << url << true << true << QStringLiteral("VarnApp.gdb not found in mention path")
+        << QByteArray("6.0000 | 10.6000\n");
+}
+
+void TestRunServer::runOnTheServer() {
+    QFETCH(int, generation);
+    QFETCH(QString, form);
+    QFETCH(bool, rightPassword);
+    QFETCH(bool, missing);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, rows);
+    const bool v7 = generation == 7;
+    BackOffice office(v7 ? Schema::Varnel7 : Schema::Varnel8, v7 ? v7Shop : v8Shop);
+    // The server, running as its own account, reaches the database's folder.
+    QVERIFY(QFile::setPermissions(office.dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ExeOwner | QFile::ExeGroup |
+                                                         QFile::ExeOther));
+    const QString folder = QFileInfo(office.databaseFile).path();
+    QVERIFY(TestServer::giveToServer(folder) && TestServer::giveToServer(office.databaseFile));
+
+    QString named = v7 ? folder : office.databaseFile;
+    if (missing)
+        named = v7 ? folder + "/moved" : folder + "/MOVED.FDB";
+    const QString field = form.arg(QString::fromLatin1(server_.port), named);
+    office.window->edDBPath->setText(field);
+    const QByteArray labels = office.labels();
+
+    office.prompts.answerConfirm(true);
+    office.prompts.answerPassword(
+        QString::fromUtf8(rightPassword ? server_.password : "not-" + server_.password));
+    office.window->btnExecute->click();
+
+    // The login prompt names the server, and the file as the server will look for it.
+    const QString file = v7 ? field + "/VarnApp.gdb" : field;
+    QCOMPARE(office.prompts.shown().at(1),
+             (ScriptedPrompts::Shown{"password", file, v7 ? "qordba" : "SYSDBA"}));
+    QCOMPARE(office.prompts.messages(), QStringList{"info: " + message});
+    QCOMPARE(rowsText(office.query(v7 ? v7Prices : v8Prices)), rows);
+    if (message != "Update Completed")
+        QCOMPARE(office.labels(), labels);
+    else
+        QVERIFY(office.labels().contains("S - 0%"));
+    QVERIFY(!office.window->database().connected());
+}
+
+QTEST_MAIN(TestRunServer)
+#include "test_run_server.moc"
