@@ -119,9 +119,8 @@ void UpdateRun::execute(const RunRequest& request) {
         if (labelsRestoreFailure_.isEmpty())
             throw;
         const auto* failure = dynamic_cast<const Failure*>(&caught);
-        throw Failure(
-            withRestore(failure ? failure->message() : QString::fromLocal8Bit(caught.what())),
-            failure ? failure->box() : Failure::Box::Error);
+        throw Failure(withRestore(failure ? failure->message() : QString::fromLocal8Bit(caught.what())),
+                      failure ? failure->box() : Failure::Box::Error);
     }
 }
 
