@@ -195,7 +195,7 @@ void printCaseHeading() {
 }
 
 bool runCase(BackOffice which, int items, int repetitions, const QStringList& phases,
-             const QString& work) {
+             const QString& work, bool keepDatabases) {
     const QString root = QDir(work).filePath(
         QStringLiteral("varnel%1-%2").arg(generationArgument(which)).arg(items));
     const CaseFolder base(which, root + QStringLiteral("/base"));
@@ -214,9 +214,18 @@ bool runCase(BackOffice which, int items, int repetitions, const QStringList& ph
         return false;
     };
 
-    makeFolder(base.dbFolder);
-    if (!phase(QStringLiteral("build"), base, {QStringLiteral("--items"), QString::number(items)}))
-        return failed();
+    // A database kept from an earlier benchmark in the same folder is used again as it is.
+    const QString built = base.folder + QStringLiteral("/built");
+    if (!keepDatabases || !QFile::exists(built) || !QFile::exists(base.databaseFile)) {
+        QDir(root).removeRecursively();
+        makeFolder(base.dbFolder);
+        if (!phase(QStringLiteral("build"), base,
+                   {QStringLiteral("--items"), QString::number(items)}))
+            return failed();
+        QFile marker(built);
+        if (!marker.open(QIODevice::WriteOnly))
+            throw Failure(QStringLiteral("Unable to write to %1").arg(built));
+    }
 
     QMap<QString, QList<PhaseResult>> results;
     for (int repetition = 0; repetition < repetitions; ++repetition) {
@@ -262,7 +271,12 @@ bool runCase(BackOffice which, int items, int repetitions, const QStringList& ph
     }
     std::printf("  %s\n", same ? "yes" : "NO");
     std::fflush(stdout);
-    QDir(root).removeRecursively();
+    if (keepDatabases) {
+        for (const QString& name : phases)
+            QDir(root + QLatin1Char('/') + name).removeRecursively();
+    } else {
+        QDir(root).removeRecursively();
+    }
     return same;
 }
 

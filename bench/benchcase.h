@@ -15,9 +15,10 @@ const QStringList& casePhases();
 void printCaseHeading();
 
 // Returns false when a phase failed (its message is on standard error) or the phases did not
-// write the same rows.
+// write the same rows. keepDatabases: the built database stays in `work` for the next
+// benchmark of the same generation and size, which uses it instead of building it again.
 bool runCase(demo::BackOffice which, int items, int repetitions, const QStringList& phases,
-             const QString& work);
+             const QString& work, bool keepDatabases);
 
 // Runs one phase named on the command line of a child; its exit status.
 int runChildPhase(const QString& phase, demo::BackOffice which, const QString& caseFolder,

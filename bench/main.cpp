@@ -47,6 +47,10 @@ int main(int argc, char* argv[]) {
         QStringLiteral("The phases to time, separated by commas (default: "
                        "window,run,bare,limit,backup)."),
         QStringLiteral("list"), bench::casePhases().join(QLatin1Char(',')));
+    const QCommandLineOption keepOption(
+        QStringLiteral("keep-databases"),
+        QStringLiteral("Keep the built databases in the --work folder and use them again when "
+                       "they are there (a database of a million Varnel 7 items takes minutes)."));
     const QCommandLineOption reviewOption(
         QStringLiteral("review-rows"),
         QStringLiteral("Also time the review window over N repriced rows (repeatable); without "
@@ -57,8 +61,8 @@ int main(int argc, char* argv[]) {
     QCommandLineOption itemsOption(QStringLiteral("items"), QString(), QStringLiteral("n"));
     for (QCommandLineOption* internal : {&phase, &caseOption, &itemsOption})
         internal->setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({only, workOption, repeatOption, phasesOption, reviewOption, phase,
-                       caseOption, itemsOption});
+    parser.addOptions({only, workOption, repeatOption, phasesOption, keepOption, reviewOption,
+                       phase, caseOption, itemsOption});
     parser.addPositionalArgument(QStringLiteral("N"), QStringLiteral("Items per database."),
                                  QStringLiteral("[N...]"));
     parser.process(application);
@@ -124,7 +128,8 @@ int main(int argc, char* argv[]) {
     try {
         for (int items : sizes) {
             for (BackOffice which : generations) {
-                if (!bench::runCase(which, items, repetitions, phases, work))
+                if (!bench::runCase(which, items, repetitions, phases, work,
+                                    parser.isSet(keepOption) && parser.isSet(workOption)))
                     allPassed = false;
             }
         }
