@@ -25,10 +25,6 @@ double numberOf(const StoredValue& value) {
     return result;
 }
 
-QByteArray valueField(const StoredValue& value) {
-    return value.null ? QByteArray() : csv::field(value.text, true);
-}
-
 StoredValue valueOf(const csv::Field& field) {
     if (field.bytes.isEmpty() && !field.quoted)
         return {};
@@ -51,20 +47,46 @@ bool stepFromName(const QByteArray& name, ChangeStep& step) {
     return false;
 }
 
-QByteArray changeRecord(const RowChange& row) {
-    QByteArrayList fields;
-    fields.reserve(6 + 3 * row.columns.size());
-    fields << kStepNames[static_cast<int>(row.step)] << csv::field(row.table);
+namespace {
+
+void appendValue(QByteArray& record, const StoredValue& value) {
+    if (!value.null)
+        csv::appendField(record, value.text, true);
+}
+
+// The line of changeRecord, appended to `record`: built in place, since a run writes one per
+// repriced row.
+void appendChangeRecord(QByteArray& record, const RowChange& row) {
+    record.append(kStepNames[static_cast<int>(row.step)]).append(',');
+    csv::appendField(record, row.table);
     for (int i = 0; i < 2; ++i) {
-        if (i < row.key.size())
-            fields << csv::field(row.key[i].first) << csv::field(row.key[i].second, true);
-        else
-            fields << QByteArray() << QByteArray();
+        record.append(',');
+        if (i < row.key.size()) {
+            csv::appendField(record, row.key[i].first);
+            record.append(',');
+            csv::appendField(record, row.key[i].second, true);
+        } else {
+            record.append(',');
+        }
     }
-    for (const ColumnChange& column : row.columns)
-        fields << csv::field(column.column) << valueField(column.before)
-               << valueField(column.after);
-    return csv::record(fields);
+    for (const ColumnChange& column : row.columns) {
+        record.append(',');
+        csv::appendField(record, column.column);
+        record.append(',');
+        appendValue(record, column.before);
+        record.append(',');
+        appendValue(record, column.after);
+    }
+    record.append("\r\n");
+}
+
+} // namespace
+
+QByteArray changeRecord(const RowChange& row) {
+    QByteArray record;
+    record.reserve(64 + 48 * row.columns.size());
+    appendChangeRecord(record, row);
+    return record;
 }
 
 RowChange changeFromRecord(const QList<csv::Field>& fields) {
@@ -106,6 +128,8 @@ struct ChangeSet::Impl {
     // The last block read, so that reading rows in order parses each line once.
     mutable std::uint64_t cachedBlock = UINT64_MAX;
     mutable std::vector<RowChange> cachedRows;
+
+    QByteArray line; // the line being added, its buffer kept from row to row
 };
 
 ChangeSet::ChangeSet(const QString& folder) : impl_(std::make_unique<Impl>()) {
@@ -125,7 +149,9 @@ void ChangeSet::add(const RowChange& row) {
     }
     if (impl_->rows % kBlockRows == 0)
         impl_->blockOffsets.push_back(impl_->end);
-    const QByteArray line = changeRecord(row);
+    QByteArray& line = impl_->line;
+    line.resize(0);
+    appendChangeRecord(line, row);
     // Reading rows back moves the file's position; a seek flushes the buffer, so only then.
     if (impl_->file.pos() != impl_->end)
         impl_->file.seek(impl_->end);

@@ -63,14 +63,19 @@ class CursorSelection : public Selection {
         if (!cursor_)
             throw DatabaseError(QStringLiteral("Field '%1' read with no current row")
                                     .arg(QString::fromLocal8Bit(name)));
-        // The runs read the same few fields on every row: remember where each one is.
-        for (const auto& [known, index] : positions_) {
-            if (known == name)
-                return cursor_.field(index);
+        // The runs read the same few fields on every row, by the same literal names: remember
+        // where each one is, found first by the name's address (confirmed by its text).
+        for (const Position& known : positions_) {
+            if (known.address == name && known.name == name)
+                return cursor_.field(known.index);
+        }
+        for (const Position& known : positions_) {
+            if (known.name == name)
+                return cursor_.field(known.index);
         }
         for (unsigned index = 0; index < cursor_.fieldCount(); ++index) {
             if (qstricmp(cursor_.fieldName(index).c_str(), name) == 0) {
-                positions_.emplace_back(name, index);
+                positions_.push_back({name, name, index});
                 return cursor_.field(index);
             }
         }
@@ -80,7 +85,12 @@ class CursorSelection : public Selection {
 
     fb::Statement statement_;
     fb::Cursor cursor_;
-    mutable std::vector<std::pair<std::string, unsigned>> positions_;
+    struct Position {
+        const char* address; // of the name as last asked for
+        std::string name;
+        unsigned index;
+    };
+    mutable std::vector<Position> positions_;
     int rowCount_ = 0;
 };
 

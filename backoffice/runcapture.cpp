@@ -66,9 +66,14 @@ PriceRateCount countPricesAtRate(Database& database, const QByteArray& selection
 
 void captureTaxStatement(Database& database, const TaxStatement& statement, ChangeSet& changes) {
     const QByteArray where = statement.text.mid(statement.text.indexOf(" WHERE ") + 7);
-    const QByteArray select =
-        "SELECT " + (statement.keyColumns + statement.writtenColumns).join(", ") + " FROM " +
-        statement.table + " WHERE " + where + " ORDER BY " + statement.keyColumns.join(", ");
+    // No ORDER BY: both reads scan in the table's own record order, which an update inside
+    // the transaction does not change, so the rows pair up (their keys are checked). Ordered
+    // by key, the engine walked the primary index and fetched the rows in key order, a page
+    // read for nearly every row once the table outgrew the page cache; sorting instead would
+    // hold the rows in memory.
+    const QByteArray select = "SELECT " +
+                              (statement.keyColumns + statement.writtenColumns).join(", ") +
+                              " FROM " + statement.table + " WHERE " + where;
 
     // The rows as they were go to disk, so that a statement over a whole catalogue needs no
     // more memory than one over a single row.
@@ -129,9 +134,13 @@ RowWriter::RowWriter(Database& database, const Generation& generation, const Run
                      ChangeSet& changes)
     : database_(database), generation_(generation), values_(values), changes_(changes) {
     const RowStatement shape = generation.preparedRow();
-    table_ = shape.table;
     keyColumns_.assign(shape.keyColumns.begin(), shape.keyColumns.end());
-    writtenColumns_.assign(shape.writtenColumns.begin(), shape.writtenColumns.end());
+    change_.step = ChangeStep::Prices;
+    change_.table = shape.table;
+    for (const QByteArray& column : shape.keyColumns)
+        change_.key.append({column, QByteArray()});
+    for (const QByteArray& column : shape.writtenColumns)
+        change_.columns.append({column, StoredValue(), StoredValue()});
     logged_ = database.observed();
     try {
         statement_ = &database.Prepare(Query::Update, shape.text);
@@ -155,17 +164,16 @@ void RowWriter::write(const Selection& row) {
     changes_.countAffected(ChangeStep::Prices, affected);
     if (affected == 0)
         return;
-    RowChange change;
-    change.step = ChangeStep::Prices;
-    change.table = table_;
-    for (const QByteArray& column : keyColumns_)
-        change.key.append({column, row.text(column.constData())});
-    for (unsigned i = 0; i < writtenColumns_.size(); ++i) {
-        const auto value = [this](unsigned index) {
-            return statement_->returnedNull(index) ? StoredValue()
-                                                   : StoredValue::of(statement_->returned(index));
-        };
-        change.columns.append({writtenColumns_[i], value(2 * i), value(2 * i + 1)});
+    for (qsizetype i = 0; i < change_.key.size(); ++i)
+        change_.key[i].second = row.text(keyColumns_[static_cast<std::size_t>(i)].constData());
+    const auto read = [this](unsigned index, StoredValue& value) {
+        value.null = statement_->returnedNull(index);
+        value.text = value.null ? QByteArray() : statement_->returned(index);
+    };
+    for (qsizetype i = 0; i < change_.columns.size(); ++i) {
+        ColumnChange& column = change_.columns[i];
+        read(static_cast<unsigned>(2 * i), column.before);
+        read(static_cast<unsigned>(2 * i + 1), column.after);
     }
-    changes_.add(change);
+    changes_.add(change_);
 }

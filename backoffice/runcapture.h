@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "backoffice/changeset.h"
 #include "backoffice/sqlvalue.h"
 
-class ChangeSet;
 class Database;
 class PreparedStatement;
 class Selection;
@@ -35,8 +35,8 @@ struct PriceRateCount {
 PriceRateCount countPricesAtRate(Database& database, const QByteArray& selection);
 
 // Executes one tax statement and records, for every row whose written columns it changed,
-// their values before and after (read by the statement's own condition, in key order), and
-// its affected-row count. Throws DatabaseError.
+// their values before and after (read by the statement's own condition, in the table's
+// record order), and its affected-row count. Throws DatabaseError.
 void captureTaxStatement(Database& database, const TaxStatement& statement, ChangeSet& changes);
 
 // Writes the recomputed prices one row at a time through the generation's prepared row
@@ -56,9 +56,9 @@ class RowWriter {
     const RunValues& values_;
     ChangeSet& changes_;
     PreparedStatement* statement_ = nullptr;
-    QByteArray table_;
     std::vector<QByteArray> keyColumns_;
-    std::vector<QByteArray> writtenColumns_;
+    // One row's change, its table and column names set once and its values refilled per row.
+    RowChange change_;
     std::vector<SqlValue> bound_;
     QByteArray literal_;
     bool logged_ = false;

@@ -195,6 +195,7 @@ void UpdateRun::steps(const RunRequest& request) {
                                  values.newRate, *labels});
     stop("labels written");
     PendingReport report(changes, changes.header.reportPath);
+    stop("report written");
     interrupt::throwIfRequested();
     transaction.commit();
     running.reset();

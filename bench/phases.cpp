@@ -2,16 +2,23 @@
 
 #include "backoffice/database.h"
 #include "backoffice/generation.h"
+#include "backoffice/report.h"
 #include "backoffice/updaterun.h"
+#include "bench/backupcost.h"
+#include "bench/benchoperator.h"
 #include "bench/statementlog.h"
 #include "common/failure.h"
-#include "common/prompts.h"
 #include "settings/validation.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QStringList>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+
+#include <chrono>
 
 #include <sys/resource.h>
 
@@ -19,29 +26,8 @@ namespace bench {
 
 namespace {
 
-// The operator of a benchmark run: gives a password, says yes, and keeps what was shown.
-class ScriptedOperator : public Prompts {
-  public:
-    void info(const QString& text) override { shown.append(text); }
-    bool confirm(const QString&) override { return true; }
-    bool ask(const QString&) override { return true; }
-    bool review(const ChangeSet&) override { return true; }
-    void error(const QString& text) override { shown.append(text); }
-    std::optional<QString> password(const QString&, const QString&) override {
-        return QStringLiteral("bench");
-    }
-    std::optional<QString> pickFolder(const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> pickFile(const QString&, const QString&) override {
-        return std::nullopt;
-    }
-
-    QStringList shown;
-};
-
 // The window's progress bar without the window; pending events are handled as the window
-// handles them.
+// handles them: on time, about every 30 ms, and once at the end.
 class CountingProgress : public RunProgress {
   public:
     void setPosition(int value) override { position = value; }
@@ -55,8 +41,8 @@ class CountingProgress : public RunProgress {
         }
     }
     void finish() override { QCoreApplication::processEvents(); }
-    QElapsedTimer sinceEvents;
 
+    QElapsedTimer sinceEvents;
     long long steps = 0;
     int position = 0;
     int maximum = 0;
@@ -70,40 +56,198 @@ std::optional<QString> anyPassword(const QString&, const QString&) {
     return QStringLiteral("bench");
 }
 
+// The values of every benchmark run, as the run derives them from the window's texts.
+RunValues benchValues() {
+    RunValues values;
+    values.oldRate = 6;
+    values.newRate = 0;
+    values.factors = pricing::computeFactors(values.oldRate, values.newRate);
+    values.taxCode = "SR";
+    values.taxColumn = "M_TAX1";
+    values.activeOnly = false;
+    values.priceStep = 0.05;
+    return values;
+}
+
+void open(Database& database, demo::BackOffice which, const CaseFolder& where) {
+    const Generation& generation = generationOf(which);
+    database.OpenConnection({where.databaseFile, generation.dbUser, generation.sqlDialect},
+                            anyPassword);
+}
+
+void runTaxStatements(Database& database, demo::BackOffice which, const RunValues& values) {
+    for (const TaxStatement& statement : generationOf(which).taxStatements(values))
+        database.RunStatement(Query::Temp, statement.text);
+}
+
+// One row's bound values as one record of the log: per value its kind, the length of its
+// bytes, a colon and the bytes.
+QByteArray encodeValues(const std::vector<SqlValue>& values) {
+    QByteArray record;
+    for (const SqlValue& value : values) {
+        QByteArray bytes = value.bytes();
+        char kind = 'T';
+        switch (value.kind()) {
+        case SqlValue::Kind::Null:
+            kind = 'N';
+            break;
+        case SqlValue::Kind::Integer:
+            kind = 'I';
+            bytes = QByteArray::number(qint64{value.integerValue()});
+            break;
+        case SqlValue::Kind::Number:
+            kind = 'D';
+            break;
+        case SqlValue::Kind::Stored:
+            kind = 'S';
+            break;
+        case SqlValue::Kind::Text:
+            break;
+        }
+        record.append(kind).append(QByteArray::number(bytes.size())).append(':').append(bytes);
+    }
+    return record;
+}
+
+void decodeValues(const QByteArray& record, std::vector<SqlValue>& values) {
+    values.clear();
+    qsizetype at = 0;
+    while (at < record.size()) {
+        const char kind = record[at];
+        const qsizetype colon = record.indexOf(':', at);
+        bool ok = colon > at;
+        const qsizetype length = ok ? record.mid(at + 1, colon - at - 1).toLongLong(&ok) : 0;
+        if (!ok || colon + 1 + length > record.size())
+            throw Failure(QStringLiteral("A damaged record of bound values"));
+        const QByteArray bytes = record.mid(colon + 1, length);
+        at = colon + 1 + length;
+        switch (kind) {
+        case 'N':
+            values.push_back(SqlValue::null());
+            break;
+        case 'I':
+            values.push_back(SqlValue::integer(bytes.toLongLong()));
+            break;
+        case 'D':
+            values.push_back(SqlValue::number(bytes));
+            break;
+        case 'S':
+            values.push_back(SqlValue::stored(bytes));
+            break;
+        default:
+            values.push_back(SqlValue::text(bytes));
+        }
+    }
+}
+
+// The set-based write of the limit: every column the row statement writes, over the rows
+// the selection finds, with arithmetic the engine does itself.
+QByteArray setBasedUpdate(demo::BackOffice which, const RunValues& values) {
+    const RowStatement row = generationOf(which).preparedRow();
+    QByteArray assignments;
+    for (const QByteArray& column : row.writtenColumns) {
+        if (!assignments.isEmpty())
+            assignments += ", ";
+        assignments += column + (column == "M_TAX_RATE" ? " = " + QByteArray::number(values.newRate)
+                                                        : QByteArray(" = M_PRICE * 0.9434"));
+    }
+    const QByteArray flagT = "'T'";
+    if (which == demo::BackOffice::Varnel8)
+        return "UPDATE Mas_Stock SET " + assignments + " WHERE " + values.taxColumn + " = " +
+               flagT + (values.activeOnly ? " AND M_ACTIVE = 'T'" : "") +
+               " AND M_TAX_INCLUSIVE = " + flagT;
+    return "UPDATE Mas_Stock_Price SET " + assignments + " WHERE M_TAX_INCLUSIVE = " + flagT +
+           " AND EXISTS (SELECT 1 FROM Mas_Stock WHERE Mas_Stock.M_PLULINKID = "
+           "Mas_Stock_Price.M_PLULINKID AND Mas_Stock." +
+           values.taxColumn + " = " + flagT +
+           (values.activeOnly ? " AND Mas_Stock.M_ACTIVE = 'T'" : "") + ")";
+}
+
+} // namespace
+
 long peakKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
-// Wall and processor time of the work between start() and stop(); the processor time
-// counts every thread of the process, the engine's included.
-class PhaseClock {
-  public:
-    void start() {
-        cpuAtStart_ = cpuSeconds();
-        wall_.start();
-    }
-    void stop(PhaseResult& result) const {
-        result.seconds = static_cast<double>(wall_.nsecsElapsed()) / 1e9;
-        result.cpuSeconds = cpuSeconds() - cpuAtStart_;
-    }
+namespace {
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto toSeconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+}
 
-  private:
-    static double cpuSeconds() {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const auto toSeconds = [](const timeval& time) {
-            return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-        };
-        return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+// write_bytes of /proc/self/io: what the process made the kernel send to storage (the engine's
+// page writes and the report), 0 where the file is not there.
+long long diskWrittenBytes() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("write_bytes:"))
+            return line.mid(12).trimmed().toLongLong();
     }
+    return 0;
+}
 
-    QElapsedTimer wall_;
-    double cpuAtStart_ = 0;
-};
-
+qint64 nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 } // namespace
+
+void PhaseClock::start() {
+    cpuAtStart_ = processCpuSeconds();
+    diskAtStart_ = diskWrittenBytes();
+    startNs_ = nowNs();
+}
+
+void PhaseClock::stop(PhaseResult& result) const {
+    result.seconds = elapsed();
+    result.cpuSeconds = processCpuSeconds() - cpuAtStart_;
+    result.diskBytes = diskWrittenBytes() - diskAtStart_;
+}
+
+double PhaseClock::elapsed() const {
+    return static_cast<double>(nowNs() - startNs_) / 1e9;
+}
+
+QByteArray resultLine(const PhaseResult& r) {
+    return QStringLiteral(
+               "seconds=%1 cpu=%2 peak_kib=%3 rows=%4 report_s=%5 report_bytes=%6 disk_bytes=%7\n")
+        .arg(r.seconds, 0, 'f', 6)
+        .arg(r.cpuSeconds, 0, 'f', 6)
+        .arg(r.peakKiB)
+        .arg(r.rows)
+        .arg(r.reportSeconds, 0, 'f', 6)
+        .arg(r.fileBytes)
+        .arg(r.diskBytes)
+        .toLatin1();
+}
+
+bool parseResultLine(const QByteArray& line, PhaseResult& result) {
+    QMap<QByteArray, QByteArray> values;
+    for (const QByteArray& field : line.trimmed().split(' ')) {
+        const QByteArrayList pair = field.split('=');
+        if (pair.size() == 2)
+            values.insert(pair[0], pair[1]);
+    }
+    if (values.size() != 7)
+        return false;
+    result.seconds = values["seconds"].toDouble();
+    result.cpuSeconds = values["cpu"].toDouble();
+    result.peakKiB = values["peak_kib"].toLong();
+    result.rows = values["rows"].toLongLong();
+    result.reportSeconds = values["report_s"].toDouble();
+    result.fileBytes = values["report_bytes"].toLongLong();
+    result.diskBytes = values["disk_bytes"].toLongLong();
+    return true;
+}
 
 CaseFolder::CaseFolder(demo::BackOffice which, const QString& root)
     : folder(root), dbFolder(root + QStringLiteral("/Db")),
@@ -111,7 +255,8 @@ CaseFolder::CaseFolder(demo::BackOffice which, const QString& root)
                                    ? QStringLiteral("/VarnApp.gdb")
                                    : QStringLiteral("/POS_PLMR.FDB"))),
       frontPosFolder(root + QStringLiteral("/FrontPos")),
-      iniPath(root + QStringLiteral("/Update.ini")) {}
+      iniPath(root + QStringLiteral("/Update.ini")),
+      reportsFolder(root + QStringLiteral("/reports")) {}
 
 PhaseResult buildPhase(demo::BackOffice which, const CaseFolder& where, int items) {
     PhaseClock clock;
@@ -126,15 +271,7 @@ PhaseResult buildPhase(demo::BackOffice which, const CaseFolder& where, int item
     return result;
 }
 
-PhaseResult runPhase(demo::BackOffice which, const CaseFolder& where, const QString& logPath) {
-    const Generation& generation = generationOf(which);
-    ScriptedOperator prompts;
-    CountingProgress progress;
-    Database database;
-    StatementLogWriter log(logPath);
-    database.setStatementObserver([&log](const QByteArray& statement) { log.append(statement); });
-
-    RunRequest request;
+void fillRunRequest(demo::BackOffice which, const CaseFolder& where, RunRequest& request) {
     request.typed.frontPos = where.frontPosFolder;
     request.typed.dbPath = which == demo::BackOffice::Varnel7 ? where.dbFolder : where.databaseFile;
     request.typed.taxCode = QStringLiteral("SR");
@@ -144,9 +281,39 @@ PhaseResult runPhase(demo::BackOffice which, const CaseFolder& where, const QStr
     request.typed.taxCheck = true;
     request.typed.priceCheck = true;
     request.typed.itemCheck = false;
+    request.typed.review = false;
+    request.typed.backup = false;
+    request.review = false;
     request.taxColumn = QStringLiteral("M_TAX1");
     request.iniPath = where.iniPath;
     request.priceStep = 0.05;
+}
+
+void BenchOperator::expectCompleted() const {
+    if (shown.size() != 1 || !shown.first().startsWith(QLatin1String("Update Completed\n")))
+        throw Failure(QStringLiteral("The run showed: ") + shown.join(QStringLiteral("; ")));
+}
+
+void readReport(const CaseFolder& where, PhaseResult& result) {
+    const QFileInfoList reports =
+        QDir(where.reportsFolder).entryInfoList({QStringLiteral("*.csv")}, QDir::Files);
+    if (reports.size() != 1)
+        throw Failure(QStringLiteral("%1 holds %2 reports, not one")
+                          .arg(where.reportsFolder)
+                          .arg(reports.size()));
+    const ReportReader report(reports.first().filePath());
+    result.rows = static_cast<long long>(report.count(ChangeStep::Prices).affected);
+    result.fileBytes = reports.first().size();
+}
+
+PhaseResult runPhase(demo::BackOffice which, const CaseFolder& where) {
+    const Generation& generation = generationOf(which);
+    BenchOperator prompts;
+    CountingProgress progress;
+    Database database;
+
+    RunRequest request;
+    fillRunRequest(which, where, request);
     const ValidationInput input{request.typed.dbPath, request.typed.frontPos, request.typed.taxCode,
                                 request.typed.oldRate, request.typed.newRate};
     if (!validate(input, generation.checks, prompts, &request.checked))
@@ -155,58 +322,103 @@ PhaseResult runPhase(demo::BackOffice which, const CaseFolder& where, const QStr
 
     UpdateRun run(generation, database, prompts, progress);
     PhaseClock clock;
+    double reportStart = 0;
+    PhaseResult result;
+    run.onStop = [&](const char* stop) {
+        if (qstrcmp(stop, "labels written") == 0)
+            reportStart = clock.elapsed();
+        else if (qstrcmp(stop, "report written") == 0)
+            result.reportSeconds = clock.elapsed() - reportStart;
+    };
     clock.start();
     run.execute(request);
-    PhaseResult result;
     clock.stop(result);
-    log.close();
 
-    if (prompts.shown != QStringList{QStringLiteral("Update Completed")})
-        throw Failure(QStringLiteral("The run showed: ") +
-                      prompts.shown.join(QStringLiteral("; ")));
+    prompts.expectCompleted();
     if (progress.steps != progress.maximum && progress.steps != 0)
         throw Failure(QStringLiteral("The progress bar stopped at %1 of %2")
                           .arg(progress.steps)
                           .arg(progress.maximum));
-    result.rows = progress.steps;
+    readReport(where, result);
     result.peakKiB = peakKiB();
     return result;
 }
 
-PhaseResult barePhase(demo::BackOffice which, const CaseFolder& where, const QString& logPath) {
+PhaseResult barePhase(demo::BackOffice which, const CaseFolder& where) {
     const Generation& generation = generationOf(which);
+    const RunValues values = benchValues();
+    const QString logPath = where.folder + QStringLiteral("/bound-values.log");
+
+    // The values the run binds, row by row, computed and set aside before the clock starts.
+    {
+        StatementLogWriter log(logPath);
+        Database database;
+        open(database, which, where);
+        runTaxStatements(database, which, values);
+        Selection& rows =
+            database.OpenSelection(Query::Temp, generation.selection(values), Reading::Quiet);
+        std::vector<SqlValue> bound;
+        for (; !rows.eof(); rows.next()) {
+            generation.rowValues(rows, values, bound, nullptr);
+            log.append(encodeValues(bound));
+        }
+        log.close();
+        database.Disconnect(); // rolls the tax statements back
+    }
+
     StatementLogReader log(logPath);
     Database database;
-    QByteArray statement;
+    QByteArray record;
+    std::vector<SqlValue> bound;
     PhaseResult result;
-
     PhaseClock clock;
     clock.start();
-    database.OpenConnection({where.databaseFile, generation.dbUser, generation.sqlDialect},
-                            anyPassword);
-    // The tax statements come first; they decide which rows the selection finds.
-    Selection* rows = nullptr;
-    while (!rows && log.next(statement)) {
-        if (statement.startsWith("SELECT "))
-            rows = &database.OpenSelection(Query::Temp, statement);
-        else
-            database.RunStatement(Query::Temp, statement);
+    open(database, which, where);
+    runTaxStatements(database, which, values);
+    Selection& rows =
+        database.OpenSelection(Query::Temp, generation.selection(values), Reading::Quiet);
+    PreparedStatement& write = database.Prepare(Query::Update, generation.preparedRow().text);
+    for (; !rows.eof(); rows.next()) {
+        if (!log.next(record))
+            throw Failure(QStringLiteral("The selection has more rows than %1").arg(logPath));
+        decodeValues(record, bound);
+        result.rows += static_cast<long long>(write.execute(bound));
     }
-    if (!rows)
-        throw Failure(QStringLiteral("%1 holds no selection").arg(logPath));
-    for (; !rows->eof(); rows->next()) {
-        if (!log.next(statement))
-            throw Failure(
-                QStringLiteral("The selection has more rows than %1 has statements").arg(logPath));
-        database.RunStatement(Query::Update, statement);
-        ++result.rows;
-    }
-    if (log.next(statement))
-        throw Failure(
-            QStringLiteral("%1 has more statements than the selection has rows").arg(logPath));
+    if (log.next(record))
+        throw Failure(QStringLiteral("%1 has more rows than the selection").arg(logPath));
     database.commit();
     database.Disconnect();
     clock.stop(result);
+    result.peakKiB = peakKiB();
+    return result;
+}
+
+PhaseResult limitPhase(demo::BackOffice which, const CaseFolder& where) {
+    const RunValues values = benchValues();
+    Database database;
+    PhaseResult result;
+    PhaseClock clock;
+    clock.start();
+    open(database, which, where);
+    runTaxStatements(database, which, values);
+    result.rows =
+        static_cast<long long>(database.RunStatement(Query::Update, setBasedUpdate(which, values)));
+    database.commit();
+    database.Disconnect();
+    clock.stop(result);
+    result.peakKiB = peakKiB();
+    return result;
+}
+
+PhaseResult backupPhase(demo::BackOffice which, const CaseFolder& where) {
+    PhaseClock clock;
+    clock.start();
+    const BackupCost cost = measureBackup(
+        where.databaseFile, QDir(where.frontPosFolder).filePath(QStringLiteral("varnelpos.ini")),
+        where.folder + QStringLiteral("/backups"), generationOf(which).fileTag);
+    PhaseResult result;
+    clock.stop(result);
+    result.fileBytes = cost.backupBytes;
     result.peakKiB = peakKiB();
     return result;
 }
@@ -225,21 +437,21 @@ QByteArray databaseDigest(demo::BackOffice which, const CaseFolder& where) {
          "M_Price_AF_Tax", "M_Price", "M_Mark_Up", "M_Mark_Down", "M_P1_S1", "M_P1_S2", "M_P1_S3",
          "M_P1_S4", "M_P1_S5", "M_P1_S6", "M_P1_S7", "M_P1_S8", "M_P1_S9"},
     };
-    const Generation& generation = generationOf(which);
     Database database;
-    database.OpenConnection({where.databaseFile, generation.dbUser, generation.sqlDialect},
-                            anyPassword);
+    open(database, which, where);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const QByteArrayList& table : which == demo::BackOffice::Varnel7 ? varnel7 : varnel8) {
         const QByteArrayList columns = table.mid(1);
         // The keys come first in each list; ordering by all of them makes the digest stable.
         const QByteArray keys = table.first() == "Mas_Stock_Price" ? "1, 2" : "1";
-        Selection& rows =
-            database.OpenSelection(Query::Temp, "SELECT " + columns.join(", ") + " FROM " +
-                                                    table.first() + " ORDER BY " + keys);
+        Selection& rows = database.OpenSelection(Query::Temp,
+                                                 "SELECT " + columns.join(", ") + " FROM " +
+                                                     table.first() + " ORDER BY " + keys,
+                                                 Reading::Quiet);
         for (; !rows.eof(); rows.next()) {
             for (const QByteArray& column : columns) {
-                hash.addData(rows.text(column.constData()));
+                hash.addData(rows.isNull(column.constData()) ? QByteArray("<null>")
+                                                             : rows.text(column.constData()));
                 hash.addData(QByteArrayView("\t", 1));
             }
             hash.addData(QByteArrayView("\n", 1));

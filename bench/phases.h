@@ -5,11 +5,16 @@
 #include <QByteArray>
 #include <QString>
 
+struct RunRequest;
+
 // The phases of one benchmark case. Each runs in a process of its own, so that the peak
-// memory it reports is its own.
+// memory it reports is its own. Every run uses tax code SR, 6 % to 0 %, M_TAX1, both options
+// checked, the active filter off, the review and the backup off (the backup is timed as a
+// phase of its own).
 namespace bench {
 
-// One case's files: the database under Db/, the front POS folder, the tool's Update.ini.
+// One case's files: the database under Db/, the front POS folder, the tool's Update.ini (and
+// its reports folder).
 struct CaseFolder {
     CaseFolder(demo::BackOffice which, const QString& folder);
 
@@ -18,27 +23,71 @@ struct CaseFolder {
     QString databaseFile;
     QString frontPosFolder;
     QString iniPath;
+    QString reportsFolder;
 };
 
 struct PhaseResult {
-    double seconds = 0;    // wall time of the timed work
-    double cpuSeconds = 0; // user and system time of the process over the same work
-    long peakKiB = 0;      // the process's peak resident set (getrusage ru_maxrss)
-    long long rows = 0;    // statements sent per selected row
+    double seconds = 0;      // wall time of the timed work
+    double cpuSeconds = 0;   // user and system time of the process over the same work
+    long peakKiB = 0;        // the process's peak resident set (getrusage ru_maxrss)
+    long long rows = 0;      // price rows written
+    long long diskBytes = 0; // bytes the process caused to be written to storage (/proc/self/io)
+    // The full runs: writing the change report (before the commit).
+    double reportSeconds = 0;
+    // The file the phase leaves: the change report of a run, the backup set of the backup.
+    long long fileBytes = 0;
 };
+
+// The result as a child prints it on one line, and read back; nothing when damaged.
+QByteArray resultLine(const PhaseResult& result);
+bool parseResultLine(const QByteArray& line, PhaseResult& result);
 
 // Builds the case's database with the first `items` items of the demo catalogue.
 PhaseResult buildPhase(demo::BackOffice which, const CaseFolder& where, int items);
 
-// The full run, as "Execute" does it with both options checked and the active filter off,
-// answered by a scripted operator; every statement text it sends is streamed to logPath.
-PhaseResult runPhase(demo::BackOffice which, const CaseFolder& where, const QString& logPath);
+// What the operator types in the window for a benchmark run (the texts as typed).
+void fillRunRequest(demo::BackOffice which, const CaseFolder& where, RunRequest& request);
 
-// The bare loop: the same statement texts sent straight through the database layer in one
-// transaction, one per row of the same selection; no figures, progress or event handling.
-PhaseResult barePhase(demo::BackOffice which, const CaseFolder& where, const QString& logPath);
+// The full run through the run driver the window uses, without the window: its progress is
+// counted and pending events handled on time, as the window does.
+PhaseResult runPhase(demo::BackOffice which, const CaseFolder& where);
 
-// A digest of every row and column the run writes, to show that both did the same work.
+// The database work of the run without the tool's: the tax statements as texts, the
+// selection read as a stream (no count), and the run's prepared row statement (RETURNING
+// included) executed once per row with the very values the run binds, computed beforehand
+// in an untimed pass; no figures, capture, report, progress or event handling.
+PhaseResult barePhase(demo::BackOffice which, const CaseFolder& where);
+
+// The engine's own cost of the run's writes: the tax statements as texts, then one
+// set-based UPDATE of the price table writing the same columns of the same selected rows
+// with plain arithmetic, and the commit.
+PhaseResult limitPhase(demo::BackOffice which, const CaseFolder& where);
+
+// The backup the run takes first when "BACKUP" is on (through the embedded engine's
+// services, the front POS file copied beside it), measured on its own.
+PhaseResult backupPhase(demo::BackOffice which, const CaseFolder& where);
+
+// A digest of every row and column the run writes, to show that two phases did the same
+// work.
 QByteArray databaseDigest(demo::BackOffice which, const CaseFolder& where);
+
+// Reads the one report in the case's reports folder: rows repriced and the file's size.
+void readReport(const CaseFolder& where, PhaseResult& result);
+
+long peakKiB();
+
+// Wall and processor time of the work between start() and stop(); the processor time
+// counts every thread of the process, the engine's included.
+class PhaseClock {
+  public:
+    void start();
+    void stop(PhaseResult& result) const;
+    double elapsed() const;
+
+  private:
+    qint64 startNs_ = 0;
+    double cpuAtStart_ = 0;
+    long long diskAtStart_ = 0;
+};
 
 } // namespace bench

@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QString>
 
-// Statement texts streamed to a file as a run sends them, and read back in the same order,
-// so that a run of any size can be replayed without holding its statements in memory.
-// Each record is the text's length in decimal, a line feed, the text and a line feed: a
-// text may hold line feeds of its own.
+// Records streamed to a file and read back in the same order (one row's bound values per
+// record in the bare loop), so that a run of any size can be replayed without holding it in
+// memory. Each record is its length in decimal, a line feed, its bytes and a line feed: the
+// bytes may hold line feeds of their own.
 namespace bench {
 
 class StatementLogWriter {

@@ -6,29 +6,47 @@
 
 namespace csv {
 
-QByteArray field(const QByteArray& bytes, bool forceQuotes) {
-    bool quote = forceQuotes && bytes.isEmpty();
-    for (char c : bytes) {
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
-            quote = true;
-            break;
-        }
-    }
+namespace {
+
+bool needsQuotes(const QByteArray& bytes, bool forceQuotes) {
+    if (bytes.isEmpty())
+        return forceQuotes;
     // Spreadsheets drop blanks around an unquoted field; keys may carry them.
-    if (!bytes.isEmpty() && (bytes.front() == ' ' || bytes.back() == ' '))
-        quote = true;
-    if (!quote)
+    if (bytes.front() == ' ' || bytes.back() == ' ')
+        return true;
+    for (char c : bytes) {
+        if (c == ',' || c == '"' || c == '\r' || c == '\n')
+            return true;
+    }
+    return false;
+}
+
+void appendQuoted(QByteArray& out, const QByteArray& bytes) {
+    out.append('"');
+    qsizetype from = 0;
+    for (qsizetype quote = bytes.indexOf('"'); quote >= 0; quote = bytes.indexOf('"', from)) {
+        out.append(bytes.constData() + from, quote + 1 - from).append('"');
+        from = quote + 1;
+    }
+    out.append(bytes.constData() + from, bytes.size() - from).append('"');
+}
+
+} // namespace
+
+QByteArray field(const QByteArray& bytes, bool forceQuotes) {
+    if (!needsQuotes(bytes, forceQuotes))
         return bytes;
     QByteArray out;
     out.reserve(bytes.size() + 2);
-    out.append('"');
-    for (char c : bytes) {
-        if (c == '"')
-            out.append('"');
-        out.append(c);
-    }
-    out.append('"');
+    appendQuoted(out, bytes);
     return out;
+}
+
+void appendField(QByteArray& record, const QByteArray& bytes, bool forceQuotes) {
+    if (needsQuotes(bytes, forceQuotes))
+        appendQuoted(record, bytes);
+    else
+        record.append(bytes);
 }
 
 QByteArray record(const QByteArrayList& fields) {

@@ -21,6 +21,9 @@ struct Field {
 QByteArray record(const QByteArrayList& fields);
 // A field as it stands in a record; `forceQuotes` writes "" for an empty text.
 QByteArray field(const QByteArray& bytes, bool forceQuotes = false);
+// The same field appended to a record being built (a line per written row is built this way,
+// without a list of fields to join).
+void appendField(QByteArray& record, const QByteArray& bytes, bool forceQuotes = false);
 
 // Reads the next record from the device (which may span lines inside quotes); false at the
 // end of the data. Throws Failure on a malformed record (a quote left open at the end).

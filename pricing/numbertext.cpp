@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace pricing {
@@ -15,9 +16,10 @@ constexpr int kFixedFromExponent = -4;  // 0.0001
 constexpr int kFixedBelowExponent = 15; // 10^15
 
 // A finite non-zero value as its first 18 significant digits: value = d.ddd... x 10^exponent.
+// Fixed buffers throughout: these run sixteen times per repriced row.
 struct Expansion {
     bool negative = false;
-    std::string digits;
+    char digits[kExpansionDigits];
     int exponent = 0;
 };
 
@@ -28,32 +30,41 @@ Expansion expand(long double value) {
     // overload, which is many times faster than the extended one.
     const long double magnitude = std::fabs(value);
     const double narrow = static_cast<double>(magnitude);
-    const auto end = (static_cast<long double>(narrow) == magnitude
-                          ? std::to_chars(buffer, buffer + sizeof buffer, narrow,
-                                          std::chars_format::scientific, kExpansionDigits - 1)
-                          : std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                          std::chars_format::scientific, kExpansionDigits - 1))
-                         .ptr;
-    const std::string text(buffer, end);
-    const auto e = text.find('e');
+    const char* const end =
+        (static_cast<long double>(narrow) == magnitude
+             ? std::to_chars(buffer, buffer + sizeof buffer, narrow, std::chars_format::scientific,
+                             kExpansionDigits - 1)
+             : std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                             std::chars_format::scientific, kExpansionDigits - 1))
+            .ptr;
+    // "d.ddddddddddddddddde+XX"
     Expansion expansion;
     expansion.negative = std::signbit(value);
-    expansion.digits = text.substr(0, 1) + text.substr(2, e - 2);
-    expansion.exponent = std::stoi(text.substr(e + 1));
+    expansion.digits[0] = buffer[0];
+    std::memcpy(expansion.digits + 1, buffer + 2, kExpansionDigits - 1);
+    const char* exponent = buffer + kExpansionDigits + 2; // after the 'e'
+    if (*exponent == '+')
+        ++exponent;
+    std::from_chars(exponent, end, expansion.exponent);
     return expansion;
 }
 
 // Adds one unit in the last place of a digit string; returns false when the carry ran out of
 // the front (the digits were all nines and are now all zeros).
-bool incrementDigits(std::string& digits) {
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-        if (*it != '9') {
-            ++*it;
+bool incrementDigits(char* digits, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+        if (digits[i] != '9') {
+            ++digits[i];
             return true;
         }
-        *it = '0';
+        digits[i] = '0';
     }
     return false;
+}
+
+// Appends the exponent's decimal digits, with a minus sign when negative.
+char* appendInteger(char* out, int value) {
+    return std::to_chars(out, out + 16, value).ptr;
 }
 
 QByteArray nonFinite(long double value) {
@@ -74,33 +85,56 @@ QByteArray generalForm(long double value) {
     if (value == 0)
         return "0";
 
-    Expansion expansion = expand(value);
+    const Expansion expansion = expand(value);
     // Half away from zero on the 18-digit expansion, not on the binary value.
-    const bool roundUp = expansion.digits[kGeneralDigits] >= '5';
-    std::string digits = expansion.digits.substr(0, kGeneralDigits);
+    char digits[kGeneralDigits];
+    std::memcpy(digits, expansion.digits, kGeneralDigits);
     int exponent = expansion.exponent;
-    if (roundUp && !incrementDigits(digits)) {
-        digits.insert(digits.begin(), '1');
+    if (expansion.digits[kGeneralDigits] >= '5' && !incrementDigits(digits, kGeneralDigits)) {
+        digits[0] = '1'; // all nines carried into a new digit: 1 followed by zeros
         ++exponent;
     }
-    digits.erase(digits.find_last_not_of('0') + 1);
+    int count = kGeneralDigits;
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
 
-    std::string text = expansion.negative ? "-" : "";
+    // At most a sign, "0.", three zeros, fifteen digits and an exponent.
+    char text[48];
+    char* out = text;
+    if (expansion.negative)
+        *out++ = '-';
     if (exponent < kFixedFromExponent || exponent >= kFixedBelowExponent) {
-        text += digits.substr(0, 1);
-        if (digits.size() > 1)
-            text += '.' + digits.substr(1);
-        text += 'E' + std::to_string(exponent);
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = '.';
+            std::memcpy(out, digits + 1, static_cast<std::size_t>(count - 1));
+            out += count - 1;
+        }
+        *out++ = 'E';
+        out = appendInteger(out, exponent);
     } else if (exponent < 0) {
-        text += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        *out++ = '0';
+        *out++ = '.';
+        for (int zeros = -exponent - 1; zeros > 0; --zeros)
+            *out++ = '0';
+        std::memcpy(out, digits, static_cast<std::size_t>(count));
+        out += count;
     } else {
-        const auto wholeDigits = static_cast<std::size_t>(exponent) + 1;
-        if (digits.size() <= wholeDigits)
-            text += digits + std::string(wholeDigits - digits.size(), '0');
-        else
-            text += digits.substr(0, wholeDigits) + '.' + digits.substr(wholeDigits);
+        const int wholeDigits = exponent + 1;
+        if (count <= wholeDigits) {
+            std::memcpy(out, digits, static_cast<std::size_t>(count));
+            out += count;
+            for (int zeros = wholeDigits - count; zeros > 0; --zeros)
+                *out++ = '0';
+        } else {
+            std::memcpy(out, digits, static_cast<std::size_t>(wholeDigits));
+            out += wholeDigits;
+            *out++ = '.';
+            std::memcpy(out, digits + wholeDigits, static_cast<std::size_t>(count - wholeDigits));
+            out += count - wholeDigits;
+        }
     }
-    return QByteArray::fromStdString(text);
+    return QByteArray(text, out - text);
 }
 
 QByteArray twoDecimals(long double value) {
@@ -116,11 +150,12 @@ QByteArray twoDecimals(long double value) {
         negative = expansion.negative;
         const int kept = expansion.exponent + 3; // digits down to the hundredths
         if (kept >= kExpansionDigits) {
-            hundredths = expansion.digits + std::string(kept - kExpansionDigits, '0');
+            hundredths.assign(expansion.digits, kExpansionDigits);
+            hundredths.append(static_cast<std::size_t>(kept - kExpansionDigits), '0');
         } else if (kept >= 0) {
-            hundredths = "0" + expansion.digits.substr(0, static_cast<std::size_t>(kept));
-            if (expansion.digits[static_cast<std::size_t>(kept)] >= '5')
-                incrementDigits(hundredths);
+            hundredths.append(expansion.digits, static_cast<std::size_t>(kept));
+            if (expansion.digits[kept] >= '5')
+                incrementDigits(hundredths.data(), static_cast<int>(hundredths.size()));
         }
         hundredths.erase(0, std::min(hundredths.find_first_not_of('0'), hundredths.size()));
     }
@@ -132,9 +167,14 @@ QByteArray twoDecimals(long double value) {
     if (hundredths.size() < 3)
         hundredths.insert(0, 3 - hundredths.size(), '0');
     const std::size_t point = hundredths.size() - 2;
-    const std::string text =
-        (negative ? "-" : "") + hundredths.substr(0, point) + '.' + hundredths.substr(point);
-    return QByteArray::fromStdString(text);
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(hundredths.size()) + 2);
+    if (negative)
+        text.append('-');
+    text.append(hundredths.data(), static_cast<qsizetype>(point))
+        .append('.')
+        .append(hundredths.data() + point, 2);
+    return text;
 }
 
 QByteArray quoted(const QByteArray& text) {

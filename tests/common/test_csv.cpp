@@ -38,6 +38,8 @@ class TestCsv : public QObject {
     void unclosedQuoteFails();
     void readsOnFromWhereItWasLeft();
     void writtenFieldsComeBack();
+    void fieldsAsWritten_data();
+    void fieldsAsWritten();
 };
 
 void TestCsv::readsRecords_data() {
@@ -139,6 +141,37 @@ void TestCsv::writtenFieldsComeBack() {
         QCOMPARE(fields[2].bytes, QByteArray("end"));
     }
     QVERIFY(!csv::readRecord(buffer, fields));
+}
+
+// The bytes of a written field, whether made alone or appended to a record being built.
+void TestCsv::fieldsAsWritten_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("forceQuotes");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("plain") << QByteArray("10.3000") << false << QByteArray("10.3000");
+    QTest::newRow("plain, quotes forced") << QByteArray("SR") << true << QByteArray("SR");
+    QTest::newRow("empty") << QByteArray() << false << QByteArray();
+    QTest::newRow("empty, quotes forced") << QByteArray() << true << QByteArray("\"\"");
+    QTest::newRow("comma") << QByteArray("a,b") << false << QByteArray("\"a,b\"");
+    QTest::newRow("quotes doubled")
+        << QByteArray("\"a\"b\"") << false << QByteArray("\"\"\"a\"\"b\"\"\"");
+    QTest::newRow("carriage return") << QByteArray("a\rb") << false << QByteArray("\"a\rb\"");
+    QTest::newRow("line feed") << QByteArray("a\nb") << false << QByteArray("\"a\nb\"");
+    QTest::newRow("leading blank") << QByteArray(" a") << false << QByteArray("\" a\"");
+    QTest::newRow("trailing blank") << QByteArray("a ") << false << QByteArray("\"a \"");
+    QTest::newRow("blank inside") << QByteArray("a b") << false << QByteArray("a b");
+    QTest::newRow("bytes beyond ASCII")
+        << QByteArray("\xE9\xFF") << false << QByteArray("\xE9\xFF");
+}
+
+void TestCsv::fieldsAsWritten() {
+    QFETCH(QByteArray, value);
+    QFETCH(bool, forceQuotes);
+    QFETCH(QByteArray, written);
+    QCOMPARE(csv::field(value, forceQuotes), written);
+    QByteArray record("x,");
+    csv::appendField(record, value, forceQuotes);
+    QCOMPARE(record, "x," + written);
 }
 
 QTEST_GUILESS_MAIN(TestCsv)
