@@ -275,8 +275,8 @@ void UndoRun::steps(const UndoRequest& request) {
     PendingReport written(changes, h.reportPath);
     interrupt::throwIfRequested();
     transaction.commit();
+    written.moveIntoPlace(); // before the signals end the program again: the report is whole
     running.reset();
-    written.moveIntoPlace();
     reportPath_ = written.finalPath();
 
     QString message = undoCompletedMessage(changes, reportPath_);

@@ -198,8 +198,8 @@ void UpdateRun::steps(const RunRequest& request) {
     stop("report written");
     interrupt::throwIfRequested();
     transaction.commit();
+    report.moveIntoPlace(); // before the signals end the program again: the report is whole
     running.reset();
-    report.moveIntoPlace();
     reportPath_ = report.finalPath();
 
     QString message = completedMessage(changes, reportPath_);

@@ -116,7 +116,9 @@ void TestRunServer::runOnTheServer() {
     const QString file = v7 ? field + "/VarnApp.gdb" : field;
     QCOMPARE(office.prompts.shown().at(1),
              (ScriptedPrompts::Shown{"password", file, v7 ? "qordba" : "SYSDBA"}));
-    QCOMPARE(office.prompts.messages(), QStringList{"info: " + message});
+    // The end of a saved run goes on with what changed; a failure is its whole message.
+    QCOMPARE(message == "Update Completed" ? office.prompts.headlines() : office.prompts.messages(),
+             QStringList{"info: " + message});
     QCOMPARE(rowsText(office.query(v7 ? v7Prices : v8Prices)), rows);
     if (message != "Update Completed")
         QCOMPARE(office.labels(), labels);
