@@ -92,6 +92,8 @@ class Child {
     void start(const QString& program, const QStringList& arguments) {
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start(program, arguments);
+        // Until the program is in place the child is a copy of this test, with its handlers.
+        process_.waitForStarted(30000);
     }
 
     // Waits for a line of the output; false when the process ended or time ran out first.
