@@ -1,31 +1,22 @@
-// The backup before a run through a running Firebird server. scripts/test.sh starts one and
-// names the file holding its SYSDBA password in UPDATETAX_SERVER_PASSWORD_FILE (its address in
-// UPDATETAX_SERVER_ADDRESS when it is not "localhost"); without it these tests are skipped.
+// The backup before a run through a running Firebird server: the private server scripts/test.sh
+// starts (UPDATETAX_SERVER names its folder). Skipped without it.
 
 #include "backoffice/backup.h"
 #include "backoffice/firebird.h"
 #include "common/failure.h"
 #include "tests/backoffice/backuptesthelpers.h"
+#include "tests/common/testserver.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <pwd.h>
 #include <unistd.h>
 
 namespace {
 
 using backuptest::kFrontPos;
-
-bool giveToServer(const QString& path) {
-    if (geteuid() != 0)
-        return true;
-    const passwd* account = getpwnam("firebird");
-    return account &&
-           chown(QFile::encodeName(path).constData(), account->pw_uid, account->pw_gid) == 0;
-}
 
 } // namespace
 
@@ -49,18 +40,17 @@ class BackupServerTest : public QObject {
 };
 
 void BackupServerTest::initTestCase() {
-    const QByteArray passwordFile = qgetenv("UPDATETAX_SERVER_PASSWORD_FILE");
-    if (passwordFile.isEmpty())
-        QSKIP("No Firebird server was started for this run; scripts/test.sh starts one.");
-    QFile file(QFile::decodeName(passwordFile));
-    QVERIFY2(file.open(QIODevice::ReadOnly), "the server's password file cannot be read");
-    password_ = file.readAll().trimmed();
-    address_ = qEnvironmentVariable("UPDATETAX_SERVER_ADDRESS", "localhost").toUtf8();
+    TestServer server;
+    QString why;
+    if (!server.load(&why))
+        QSKIP(qPrintable(why));
+    password_ = server.password;
+    address_ = server.address();
     QVERIFY(serverDir_.isValid() && ownDir_.isValid());
-    QVERIFY(giveToServer(serverDir_.path()));
+    QVERIFY(TestServer::giveToServer(serverDir_.path()));
     database_ =
         createFixtureDatabase(serverDir_.path(), "POS_PLMR.FDB", Schema::Varnel8, kVarnel8Rows);
-    QVERIFY(giveToServer(database_));
+    QVERIFY(TestServer::giveToServer(database_));
     QDir(ownDir_.path()).mkpath("FrontPos");
     writeFile(ownDir_.filePath("FrontPos/varnelpos.ini"), kFrontPos);
 }
