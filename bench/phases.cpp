@@ -350,11 +350,17 @@ PhaseResult barePhase(demo::BackOffice which, const CaseFolder& where) {
     const RunValues values = benchValues();
     const QString logPath = where.folder + QStringLiteral("/bound-values.log");
 
-    // The values the run binds, row by row, computed and set aside before the clock starts.
+    // The values the run binds, row by row, computed and set aside before the clock starts,
+    // on a copy of the database: rolled back, the tax statements would leave record versions
+    // behind that the timed work would then have to clean up.
     {
+        const QString copy = where.folder + QStringLiteral("/values.fdb");
+        QFile::remove(copy);
+        if (!QFile::copy(where.databaseFile, copy))
+            throw Failure(QStringLiteral("Unable to copy %1 to %2").arg(where.databaseFile, copy));
         StatementLogWriter log(logPath);
         Database database;
-        open(database, which, where);
+        database.OpenConnection({copy, generation.dbUser, generation.sqlDialect}, anyPassword);
         runTaxStatements(database, which, values);
         Selection& rows =
             database.OpenSelection(Query::Temp, generation.selection(values), Reading::Quiet);
@@ -364,7 +370,8 @@ PhaseResult barePhase(demo::BackOffice which, const CaseFolder& where) {
             log.append(encodeValues(bound));
         }
         log.close();
-        database.Disconnect(); // rolls the tax statements back
+        database.Disconnect();
+        QFile::remove(copy);
     }
 
     StatementLogReader log(logPath);
