@@ -9,6 +9,9 @@
 
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // A stored value of a selection's current row, a null told from an empty text.
@@ -34,7 +37,65 @@ QByteArray rightTrimmed(QByteArray text) {
     return text;
 }
 
+bool wordCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$';
+}
+
+// The keyword, ignoring case, as a whole word at `at`.
+bool keywordAt(const QByteArray& text, qsizetype at, const char* keyword) {
+    const qsizetype length = static_cast<qsizetype>(std::strlen(keyword));
+    if (at + length > text.size() || qstrnicmp(text.constData() + at, keyword, length) != 0)
+        return false;
+    return (at == 0 || !wordCharacter(text[at - 1])) &&
+           (at + length == text.size() || !wordCharacter(text[at + length]));
+}
+
 } // namespace
+
+QByteArray captureCondition(const QByteArray& condition) {
+    QByteArrayList terms;
+    int depth = 0;
+    char quote = 0; // ' in a string, " in a quoted name
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < condition.size(); ++i) {
+        const char c = condition[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0; // a doubled quote closes and opens again
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth < 0)
+                return condition;
+        } else if ((c == '-' || c == '/') && i + 1 < condition.size() &&
+                   condition[i + 1] == (c == '-' ? '-' : '*')) {
+            return condition;
+        } else if (depth == 0 && wordCharacter(c) && (i == 0 || !wordCharacter(condition[i - 1]))) {
+            if (keywordAt(condition, i, "OR") || keywordAt(condition, i, "BETWEEN") ||
+                keywordAt(condition, i, "CASE"))
+                return condition;
+            if (keywordAt(condition, i, "AND")) {
+                terms << condition.mid(start, i - start).trimmed();
+                start = i + 3;
+            }
+        }
+    }
+    if (quote || depth != 0 || terms.isEmpty())
+        return condition;
+    terms << condition.mid(start).trimmed();
+    const auto subquery = [](const QByteArray& term) { return term.toUpper().contains("SELECT"); };
+    if (std::is_partitioned(terms.begin(), terms.end(),
+                            [&](const QByteArray& term) { return !subquery(term); }))
+        return condition;
+    std::stable_partition(terms.begin(), terms.end(),
+                          [&](const QByteArray& term) { return !subquery(term); });
+    return terms.join(" AND ");
+}
 
 TaxMasterRow readTaxMaster(Database& database, const QByteArray& taxCode) {
     TaxMasterRow result;
@@ -65,7 +126,8 @@ PriceRateCount countPricesAtRate(Database& database, const QByteArray& selection
 }
 
 void captureTaxStatement(Database& database, const TaxStatement& statement, ChangeSet& changes) {
-    const QByteArray where = statement.text.mid(statement.text.indexOf(" WHERE ") + 7);
+    const QByteArray where =
+        captureCondition(statement.text.mid(statement.text.indexOf(" WHERE ") + 7));
     // No ORDER BY: both reads scan in the table's own record order, which an update inside
     // the transaction does not change, so the rows pair up (their keys are checked). Ordered
     // by key, the engine walked the primary index and fetched the rows in key order, a page

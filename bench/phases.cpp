@@ -19,6 +19,7 @@
 #include <QMap>
 
 #include <chrono>
+#include <cstring>
 
 #include <sys/resource.h>
 
@@ -349,11 +350,17 @@ PhaseResult barePhase(demo::BackOffice which, const CaseFolder& where) {
     const RunValues values = benchValues();
     const QString logPath = where.folder + QStringLiteral("/bound-values.log");
 
-    // The values the run binds, row by row, computed and set aside before the clock starts.
+    // The values the run binds, row by row, computed and set aside before the clock starts,
+    // on a copy of the database: rolled back, the tax statements would leave record versions
+    // behind that the timed work would then have to clean up.
     {
+        const QString copy = where.folder + QStringLiteral("/values.fdb");
+        QFile::remove(copy);
+        if (!QFile::copy(where.databaseFile, copy))
+            throw Failure(QStringLiteral("Unable to copy %1 to %2").arg(where.databaseFile, copy));
         StatementLogWriter log(logPath);
         Database database;
-        open(database, which, where);
+        database.OpenConnection({copy, generation.dbUser, generation.sqlDialect}, anyPassword);
         runTaxStatements(database, which, values);
         Selection& rows =
             database.OpenSelection(Query::Temp, generation.selection(values), Reading::Quiet);
@@ -363,7 +370,8 @@ PhaseResult barePhase(demo::BackOffice which, const CaseFolder& where) {
             log.append(encodeValues(bound));
         }
         log.close();
-        database.Disconnect(); // rolls the tax statements back
+        database.Disconnect();
+        QFile::remove(copy);
     }
 
     StatementLogReader log(logPath);
@@ -439,26 +447,39 @@ QByteArray databaseDigest(demo::BackOffice which, const CaseFolder& where) {
     };
     Database database;
     open(database, which, where);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // The sum of the rows' own hashes: the rows are read in the table's record order, since
+    // an ORDER BY walks the index and reads a page per row of a large table, and the sum does
+    // not depend on the order.
+    QByteArray digest;
     for (const QByteArrayList& table : which == demo::BackOffice::Varnel7 ? varnel7 : varnel8) {
         const QByteArrayList columns = table.mid(1);
-        // The keys come first in each list; ordering by all of them makes the digest stable.
-        const QByteArray keys = table.first() == "Mas_Stock_Price" ? "1, 2" : "1";
-        Selection& rows = database.OpenSelection(Query::Temp,
-                                                 "SELECT " + columns.join(", ") + " FROM " +
-                                                     table.first() + " ORDER BY " + keys,
-                                                 Reading::Quiet);
+        Selection& rows = database.OpenSelection(
+            Query::Temp, "SELECT " + columns.join(", ") + " FROM " + table.first(), Reading::Quiet);
+        std::uint64_t sums[4] = {};
+        std::uint64_t count = 0;
+        QByteArray row;
         for (; !rows.eof(); rows.next()) {
+            row.resize(0);
             for (const QByteArray& column : columns) {
-                hash.addData(rows.isNull(column.constData()) ? QByteArray("<null>")
-                                                             : rows.text(column.constData()));
-                hash.addData(QByteArrayView("\t", 1));
+                row += rows.isNull(column.constData()) ? QByteArray("<null>")
+                                                       : rows.text(column.constData());
+                row += '\t';
             }
-            hash.addData(QByteArrayView("\n", 1));
+            const QByteArray hash = QCryptographicHash::hash(row, QCryptographicHash::Sha256);
+            for (int part = 0; part < 4; ++part) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, hash.constData() + 8 * part, sizeof word);
+                sums[part] += word;
+            }
+            ++count;
         }
+        digest += table.first() + ' ' + QByteArray::number(qulonglong(count));
+        for (std::uint64_t sum : sums)
+            digest += ' ' + QByteArray::number(qulonglong(sum), 16);
+        digest += '\n';
     }
     database.Disconnect();
-    return hash.result().toHex();
+    return digest;
 }
 
 } // namespace bench

@@ -68,7 +68,7 @@ PhaseResult limitPhase(demo::BackOffice which, const CaseFolder& where);
 PhaseResult backupPhase(demo::BackOffice which, const CaseFolder& where);
 
 // A digest of every row and column the run writes, to show that two phases did the same
-// work.
+// work: per table the rows' count and the sum of their hashes.
 QByteArray databaseDigest(demo::BackOffice which, const CaseFolder& where);
 
 // Reads the one report in the case's reports folder: rows repriced and the file's size.
