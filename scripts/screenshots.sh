@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Retakes the README's screenshots (docs/*.png): the real program on a fresh demo back office,
-# under a virtual X display, so they can be taken again whenever the windows change.
+# under a virtual X display and a window manager, so they can be taken again whenever the windows change.
 #
 #   bash scripts/screenshots.sh
 #
@@ -46,14 +46,24 @@ done
 [ -s "$stage/display" ] || { cat "$stage/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$stage/display")"
 
+# A window manager, so that the windows are shown as the operator sees them: framed, with
+# their title bars. It ends with the display.
+openbox --sm-disable >"$stage/openbox.log" 2>&1 &
+for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" ||
+    { cat "$stage/openbox.log" >&2; exit 1; }
+
 title="Update Tax Rate and Selling Price"
 
 start_tool() {
     "$stage/updatetax" >"$stage/tool.log" 2>&1 &
     tool=$!
     main=
-    for _ in $(seq 1 100); do
-        main=$(xdotool search --onlyvisible --pid "$tool" --name "$title" 2>/dev/null |
+    for _ in $(seq 1 600); do
+        main=$(xdotool search --all --onlyvisible --pid "$tool" --name "$title" 2>/dev/null |
             head -n1 || true)
         [ -n "$main" ] && return 0
         sleep 0.1
@@ -81,7 +91,7 @@ wait_window() {
     local name=$1
     for _ in $(seq 1 300); do
         local found
-        found=$(xdotool search --onlyvisible --pid "$tool" --name "^$name\$" 2>/dev/null |
+        found=$(xdotool search --all --onlyvisible --pid "$tool" --name "^$name\$" 2>/dev/null |
             grep -vx "$main" | tail -n1 || true)
         if [ -n "$found" ]; then
             echo "$found"
@@ -96,53 +106,80 @@ wait_window() {
 
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 
-# Keys go to the focused window; with no window manager, focus is given by hand.
 keys() {
     local window=$1
     shift
-    xdotool windowfocus --sync "$window"
+    xdotool windowactivate --sync "$window"
     xdotool "$@"
 }
 
-# Lets the window paint before it is captured.
-capture() {
-    sleep 0.7
-    import -window "$1" "$repo/docs/$2"
-    echo "docs/$2"
+# The window manager's frame around a window: its ancestor that is a child of the root.
+frame() {
+    local window=$1 parent
+    for _ in $(seq 1 10); do
+        parent=$(xwininfo -tree -id "$window" | grep "Parent window id:")
+        if [ -z "$parent" ] || [[ $parent == *"(the root window)"* ]]; then
+            break
+        fi
+        window=$(awk '{print $4}' <<<"$parent")
+    done
+    echo "$window"
 }
 
-# The screen where a window stands, with the message boxes shown over it.
-capture_area() {
+# left top right bottom of a window's frame on the screen.
+box() {
+    xwininfo -id "$(frame "$1")" | awk '
+        /Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4}
+        /Width:/ {w = $2} /Height:/ {h = $2}
+        END {print x, y, x + w, y + h}'
+}
+
+# The screen over the frames of these windows (a message box over its window, say), after
+# they have painted.
+capture() {
+    local name=$1
+    shift
     sleep 0.7
-    local X Y WIDTH HEIGHT WINDOW SCREEN
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$repo/docs/$2"
-    echo "docs/$2"
+    local left=100000 top=100000 right=0 bottom=0 l t r b
+    for window in "$@"; do
+        read -r l t r b < <(box "$window")
+        ((l < left)) && left=$l
+        ((t < top)) && top=$t
+        ((r > right)) && right=$r
+        ((b > bottom)) && bottom=$b
+    done
+    import -window root -crop "$((right - left))x$((bottom - top))+$left+$top" +repage \
+        "$repo/docs/$name"
+    echo "docs/$name"
 }
 
 mkdir -p docs
 
 start_tool
-capture "$main" selection-window.png
+capture selection-window.png "$main"
 click "$main" 243 168 # "Next >>" with "Varnel 7" checked
 varnel7=$(wait_window "$title")
-capture "$varnel7" varnel7-window.png
-# One update on the demo: "Execute", Yes, any password, and the end of the run.
+capture varnel7-window.png "$varnel7"
+# One update on the demo: "Execute", Yes, any password, the review, "Apply", the end message.
 click "$varnel7" 501 340 # "Execute"
 confirm=$(wait_window Confirm)
-capture_area "$varnel7" varnel7-confirm.png
+capture varnel7-confirm.png "$varnel7" "$confirm"
 keys "$confirm" key Return # "Yes", the default button
 login=$(wait_window "Database Login")
-capture "$login" password-prompt.png
+capture password-prompt.png "$login"
 keys "$login" type demo
 keys "$login" key Return
+review=$(wait_window "Review the update")
+capture review-window.png "$review"
+eval "$(xdotool getwindowgeometry --shell "$review")"
+click "$review" $((WIDTH - 137)) $((HEIGHT - 23)) # "Apply", left of "Discard" at the foot
 completed=$(wait_window Updatetax)
-capture_area "$varnel7" varnel7-completed.png
+capture varnel7-completed.png "$varnel7" "$completed"
 keys "$completed" key Return
 stop_tool
 
 start_tool
 click "$main" 66 96   # "Varnel 8"
 click "$main" 243 168 # "Next >>"
-capture "$(wait_window "$title")" varnel8-window.png
+capture varnel8-window.png "$(wait_window "$title")"
 stop_tool

@@ -18,8 +18,9 @@ for option in "$@"; do
     packages+=(firebird3.0-server xvfb xauth clang-format)
     ;;
   --screenshots)
-    # scripts/screenshots.sh: a virtual display, clicks on the windows, PNG captures.
-    packages+=(xvfb xauth xdotool imagemagick)
+    # scripts/screenshots.sh: a virtual display, a window manager, clicks on the windows,
+    # PNG captures.
+    packages+=(xvfb xauth xdotool imagemagick openbox x11-utils)
     ;;
   *)
     echo "usage: $0 [--tests] [--screenshots]" >&2
