@@ -14,11 +14,14 @@ status=0
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 -LE server || status=$?
 
 # The same tests once more, built with the address and undefined-behaviour sanitizers.
+# Leaks are reported, but for the fixed allocations the Firebird client and the libraries
+# below it make once per process (scripts/leaks.supp).
 cmake -S .. -B ../build-sanitize -DCMAKE_BUILD_TYPE=Debug -DUPDATETAX_SANITIZE=ON \
     -DUPDATETAX_WERROR=ON >/dev/null
 cmake --build ../build-sanitize -j"$(nproc)"
-(cd ../build-sanitize && ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen \
-    ctest --output-on-failure -j2 -LE server) || status=$?
+(cd ../build-sanitize && ASAN_OPTIONS=detect_leaks=1 \
+    LSAN_OPTIONS="suppressions=$(cd .. && pwd)/scripts/leaks.supp:print_suppressions=0" \
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 -LE server) || status=$?
 
 # The server tests get a private Firebird server of their own (its own configuration,
 # port, security database and lock folder; the machine's server is left alone), stopped

@@ -3,6 +3,7 @@
 // closed terminal do to a command in each of its states.
 #include "backoffice/changeset.h"
 #include "tests/cli/toolfixture.h"
+#include "tests/common/signalledchild.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -116,6 +117,7 @@ void TestCliTerminal::interrupted() {
     if (where == QLatin1String("review"))
         arguments << "--password-file" << password;
     prepare(process, kTool, arguments);
+    withoutLeakCheckAtExit(process);
     if (where == QLatin1String("password") || where == QLatin1String("price loop"))
         terminal.attach(process);
     if (where == QLatin1String("price loop"))
@@ -180,6 +182,7 @@ void TestCliTerminal::longStatementIsCancelled() {
     prepare(process, kTool,
             {"run", "--generation", "8", "--settings", ini, "--yes", "--password-file",
              writePassword(office, "any password\n")});
+    withoutLeakCheckAtExit(process);
     process.start();
     QVERIFY(process.waitForStarted(30000));
     QVERIFY(!process.waitForFinished(3000)); // well inside the statement by now

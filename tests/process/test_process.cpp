@@ -3,6 +3,7 @@
 #include "backoffice/firebird.h"
 #include "demo/demolayout.h"
 #include "settings/settings.h"
+#include "tests/common/signalledchild.h"
 #include "tests/common/testfiles.h"
 #include "tests/fixtures/fixturedb.h"
 
@@ -91,6 +92,7 @@ class Child {
 
     void start(const QString& program, const QStringList& arguments) {
         process_.setProcessChannelMode(QProcess::SeparateChannels);
+        withoutLeakCheckAtExit(process_);
         process_.start(program, arguments);
         // Until the program is in place the child is a copy of this test, with its handlers.
         process_.waitForStarted(30000);
