@@ -16,12 +16,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
 
-#include <chrono>
 #include <cstring>
-
-#include <sys/resource.h>
 
 namespace bench {
 
@@ -165,90 +161,6 @@ QByteArray setBasedUpdate(demo::BackOffice which, const RunValues& values) {
 }
 
 } // namespace
-
-long peakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-namespace {
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto toSeconds = [](const timeval& time) {
-        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-    };
-    return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
-}
-
-// write_bytes of /proc/self/io: what the process made the kernel send to storage (the engine's
-// page writes and the report), 0 where the file is not there.
-long long diskWrittenBytes() {
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : io.readAll().split('\n')) {
-        if (line.startsWith("write_bytes:"))
-            return line.mid(12).trimmed().toLongLong();
-    }
-    return 0;
-}
-
-qint64 nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-} // namespace
-
-void PhaseClock::start() {
-    cpuAtStart_ = processCpuSeconds();
-    diskAtStart_ = diskWrittenBytes();
-    startNs_ = nowNs();
-}
-
-void PhaseClock::stop(PhaseResult& result) const {
-    result.seconds = elapsed();
-    result.cpuSeconds = processCpuSeconds() - cpuAtStart_;
-    result.diskBytes = diskWrittenBytes() - diskAtStart_;
-}
-
-double PhaseClock::elapsed() const {
-    return static_cast<double>(nowNs() - startNs_) / 1e9;
-}
-
-QByteArray resultLine(const PhaseResult& r) {
-    return QStringLiteral(
-               "seconds=%1 cpu=%2 peak_kib=%3 rows=%4 report_s=%5 report_bytes=%6 disk_bytes=%7\n")
-        .arg(r.seconds, 0, 'f', 6)
-        .arg(r.cpuSeconds, 0, 'f', 6)
-        .arg(r.peakKiB)
-        .arg(r.rows)
-        .arg(r.reportSeconds, 0, 'f', 6)
-        .arg(r.fileBytes)
-        .arg(r.diskBytes)
-        .toLatin1();
-}
-
-bool parseResultLine(const QByteArray& line, PhaseResult& result) {
-    QMap<QByteArray, QByteArray> values;
-    for (const QByteArray& field : line.trimmed().split(' ')) {
-        const QByteArrayList pair = field.split('=');
-        if (pair.size() == 2)
-            values.insert(pair[0], pair[1]);
-    }
-    if (values.size() != 7)
-        return false;
-    result.seconds = values["seconds"].toDouble();
-    result.cpuSeconds = values["cpu"].toDouble();
-    result.peakKiB = values["peak_kib"].toLong();
-    result.rows = values["rows"].toLongLong();
-    result.reportSeconds = values["report_s"].toDouble();
-    result.fileBytes = values["report_bytes"].toLongLong();
-    result.diskBytes = values["disk_bytes"].toLongLong();
-    return true;
-}
 
 CaseFolder::CaseFolder(demo::BackOffice which, const QString& root)
     : folder(root), dbFolder(root + QStringLiteral("/Db")),
