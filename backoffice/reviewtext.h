@@ -1,11 +1,24 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class ChangeSet;
+struct ChangeHeader;
 
 // The review of a change set as plain text, with the lines and wording of the review window:
 // what runs, each step's count (with the prices that went up, down or stayed), the front POS
 // labels before and after, the rows an undo leaves alone, and where the report will be. The
 // command line prints it before it asks whether to apply.
 QString reviewText(const ChangeSet& changes);
+
+// The pieces the review window shows in labels of their own.
+QString reviewHeading(const ChangeHeader& header);
+QString reviewCounts(const ChangeSet& changes);
+// Empty when the run neither wrote the labels nor was asked to.
+QString reviewLabels(const ChangeHeader& header);
+
+// Bytes of a key or a label as the operator reads them: UTF-8 where they are valid UTF-8,
+// otherwise one character per byte, so that every key shows as something and none as
+// replacement marks only. The bytes themselves are never changed.
+QString shownBytes(const QByteArray& bytes);

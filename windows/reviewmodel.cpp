@@ -1,11 +1,11 @@
 #include "windows/reviewmodel.h"
 
 #include "backoffice/changeset.h"
+#include "backoffice/reviewtext.h"
 #include "common/failure.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <charconv>
@@ -98,14 +98,6 @@ class WaitCursor {
 };
 
 } // namespace
-
-QString shownBytes(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    return text;
-}
 
 ReviewModel::ReviewModel(const ChangeSet& changes, QObject* parent)
     : QAbstractTableModel(parent), changes_(changes), first_(changes.firstOf(ChangeStep::Prices)) {

@@ -11,11 +11,6 @@
 class ChangeSet;
 struct RowChange;
 
-// Bytes of a key or a label as the operator reads them: UTF-8 where they are valid UTF-8,
-// otherwise one character per byte, so that every key shows as something and none as
-// replacement marks only. The bytes themselves are never changed.
-QString shownBytes(const QByteArray& bytes);
-
 // The repriced rows of a change set as a table: key, level (Varnel 7 price rows), and the
 // price and the tax amount before and after, as stored. Rows are read from the change set
 // when the view asks for them (the change set keeps them on disk and caches a block), so a

@@ -1,9 +1,9 @@
 #include "windows/reviewwindow.h"
 
 #include "backoffice/changeset.h"
+#include "backoffice/reviewtext.h"
 #include "windows/reviewmodel.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,93 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kArrow = QStringLiteral(" \u2192 ");
-
-QString number(std::uint64_t value) {
-    return QString::number(value);
-}
-
-QString rates(const ChangeHeader& header) {
-    return QStringLiteral("%1 % to %2 %").arg(header.oldRate).arg(header.newRate);
-}
-
-QString heading(const ChangeHeader& header) {
-    const QString what =
-        QStringLiteral("%1, tax code %2 (%3)")
-            .arg(header.generation, shownBytes(header.taxCode), shownBytes(header.taxColumn));
-    if (header.kind == QLatin1String("undo")) {
-        const QString undone = QFileInfo(header.undoneReport).fileName();
-        return (undone.isEmpty() ? QStringLiteral("Undo of a run")
-                                 : QStringLiteral("Undo of the run in %1").arg(undone)) +
-               QStringLiteral("\n") + what;
-    }
-    return what + QStringLiteral(": ") + rates(header);
-}
-
-// A step is listed when it changed something, or when the options asked for it and the
-// generation has it (Varnel 7 keeps no tax groups and sets no tax-inclusive flags).
-bool listed(const ChangeSet& changes, ChangeStep step) {
-    const StepCount count = changes.count(step);
-    if (count.affected > 0 || count.recorded > 0)
-        return true;
-    const ChangeHeader& header = changes.header;
-    if (step == ChangeStep::Prices)
-        return header.updatePrices;
-    if (header.generation == QLatin1String("Varnel 7") &&
-        (step == ChangeStep::TaxGroup || step == ChangeStep::TaxInclusive))
-        return false;
-    return header.updateTaxRate;
-}
-
-QString countLine(const ChangeSet& changes, ChangeStep step) {
-    const std::uint64_t affected = changes.count(step).affected;
-    switch (step) {
-    case ChangeStep::TaxMaster:
-        return QStringLiteral("Tax master rows: %1").arg(number(affected));
-    case ChangeStep::TaxGroup:
-        return QStringLiteral("Tax group rows: %1").arg(number(affected));
-    case ChangeStep::TaxInclusive:
-        return QStringLiteral("Tax-inclusive flags: %1").arg(number(affected));
-    case ChangeStep::TaxAmount:
-        return QStringLiteral("Tax-exclusive tax amounts: %1").arg(number(affected));
-    case ChangeStep::Prices: {
-        const PriceCount prices = changes.prices();
-        return QStringLiteral("Repriced rows: %1 (price up: %2, down: %3, unchanged: %4)")
-            .arg(number(affected), number(prices.up), number(prices.down), number(prices.same));
-    }
-    }
-    return {};
-}
-
-QString counts(const ChangeSet& changes) {
-    QStringList lines;
-    for (int i = 0; i < kChangeStepCount; ++i) {
-        const auto step = static_cast<ChangeStep>(i);
-        if (listed(changes, step))
-            lines.append(countLine(changes, step));
-    }
-    if (lines.isEmpty())
-        return QStringLiteral("Nothing was changed.");
-    return lines.join(QLatin1Char('\n'));
-}
-
-QString labels(const ChangeHeader& header) {
-    if (!header.labelsWritten && !header.updateTaxRate)
-        return {};
-    static const char* const keys[2] = {"TAXABLE AMOUNT 1", "TAX 1"};
-    const QString file = header.frontPosFile.isEmpty() ? QStringLiteral("varnelpos.ini")
-                                                       : QFileInfo(header.frontPosFile).fileName();
-    QStringList lines = {QStringLiteral("Front POS labels (%1):").arg(file)};
-    for (int i = 0; i < 2; ++i) {
-        const QString before = shownBytes(header.labelsBefore[i]);
-        const QString after = shownBytes(header.labelsAfter[i]);
-        lines.append(QStringLiteral("%1: %2").arg(
-            QLatin1String(keys[i]),
-            before == after ? before + QStringLiteral(" (unchanged)") : before + kArrow + after));
-    }
-    return lines.join(QLatin1Char('\n'));
-}
 
 QLabel* textLabel(const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -137,17 +50,17 @@ ReviewWindow::ReviewWindow(const ChangeSet& changes, QWidget* parent)
     const ChangeHeader& header = changes.header;
 
     lblHeading = textLabel(QStringLiteral("lblHeading"), this);
-    lblHeading->setText(heading(header));
+    lblHeading->setText(reviewHeading(header));
     QFont bold = lblHeading->font();
     bold.setBold(true);
     lblHeading->setFont(bold);
 
     lblCounts = textLabel(QStringLiteral("lblCounts"), this);
-    lblCounts->setText(counts(changes));
+    lblCounts->setText(reviewCounts(changes));
     lblCounts->setAccessibleName(QStringLiteral("What the update changed"));
 
     lblLabels = textLabel(QStringLiteral("lblLabels"), this);
-    lblLabels->setText(labels(header));
+    lblLabels->setText(reviewLabels(header));
     lblLabels->setVisible(!lblLabels->text().isEmpty());
 
     const int priceRows = priceModel_->rowCount();
@@ -176,8 +89,7 @@ ReviewWindow::ReviewWindow(const ChangeSet& changes, QWidget* parent)
 
     const auto skipped = changes.skippedSize();
     lblSkipped = textLabel(QStringLiteral("lblSkipped"), this);
-    lblSkipped->setText(
-        QStringLiteral("Rows changed since the run, left alone: %1").arg(number(skipped)));
+    lblSkipped->setText(QStringLiteral("Rows changed since the run, left alone: %1").arg(skipped));
     tblSkipped = new QTableView(this);
     tblSkipped->setObjectName(QStringLiteral("tblSkipped"));
     setUpTable(tblSkipped, QStringLiteral("Rows left alone"));
