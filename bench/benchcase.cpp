@@ -1,5 +1,6 @@
 #include "bench/benchcase.h"
 
+#include "bench/arguments.h"
 #include "bench/phases.h"
 #include "common/failure.h"
 #include "demo/frontpos.h"
@@ -21,14 +22,6 @@ namespace bench {
 namespace {
 
 using demo::BackOffice;
-
-const char* generationName(BackOffice which) {
-    return which == BackOffice::Varnel7 ? "Varnel 7" : "Varnel 8";
-}
-
-QString generationArgument(BackOffice which) {
-    return which == BackOffice::Varnel7 ? QStringLiteral("7") : QStringLiteral("8");
-}
 
 // Runs one phase in a child process; its messages go straight to our standard error.
 std::optional<PhaseResult> childPhase(const QStringList& arguments) {
@@ -89,10 +82,6 @@ PhaseResult summarise(const QList<PhaseResult>& results) {
     }
     summary.rows = results.first().rows;
     return summary;
-}
-
-double mebibytes(double bytes) {
-    return bytes / (1024.0 * 1024.0);
 }
 
 // One column of the table: its heading and how a case's summaries fill it ("-" when the

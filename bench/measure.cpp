@@ -17,6 +17,10 @@ long peakKiB() {
     return usage.ru_maxrss;
 }
 
+double mebibytes(double bytes) {
+    return bytes / (1024.0 * 1024.0);
+}
+
 namespace {
 double processCpuSeconds() {
     rusage usage{};

@@ -1,10 +1,10 @@
 #include "bench/phases.h"
 
+#include "backoffice/backup.h"
 #include "backoffice/database.h"
 #include "backoffice/generation.h"
 #include "backoffice/report.h"
 #include "backoffice/updaterun.h"
-#include "bench/backupcost.h"
 #include "bench/benchoperator.h"
 #include "bench/statementlog.h"
 #include "common/failure.h"
@@ -331,14 +331,22 @@ PhaseResult limitPhase(demo::BackOffice which, const CaseFolder& where) {
 }
 
 PhaseResult backupPhase(demo::BackOffice which, const CaseFolder& where) {
+    // The backup as the run takes it before its work: the embedded engine's services, the
+    // front POS file copied beside it.
+    BackupRequest request;
+    request.route = QStringLiteral("embedded");
+    request.attachedName = QFileInfo(where.databaseFile).absoluteFilePath();
+    request.databaseFile = where.databaseFile;
+    request.user = QStringLiteral("SYSDBA");
+    request.generation = generationOf(which).fileTag;
+    request.frontPosFile = QDir(where.frontPosFolder).filePath(QStringLiteral("varnelpos.ini"));
+    request.folder = where.folder + QStringLiteral("/backups");
     PhaseClock clock;
     clock.start();
-    const BackupCost cost = measureBackup(
-        where.databaseFile, QDir(where.frontPosFolder).filePath(QStringLiteral("varnelpos.ini")),
-        where.folder + QStringLiteral("/backups"), generationOf(which).fileTag);
+    const BackupResult backup = backupDatabase(request);
     PhaseResult result;
     clock.stop(result);
-    result.fileBytes = cost.backupBytes;
+    result.fileBytes = backup.bytes;
     result.peakKiB = peakKiB();
     return result;
 }

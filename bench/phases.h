@@ -74,7 +74,9 @@ QByteArray databaseDigest(demo::BackOffice which, const CaseFolder& where);
 // Reads the one report in the case's reports folder: rows repriced and the file's size.
 void readReport(const CaseFolder& where, PhaseResult& result);
 
+// The process's peak resident set so far (getrusage ru_maxrss).
 long peakKiB();
+double mebibytes(double bytes);
 
 // Wall and processor time of the work between start() and stop(); the processor time
 // counts every thread of the process, the engine's included.

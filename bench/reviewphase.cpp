@@ -1,6 +1,8 @@
 #include "bench/reviewphase.h"
 
 #include "backoffice/changeset.h"
+#include "bench/arguments.h"
+#include "bench/phases.h"
 #include "common/failure.h"
 #include "windows/reviewmodel.h"
 #include "windows/reviewwindow.h"
@@ -11,10 +13,7 @@
 #include <QProcess>
 #include <QTableView>
 
-#include <sys/resource.h>
-
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace bench {
@@ -22,12 +21,6 @@ namespace bench {
 namespace {
 
 const char* const kPhase = "review";
-
-long peakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // Money with four decimals, as a NUMERIC(15,4) column gives it back.
 QByteArray numeric(long long tenThousandths) {
@@ -178,21 +171,6 @@ Measured measure(demo::BackOffice which, int rows, const QString& folder) {
     return result;
 }
 
-std::optional<QString> argumentAfter(int argc, char* argv[], const char* name) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return QString::fromLocal8Bit(argv[i + 1]);
-    return std::nullopt;
-}
-
-double mebibytes(long long bytes) {
-    return static_cast<double>(bytes) / (1024.0 * 1024.0);
-}
-
-const char* generationName(demo::BackOffice which) {
-    return which == demo::BackOffice::Varnel7 ? "Varnel 7" : "Varnel 8";
-}
-
 } // namespace
 
 bool isReviewChild(int argc, char* argv[]) {
@@ -204,10 +182,7 @@ int reviewChildMain(int argc, char* argv[]) {
     // What is measured is the window's own work, not a display server's.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const demo::BackOffice which =
-        argumentAfter(argc, argv, "--generation").value_or(QString()) == QLatin1String("7")
-            ? demo::BackOffice::Varnel7
-            : demo::BackOffice::Varnel8;
+    const demo::BackOffice which = generationFromArguments(argc, argv);
     const int rows = argumentAfter(argc, argv, "--items").value_or(QString()).toInt();
     const QString folder = argumentAfter(argc, argv, "--case").value_or(QString());
     try {
@@ -236,12 +211,11 @@ bool reviewBenchmark(const QList<demo::BackOffice>& generations, const QList<int
             const QString folder = QDir(work).filePath(QStringLiteral("review-%1").arg(rows));
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(
-                QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--phase"), QLatin1String(kPhase), QStringLiteral("--generation"),
-                 which == demo::BackOffice::Varnel7 ? QStringLiteral("7") : QStringLiteral("8"),
-                 QStringLiteral("--items"), QString::number(rows), QStringLiteral("--case"),
-                 folder});
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--phase"), QLatin1String(kPhase),
+                         QStringLiteral("--generation"), generationArgument(which),
+                         QStringLiteral("--items"), QString::number(rows), QStringLiteral("--case"),
+                         folder});
             const bool finished = child.waitForFinished(-1) &&
                                   child.exitStatus() == QProcess::NormalExit &&
                                   child.exitCode() == 0;
@@ -263,7 +237,7 @@ bool reviewBenchmark(const QList<demo::BackOffice>& generations, const QList<int
                 rows, values["capture"].toDouble(), values["open"].toDouble(),
                 values["sort"].toDouble(), values["resort"].toDouble(), values["bottom"].toDouble(),
                 values["open_kib"].toDouble() / 1024.0, values["peak_kib"].toDouble() / 1024.0,
-                mebibytes(values["file_bytes"].toLongLong()));
+                mebibytes(values["file_bytes"].toDouble()));
             std::fflush(stdout);
         }
     }

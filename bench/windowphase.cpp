@@ -1,6 +1,7 @@
 #include "bench/windowphase.h"
 
 #include "backoffice/updaterun.h"
+#include "bench/arguments.h"
 #include "bench/benchoperator.h"
 #include "bench/phases.h"
 #include "common/failure.h"
@@ -15,7 +16,6 @@
 #include <QPushButton>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -24,13 +24,6 @@ namespace bench {
 namespace {
 
 const char* const kPhase = "window";
-
-std::optional<QString> argumentAfter(int argc, char* argv[], const char* name) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return QString::fromLocal8Bit(argv[i + 1]);
-    return std::nullopt;
-}
 
 PhaseResult windowPhase(demo::BackOffice which, const CaseFolder& where) {
     BenchOperator prompts;
@@ -84,10 +77,7 @@ int windowChildMain(int argc, char* argv[]) {
     // What is measured is the window's own work, not a display server's.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const demo::BackOffice which =
-        argumentAfter(argc, argv, "--generation").value_or(QString()) == QLatin1String("7")
-            ? demo::BackOffice::Varnel7
-            : demo::BackOffice::Varnel8;
+    const demo::BackOffice which = generationFromArguments(argc, argv);
     const CaseFolder where(which, argumentAfter(argc, argv, "--case").value_or(QString()));
     try {
         const QByteArray line = resultLine(windowPhase(which, where));
