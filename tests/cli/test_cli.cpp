@@ -134,7 +134,7 @@ void TestCli::sameAsTheWindow() {
         office->window->chkUpdSP->setChecked(prices);
         office->window->chkUpdActiveItem->setChecked(activeOnly);
     }
-    const QByteArray before = everything(byCommand);
+    const QByteArray before = byCommand.everything();
     const QString ini = saveSettings(byCommand);
     const QString password = writePassword(byCommand, "any password\n");
 
@@ -143,8 +143,8 @@ void TestCli::sameAsTheWindow() {
                                  ini, "--yes", "--password-file", password});
     QVERIFY2(ended.status == 0, statusText(ended));
 
-    QCOMPARE(everything(byCommand), everything(byWindow));
-    QVERIFY(everything(byCommand) != before);
+    QCOMPARE(byCommand.everything(), byWindow.everything());
+    QVERIFY(byCommand.everything() != before);
     QCOMPARE(byCommand.labels(), byWindow.labels());
     QCOMPARE(byCommand.labels().contains("S - 0%"), taxRate);
     const QStringList reports = reportsOf(byCommand);
@@ -172,7 +172,7 @@ void TestCli::reviewAnsweredOnStandardInput() {
     QFETCH(bool, apply);
     BackOffice byWindow(schema, shopOf(schema));
     BackOffice byCommand(schema, shopOf(schema));
-    const QByteArray before = everything(byCommand);
+    const QByteArray before = byCommand.everything();
     byCommand.window->chkReview->setChecked(true);
     const QString ini = saveSettings(byCommand);
     const QString password = writePassword(byCommand, "any password\n");
@@ -204,8 +204,8 @@ void TestCli::reviewAnsweredOnStandardInput() {
                                 asWritten(byWindow.prompts.messages(), byWindow);
     QCOMPARE(placeless(QString::fromUtf8(ended.err), byCommand).toUtf8(), expected);
     QVERIFY(expected.contains("Repriced rows: "));
-    QCOMPARE(everything(byCommand), everything(byWindow));
-    QCOMPARE(everything(byCommand) == before, !apply);
+    QCOMPARE(byCommand.everything(), byWindow.everything());
+    QCOMPARE(byCommand.everything() == before, !apply);
     QCOMPARE(byCommand.labels(), byWindow.labels());
     QCOMPARE(reportsOf(byCommand).size(), apply ? 1 : 0);
 }
@@ -299,7 +299,7 @@ void TestCli::exitStatuses() {
     QString ini = saveSettings(office);
     if (settings != QLatin1String("saved"))
         ini = QDir(office.dir.path()).filePath(settings);
-    const QByteArray before = everything(office);
+    const QByteArray before = office.everything();
     const QByteArray iniBefore = office.updateIni();
 
     QStringList arguments{"run", "--generation", generationArgument(schema), "--settings", ini};
@@ -327,7 +327,7 @@ void TestCli::exitStatuses() {
     } else {
         QCOMPARE(err, messages);
     }
-    QCOMPARE(everything(office), before);
+    QCOMPARE(office.everything(), before);
     QCOMPARE(office.labels(), BackOffice::defaultLabels);
     QCOMPARE(office.updateIni(), iniBefore);
     QVERIFY(reportsOf(office).isEmpty());
@@ -361,13 +361,13 @@ void TestCli::undoFromTheCommandLine_data() {
 void TestCli::undoFromTheCommandLine() {
     QFETCH(Schema, schema);
     BackOffice office(schema, shopOf(schema));
-    const QByteArray before = everything(office);
+    const QByteArray before = office.everything();
     const QString ini = saveSettings(office);
     const QString password = writePassword(office, "any password\n");
     const Ended run = runTool({"run", "--generation", generationArgument(schema), "--settings", ini,
                                "--yes", "--password-file", password});
     QVERIFY2(run.status == 0, statusText(run));
-    QVERIFY(everything(office) != before);
+    QVERIFY(office.everything() != before);
     const QString report = QString::fromUtf8(run.out.trimmed());
 
     const Ended undo =
@@ -375,12 +375,12 @@ void TestCli::undoFromTheCommandLine() {
     QVERIFY2(undo.status == 2, statusText(undo)); // standard input held the password: no answer
     QCOMPARE(undo.err, "Undo the run recorded in " + report.toUtf8() +
                            " ? [y/N] No (no terminal to answer at)\n");
-    QVERIFY(everything(office) != before);
+    QVERIFY(office.everything() != before);
 
     const Ended undone = runTool(
         {"undo", report, "--settings", ini, "--yes", "--password-file", password, "--no-review"});
     QVERIFY2(undone.status == 0, statusText(undone));
-    QCOMPARE(everything(office), before);
+    QCOMPARE(office.everything(), before);
     QCOMPARE(office.labels(), BackOffice::defaultLabels);
     QVERIFY2(undone.err.startsWith("Undo Completed\n"), undone.err.constData());
     QCOMPARE(undone.err.count("Undo Completed"), 1);
@@ -403,14 +403,14 @@ void TestCli::undoRefusals() {
     const QString report = QString::fromUtf8(run.out.trimmed());
 
     const QString otherIni = saveSettings(other);
-    const QByteArray before = everything(other);
+    const QByteArray before = other.everything();
     const Ended refused =
         runTool({"undo", report, "--settings", otherIni, "--yes", "--password-file", password});
     QVERIFY2(refused.status == 2, statusText(refused));
     QVERIFY2(refused.err.startsWith(report.toUtf8() + " is the report of another database"),
              refused.err.constData());
     QCOMPARE(refused.err.count('\n'), 1);
-    QCOMPARE(everything(other), before);
+    QCOMPARE(other.everything(), before);
 
     const QString notAReport = QDir(other.dir.path()).filePath(QStringLiteral("notes.csv"));
     writeFile(notAReport, "a,b\n");
@@ -420,7 +420,7 @@ void TestCli::undoRefusals() {
     QCOMPARE(wrong.err, notAReport.toUtf8() +
                             " is not a change report of this tool (its first line is not "
                             "\"updatetax change report\")\n");
-    QCOMPARE(everything(other), before);
+    QCOMPARE(other.everything(), before);
 }
 
 QTEST_MAIN(TestCli)

@@ -67,7 +67,7 @@ void TestCliServer::login() {
     office.window->edDBPath->setText(
         QStringLiteral("127.0.0.1/%1:%2").arg(QString::fromLatin1(server_.port), named));
     const QString ini = saveSettings(office);
-    const QByteArray before = everything(office);
+    const QByteArray before = office.everything();
 
     const Ended ended =
         runTool({"run", "--generation", generationArgument(schema), "--settings", ini, "--yes",
@@ -76,11 +76,11 @@ void TestCliServer::login() {
     QVERIFY2(ended.status == status, statusText(ended));
     if (status == 0) {
         QVERIFY2(ended.err.startsWith(messages), ended.err.constData());
-        QVERIFY(everything(office) != before);
+        QVERIFY(office.everything() != before);
         QVERIFY(office.labels().contains("S - 0%"));
     } else {
         QCOMPARE(ended.err, messages);
-        QCOMPARE(everything(office), before);
+        QCOMPARE(office.everything(), before);
         QCOMPARE(office.labels(), BackOffice::defaultLabels);
     }
 }

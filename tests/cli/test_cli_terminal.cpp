@@ -40,7 +40,7 @@ void TestCliTerminal::atTheTerminal() {
     BackOffice office(Schema::Varnel8, varnel8Shop);
     office.window->edNewRate->setText(QStringLiteral("6")); // equal rates: the guard asks
     const QString ini = saveSettings(office);
-    const QByteArray before = everything(office);
+    const QByteArray before = office.everything();
 
     PseudoTerminal terminal;
     QProcess process;
@@ -68,9 +68,9 @@ void TestCliTerminal::atTheTerminal() {
     QVERIFY2(err.startsWith(kConfirm + "y\n"), err.constData());
     if (status == 0) {
         QVERIFY2(err.contains("Go on anyway? [y/N] y\nUpdate Completed\n"), err.constData());
-        QVERIFY(everything(office) != before);
+        QVERIFY(office.everything() != before);
     } else {
-        QCOMPARE(everything(office), before);
+        QCOMPARE(office.everything(), before);
     }
     if (status == 2)
         QVERIFY2(err.endsWith("Go on anyway? [y/N] No\n"), err.constData());
@@ -105,7 +105,7 @@ void TestCliTerminal::interrupted() {
     BackOffice office(Schema::Varnel8, shop);
     office.window->chkReview->setChecked(where == QLatin1String("review"));
     const QString ini = saveSettings(office);
-    const QByteArray before = everything(office);
+    const QByteArray before = office.everything();
     const QString password = writePassword(office, "any password\n");
 
     PseudoTerminal terminal;
@@ -161,7 +161,7 @@ void TestCliTerminal::interrupted() {
             : "The update was interrupted by a request to end the program; nothing was changed";
     QCOMPARE(shown.count(message), 1);
     QVERIFY(terminal.echoes());
-    QCOMPARE(everything(office), before);
+    QCOMPARE(office.everything(), before);
     QCOMPARE(office.labels(), BackOffice::defaultLabels);
     QVERIFY(reportsOf(office).isEmpty());
 }
@@ -177,7 +177,7 @@ void TestCliTerminal::longStatementIsCancelled() {
         shop << varnel8Item("X" + QByteArray::number(i), "'T'", "'F'", "'T'", "'F'", "9.95");
     BackOffice office(Schema::Varnel8, shop);
     const QString ini = saveSettings(office);
-    const QByteArray before = everything(office);
+    const QByteArray before = office.everything();
     QProcess process;
     prepare(process, kTool,
             {"run", "--generation", "8", "--settings", ini, "--yes", "--password-file",
@@ -197,7 +197,7 @@ void TestCliTerminal::longStatementIsCancelled() {
     QCOMPARE(process.readAllStandardError(),
              QByteArray("The update was interrupted by a request to end the program; nothing "
                         "was changed\n"));
-    QCOMPARE(everything(office), before);
+    QCOMPARE(office.everything(), before);
     QCOMPARE(office.labels(), BackOffice::defaultLabels);
     QVERIFY(reportsOf(office).isEmpty());
 }

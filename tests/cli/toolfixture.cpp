@@ -66,23 +66,6 @@ QString generationArgument(Schema schema) {
     return schema == Schema::Varnel7 ? QStringLiteral("7") : QStringLiteral("8");
 }
 
-void bothGenerations() {
-    QTest::addColumn<Schema>("schema");
-    QTest::newRow("Varnel 7") << Schema::Varnel7;
-    QTest::newRow("Varnel 8") << Schema::Varnel8;
-}
-
-QByteArray everything(const BackOffice& office) {
-    const bool varnel7 = office.databaseFile.endsWith(QLatin1String(".gdb"));
-    const QByteArrayList tables = varnel7
-                                      ? QByteArrayList{"Mas_Tax", "Mas_Stock", "Mas_Stock_Price"}
-                                      : QByteArrayList{"Mas_Tax", "Mas_Tax_Group", "Mas_Stock"};
-    QByteArray text;
-    for (const QByteArray& table : tables)
-        text += table + ":\n" + rowsText(office.query("SELECT * FROM " + table + " ORDER BY 1, 2"));
-    return text;
-}
-
 QString saveSettings(BackOffice& office) {
     office.window->btnSave->click();
     return QDir(office.appFolder).filePath(QStringLiteral("Update.ini"));

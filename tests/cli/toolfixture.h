@@ -23,10 +23,7 @@ QByteArray varnel8Item(const QByteArray& id, const QByteArray& tax1, const QByte
                        const QByteArray& active, const QByteArray& inclusive,
                        const QByteArray& price);
 QString generationArgument(Schema schema); // "7" or "8"
-void bothGenerations();                    // a _data() column "schema" with both
 
-// Every row of every table a run touches.
-QByteArray everything(const BackOffice& office);
 // The window's inputs stored in its Update.ini, where the command line reads them.
 QString saveSettings(BackOffice& office);
 QString writePassword(const BackOffice& office, const QByteArray& contents);

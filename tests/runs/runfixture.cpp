@@ -17,7 +17,7 @@ const QByteArray BackOffice::defaultLabels = "[GENERAL]\r\nSHOPNAME=Demo Mart\r\
                                              "[TAX]\r\nTAXABLE AMOUNT 1=S - 6%\r\n"
                                              "TAX 1=Tax - 6%\r\n\r\n[PRINTER]\r\nPORT=COM1\r\n";
 
-BackOffice::BackOffice(Schema schema, const QList<QByteArray>& rows) {
+BackOffice::BackOffice(Schema schema, const QList<QByteArray>& rows) : schema(schema) {
     QDir root(dir.path());
     root.mkpath("tool");
     root.mkpath("frontpos");
@@ -76,4 +76,20 @@ QByteArray rowsText(const QList<QByteArrayList>& rows) {
     for (const QByteArrayList& row : rows)
         text += row.join(" | ") + '\n';
     return text;
+}
+
+QByteArray BackOffice::everything() const {
+    const QByteArrayList tables = schema == Schema::Varnel7
+                                      ? QByteArrayList{"Mas_Tax", "Mas_Stock", "Mas_Stock_Price"}
+                                      : QByteArrayList{"Mas_Tax", "Mas_Tax_Group", "Mas_Stock"};
+    QByteArray text;
+    for (const QByteArray& table : tables)
+        text += table + ":\n" + rowsText(query("SELECT * FROM " + table + " ORDER BY 1, 2"));
+    return text;
+}
+
+void bothGenerations() {
+    QTest::addColumn<Schema>("schema");
+    QTest::newRow("Varnel 7") << Schema::Varnel7;
+    QTest::newRow("Varnel 8") << Schema::Varnel8;
 }

@@ -25,9 +25,12 @@ class BackOffice {
     // Every row of a selection, as committed in the database (a null reads "<null>").
     QList<QByteArrayList> query(const QByteArray& selection) const;
     QByteArray labels() const; // varnelpos.ini as it stands
+    // Every row of every table a run writes, as one text (see rowsText).
+    QByteArray everything() const;
     QByteArray updateIni() const;
     void writeLabels(const QByteArray& contents) const;
 
+    Schema schema;
     QTemporaryDir dir;
     QString appFolder;
     QString frontPosFolder;
@@ -40,3 +43,6 @@ class BackOffice {
 // A whole selection's rows as one text, row per line, fields separated by " | ", so that a
 // failing comparison shows the difference plainly.
 QByteArray rowsText(const QList<QByteArrayList>& rows);
+
+// A _data() column "schema" with a row for each generation.
+void bothGenerations();

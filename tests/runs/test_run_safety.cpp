@@ -183,12 +183,6 @@ class TestRunSafety : public QObject {
 };
 
 namespace {
-void bothGenerations() {
-    QTest::addColumn<Schema>("schema");
-    QTest::newRow("Varnel 7") << Schema::Varnel7;
-    QTest::newRow("Varnel 8") << Schema::Varnel8;
-}
-
 const QList<QByteArray>& shopOf(Schema schema) {
     return schema == Schema::Varnel7 ? varnel7Shop : varnel8Shop;
 }

@@ -50,16 +50,6 @@ const QList<QByteArray> varnel8Shop = {
     item("x'436166e9'", "'T'", "4.44", "NULL"),
 };
 
-QByteArray everything(const BackOffice& office, Schema schema) {
-    const QByteArrayList tables = schema == Schema::Varnel7
-                                      ? QByteArrayList{"Mas_Tax", "Mas_Stock", "Mas_Stock_Price"}
-                                      : QByteArrayList{"Mas_Tax", "Mas_Tax_Group", "Mas_Stock"};
-    QByteArray text;
-    for (const QByteArray& table : tables)
-        text += table + ":\n" + rowsText(office.query("SELECT * FROM " + table + " ORDER BY 1, 2"));
-    return text;
-}
-
 QString onlyReport(const BackOffice& office) {
     const QDir reports(QDir(office.appFolder).filePath("reports"));
     const QStringList names = reports.entryList(QDir::Files, QDir::Time);
@@ -71,12 +61,6 @@ void undo(BackOffice& office, const QString& report) {
     office.prompts.answerConfirm(true);
     office.prompts.answerPassword(QStringLiteral("any"));
     office.window->btnUndo->click();
-}
-
-void bothGenerations() {
-    QTest::addColumn<Schema>("schema");
-    QTest::newRow("Varnel 7") << Schema::Varnel7;
-    QTest::newRow("Varnel 8") << Schema::Varnel8;
 }
 
 const QList<QByteArray>& shopOf(Schema schema) {
@@ -98,9 +82,9 @@ class TestUndo : public QObject {
 void TestUndo::undoGivesEverythingBack() {
     QFETCH(Schema, schema);
     BackOffice office(schema, shopOf(schema));
-    const QByteArray before = everything(office, schema);
+    const QByteArray before = office.everything();
     office.execute();
-    const QByteArray afterRun = everything(office, schema);
+    const QByteArray afterRun = office.everything();
     const QByteArray labelsAfterRun = office.labels();
     QVERIFY(afterRun != before);
     const QString runReport = onlyReport(office);
@@ -119,7 +103,7 @@ void TestUndo::undoGivesEverythingBack() {
     undo(office, runReport);
     QVERIFY2(office.prompts.headlines() == QStringList{"info: Undo Completed"},
              qPrintable(office.prompts.messages().join('\n')));
-    QCOMPARE(everything(office, schema), before);
+    QCOMPARE(office.everything(), before);
     QCOMPARE(office.labels(), BackOffice::defaultLabels);
 
     // Undoing the undo gives the run's result again.
@@ -129,13 +113,13 @@ void TestUndo::undoGivesEverythingBack() {
     office.prompts.clear();
     undo(office, undoReport);
     QCOMPARE(office.prompts.headlines(), QStringList{"info: Undo Completed"});
-    QCOMPARE(everything(office, schema), afterRun);
+    QCOMPARE(office.everything(), afterRun);
     QCOMPARE(office.labels(), labelsAfterRun);
 }
 
 void TestUndo::rowsChangedSinceAreLeftAlone() {
     BackOffice office(Schema::Varnel7, varnel7Shop);
-    const QByteArray before = everything(office, Schema::Varnel7);
+    const QByteArray before = office.everything();
     office.execute();
     const QString report = onlyReport(office);
 
@@ -180,14 +164,14 @@ void TestUndo::reportOfAnotherDatabase() {
 
     // A second shop with the same schema and rows, but another database.
     BackOffice other(Schema::Varnel8, varnel8Shop);
-    const QByteArray before = everything(other, Schema::Varnel8);
+    const QByteArray before = other.everything();
     other.prompts.clear();
     undo(other, report);
     const QStringList messages = other.prompts.messages();
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages.first().startsWith("info: " + report + " is the report of another database"),
              qPrintable(messages.first()));
-    QCOMPARE(everything(other, Schema::Varnel8), before);
+    QCOMPARE(other.everything(), before);
     QCOMPARE(other.labels(), BackOffice::defaultLabels);
 }
 
@@ -199,22 +183,22 @@ void TestUndo::undoPutsBackExactDoubles() {
                       {"INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 'Standard 6%', 6, 'GST @ 6%')",
                        "INSERT INTO Mas_Tax_Group VALUES ('SR', 'Standard rated', 6)",
                        item("'R0001'", "'T'", "1.06e0 * 10", "1.06e0 * 5")});
-    const QByteArray before = everything(office, Schema::Varnel8);
+    const QByteArray before = office.everything();
     QVERIFY(before.contains("10.600000000000001"));
     office.execute();
-    const QByteArray afterRun = everything(office, Schema::Varnel8);
+    const QByteArray afterRun = office.everything();
 
     office.prompts.clear();
     undo(office, onlyReport(office));
     QCOMPARE(office.prompts.headlines(), QStringList{"info: Undo Completed"});
-    QCOMPARE(everything(office, Schema::Varnel8), before);
+    QCOMPARE(office.everything(), before);
 
     office.prompts.clear();
     undo(office, onlyReport(office));
     const QString message = office.prompts.messages().value(0);
     QVERIFY2(message.startsWith("info: Undo Completed") && !message.contains("Left alone"),
              qPrintable(message));
-    QCOMPARE(everything(office, Schema::Varnel8), afterRun);
+    QCOMPARE(office.everything(), afterRun);
 }
 
 QTEST_MAIN(TestUndo)
