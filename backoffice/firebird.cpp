@@ -349,12 +349,4 @@ void createDatabase(const QByteArray& path) {
     Attachment(created, Route::Embedded).detach();
 }
 
-Error statusError(IStatus* status) {
-    try {
-        throwStatus(status);
-    } catch (const Error& error) {
-        return error;
-    }
-}
-
 } // namespace fb

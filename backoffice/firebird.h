@@ -326,7 +326,4 @@ Attachment attachRemote(const QByteArray& connectionString, const Login& login);
 // embedded engine and detached.
 void createDatabase(const QByteArray& path);
 
-// The failure a call outside these classes reported in its status (the service manager's).
-Error statusError(Firebird::IStatus* status);
-
 } // namespace fb

@@ -1,5 +1,7 @@
 #include "backoffice/firebirdservice.h"
 
+#include "backoffice/firebirdstatus.h"
+
 #include <cstring>
 #include <utility>
 
@@ -7,24 +9,6 @@ using namespace Firebird;
 
 namespace fb {
 namespace {
-
-IMaster* master() {
-    static IMaster* const instance = fb_get_master_interface();
-    return instance;
-}
-
-class Status : public BaseStatusWrapper<Status> {
-  public:
-    Status() : BaseStatusWrapper(master()->getStatus()) {}
-    ~Status() { dispose(); }
-    Status(const Status&) = delete;
-    Status& operator=(const Status&) = delete;
-
-    static void checkException(Status* wrapper) {
-        if (wrapper->dirty && (wrapper->getState() & IStatus::STATE_ERRORS))
-            throw statusError(wrapper->status);
-    }
-};
 
 class Builder {
   public:
