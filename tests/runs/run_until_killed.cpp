@@ -5,6 +5,7 @@
 #include "backoffice/generation.h"
 #include "backoffice/updaterun.h"
 #include "settings/settings.h"
+#include "tests/common/noprogress.h"
 #include "tests/common/scriptedprompts.h"
 
 #include <QCoreApplication>
@@ -34,12 +35,7 @@ int main(int argc, char* argv[]) {
         return 3;
     prompts.answerPassword(QStringLiteral("any"));
 
-    struct : RunProgress {
-        void setPosition(int) override {}
-        void setMaximum(int) override {}
-        void advance() override {}
-        void finish() override {}
-    } progress;
+    NoProgress progress;
     Database database;
     UpdateRun run(generation, database, prompts, progress);
     run.onStop = [](const char* stop) {

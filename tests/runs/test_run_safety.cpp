@@ -6,6 +6,7 @@
 #include "backoffice/pendinglabels.h"
 #include "backoffice/report.h"
 #include "backoffice/updaterun.h"
+#include "tests/common/noprogress.h"
 #include "tests/runs/runfixture.h"
 #include "tests/settings/filehelpers.h"
 
@@ -392,12 +393,7 @@ void TestRunSafety::failedRestoreIsTold() {
     std::optional<RunRequest> request = office.window->prepareRun();
     QVERIFY(request);
     office.prompts.answerPassword(QStringLiteral("any"));
-    struct : RunProgress {
-        void setPosition(int) override {}
-        void setMaximum(int) override {}
-        void advance() override {}
-        void finish() override {}
-    } progress;
+    NoProgress progress;
     UpdateRun run(varnel7Generation(), office.window->database(), office.prompts, progress);
     std::optional<FileSizeLimit> limit;
     run.onStop = [&](const char* stop) {
