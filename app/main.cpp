@@ -1,8 +1,9 @@
-#include "app/frmMain.h"
 #include "app/startup.h"
-#include "backoffice/database.h"
-#include "backoffice/pendinglabels.h"
 #include "cli/commands.h"
+#include "database/database.h"
+#include "frontpos/pendinglabels.h"
+#include "runs/recovery.h"
+#include "windows/frmMain.h"
 #include "windows/prompts.h"
 
 #include <QApplication>

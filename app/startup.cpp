@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
-#include "backoffice/attachmentcontrol.h"
 #include "common/interrupt.h"
+#include "database/attachmentcontrol.h"
 #include "settings/settingsfolder.h"
 #include "windows/prompts.h"
 

@@ -1,13 +1,13 @@
 #include "bench/phases.h"
 
-#include "backoffice/backup.h"
-#include "backoffice/database.h"
-#include "backoffice/generation.h"
-#include "backoffice/report.h"
-#include "backoffice/updaterun.h"
+#include "backup/backup.h"
 #include "bench/benchoperator.h"
 #include "bench/statementlog.h"
+#include "changes/report.h"
 #include "common/failure.h"
+#include "database/database.h"
+#include "generations/generation.h"
+#include "runs/updaterun.h"
 #include "settings/validation.h"
 
 #include <QCoreApplication>

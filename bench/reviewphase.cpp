@@ -1,8 +1,8 @@
 #include "bench/reviewphase.h"
 
-#include "backoffice/changeset.h"
 #include "bench/arguments.h"
 #include "bench/phases.h"
+#include "changes/changeset.h"
 #include "common/failure.h"
 #include "windows/reviewmodel.h"
 #include "windows/reviewwindow.h"

@@ -1,10 +1,10 @@
 #include "bench/windowphase.h"
 
-#include "backoffice/updaterun.h"
 #include "bench/arguments.h"
 #include "bench/benchoperator.h"
 #include "bench/phases.h"
 #include "common/failure.h"
+#include "runs/updaterun.h"
 #include "windows/frmVarnel7.h"
 #include "windows/frmVarnel8.h"
 

@@ -1,6 +1,6 @@
 #include "cli/terminalprompts.h"
 
-#include "backoffice/reviewtext.h"
+#include "changes/reviewtext.h"
 #include "common/interrupt.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "backoffice/updaterun.h"
 #include "cli/terminal.h"
-#include "common/prompts.h"
+#include "runs/prompts.h"
+#include "runs/updaterun.h"
 
 #include <QElapsedTimer>
 #include <QString>

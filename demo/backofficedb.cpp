@@ -1,7 +1,7 @@
 #include "demo/backofficedb.h"
 
-#include "backoffice/database.h"
 #include "common/failure.h"
+#include "database/database.h"
 #include "demo/catalogue.h"
 #include "pricing/numbertext.h"
 #include "schema/schemascript.h"

@@ -1,9 +1,9 @@
 #include "demo/demolayout.h"
 
-#include "backoffice/generation.h"
 #include "common/failure.h"
 #include "demo/backofficedb.h"
 #include "demo/frontpos.h"
+#include "generations/generation.h"
 #include "settings/settings.h"
 
 #include <QCoreApplication>

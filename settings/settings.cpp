@@ -1,6 +1,6 @@
 #include "settings/settings.h"
 
-#include "settings/profilefile.h"
+#include "common/profilefile.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "common/dblocation.h"
 #include "common/files.h"
-#include "common/prompts.h"
 #include "common/text.h"
+#include "runs/prompts.h"
 
 #include <QFileInfo>
 

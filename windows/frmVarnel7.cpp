@@ -1,6 +1,6 @@
 #include "windows/frmVarnel7.h"
 
-#include "backoffice/generation.h"
+#include "generations/generation.h"
 
 namespace {
 WindowLook varnel7Look() {

@@ -1,6 +1,6 @@
 #include "windows/frmVarnel8.h"
 
-#include "backoffice/generation.h"
+#include "generations/generation.h"
 
 namespace {
 WindowLook varnel8Look() {

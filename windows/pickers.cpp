@@ -1,8 +1,8 @@
 #include "windows/pickers.h"
 
 #include "common/dblocation.h"
-#include "common/prompts.h"
 #include "common/text.h"
+#include "runs/prompts.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "windows/reviewmodel.h"
 
-#include "backoffice/changeset.h"
-#include "backoffice/reviewtext.h"
+#include "changes/changeset.h"
+#include "changes/reviewtext.h"
 #include "common/failure.h"
 
 #include <QCursor>

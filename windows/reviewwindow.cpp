@@ -1,7 +1,7 @@
 #include "windows/reviewwindow.h"
 
-#include "backoffice/changeset.h"
-#include "backoffice/reviewtext.h"
+#include "changes/changeset.h"
+#include "changes/reviewtext.h"
 #include "windows/reviewmodel.h"
 
 #include <QHBoxLayout>

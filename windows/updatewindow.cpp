@@ -1,11 +1,11 @@
 #include "windows/updatewindow.h"
 
-#include "backoffice/generation.h"
-#include "backoffice/undorun.h"
 #include "common/failure.h"
 #include "common/interrupt.h"
-#include "common/prompts.h"
 #include "common/text.h"
+#include "generations/generation.h"
+#include "runs/prompts.h"
+#include "runs/undorun.h"
 #include "settings/settings.h"
 #include "windows/pickers.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backoffice/database.h"
-#include "backoffice/updaterun.h"
+#include "database/database.h"
+#include "runs/updaterun.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

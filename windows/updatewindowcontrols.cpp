@@ -2,7 +2,7 @@
 // is connected to. What they do is in updatewindow.cpp.
 #include "windows/updatewindow.h"
 
-#include "backoffice/generation.h"
+#include "generations/generation.h"
 #include "windows/keyboard.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 // terminal, on real databases laid out as an operator has them. It must do what the window
 // does: the same rows, the same labels and report, the same messages on standard error, each
 // once and in order; and tell scripts how it ended by its exit status.
-#include "backoffice/changeset.h"
-#include "backoffice/report.h"
-#include "backoffice/reviewtext.h"
+#include "changes/changeset.h"
+#include "changes/report.h"
+#include "changes/reviewtext.h"
 #include "tests/cli/toolfixture.h"
 #include "tests/common/testfiles.h"
 #include "windows/reviewwindow.h"

@@ -1,7 +1,7 @@
 // The command line at a terminal of its own (a pseudo-terminal the test types into): the
 // questions answered there, the password read without echo, and what Ctrl-C, SIGTERM or a
 // closed terminal do to a command in each of its states.
-#include "backoffice/changeset.h"
+#include "changes/changeset.h"
 #include "tests/cli/toolfixture.h"
 #include "tests/common/signalledchild.h"
 

@@ -1,7 +1,7 @@
 #include "tests/cli/toolfixture.h"
 
-#include "backoffice/changeset.h"
-#include "backoffice/report.h"
+#include "changes/changeset.h"
+#include "changes/report.h"
 #include "tests/common/testfiles.h"
 
 #include <QDir>

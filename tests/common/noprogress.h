@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backoffice/updaterun.h"
+#include "runs/updaterun.h"
 
 // A run driven with no window and no terminal: its progress goes nowhere.
 struct NoProgress : RunProgress {

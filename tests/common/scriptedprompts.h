@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/prompts.h"
+#include "runs/prompts.h"
 
 #include <QList>
 #include <QString>

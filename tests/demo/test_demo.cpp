@@ -1,12 +1,12 @@
 // The demo back office: the generator lays out both back offices with a shop's catalogue,
 // points Update.ini at them only when there is none, replaces a demo only when told, and the
 // tool runs on what it made.
-#include "app/frmMain.h"
+#include "common/profilefile.h"
 #include "demo/demolayout.h"
-#include "settings/profilefile.h"
 #include "tests/common/scriptedprompts.h"
 #include "tests/common/testfiles.h"
 #include "tests/fixtures/fixturedb.h"
+#include "windows/frmMain.h"
 #include "windows/updatewindow.h"
 
 #include <QDir>

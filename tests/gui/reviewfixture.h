@@ -2,7 +2,7 @@
 
 // Change sets as a run leaves them for the review, built from plain values: the review
 // window needs no database.
-#include "backoffice/changeset.h"
+#include "changes/changeset.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 // The selection window and the two update windows as the operator meets them.
-#include "app/frmMain.h"
-#include "backoffice/generation.h"
 #include "common/text.h"
+#include "generations/generation.h"
 #include "tests/common/scriptedprompts.h"
 #include "tests/common/testfiles.h"
+#include "windows/frmMain.h"
 #include "windows/frmVarnel7.h"
 #include "windows/frmVarnel8.h"
 #include "windows/prompts.h"

@@ -1,7 +1,7 @@
 // The tool as a whole, in a process of its own: ended by SIGINT and SIGTERM in each of its
 // states, and closing on a database whose damaged page makes the engine hang on detach.
-#include "backoffice/firebird.h"
 #include "demo/demolayout.h"
+#include "firebird/firebird.h"
 #include "settings/settings.h"
 #include "tests/common/signalledchild.h"
 #include "tests/common/testfiles.h"

@@ -13,9 +13,9 @@
 //     box    then opens a message box and waits for it to be closed
 //     close  then presses "Close" in the update window and "Close" in the selection window
 //     --login-prompt  the password is asked in the tool's own login prompt, left open
-#include "app/frmMain.h"
 #include "app/startup.h"
 #include "tests/common/scriptedprompts.h"
+#include "windows/frmMain.h"
 #include "windows/prompts.h"
 #include "windows/updatewindow.h"
 

@@ -1,9 +1,9 @@
 // A run that dies where a crash or a power cut would hurt most: after the front POS labels
 // were rewritten and before the commit. Arguments: the tool's folder (Update.ini, whose
 // section gives the input) and the generation, 7 or 8.
-#include "backoffice/database.h"
-#include "backoffice/generation.h"
-#include "backoffice/updaterun.h"
+#include "database/database.h"
+#include "generations/generation.h"
+#include "runs/updaterun.h"
 #include "settings/settings.h"
 #include "tests/common/noprogress.h"
 #include "tests/common/scriptedprompts.h"

@@ -1,11 +1,12 @@
 // The run's safety on tax day, both generations, through the window on real databases: the
 // guards against a repeated or mistyped change, the review before saving, and the front POS
 // labels kept in step with the database whatever happens to the run or the process.
-#include "backoffice/changeset.h"
-#include "backoffice/generation.h"
-#include "backoffice/pendinglabels.h"
-#include "backoffice/report.h"
-#include "backoffice/updaterun.h"
+#include "changes/changeset.h"
+#include "changes/report.h"
+#include "frontpos/pendinglabels.h"
+#include "generations/generation.h"
+#include "runs/recovery.h"
+#include "runs/updaterun.h"
 #include "tests/common/noprogress.h"
 #include "tests/runs/runfixture.h"
 #include "tests/settings/filehelpers.h"

@@ -1,7 +1,7 @@
 // Undoing a run from its change report, through the window, on real databases: every row and
 // the labels back byte for byte; rows changed since left alone and listed; an undo undone;
 // a report of another database refused.
-#include "backoffice/report.h"
+#include "changes/report.h"
 #include "tests/runs/runfixture.h"
 
 #include <QCheckBox>

@@ -1,0 +1,245 @@
+#include "changes/report.h"
+
+#include "common/csv.h"
+#include "common/failure.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <functional>
+
+namespace {
+
+const QByteArray kTitle = "updatetax change report";
+const QByteArray kColumnsHeader[] = {"Step",  "Table",  "Key column", "Key",  "Level column",
+                                     "Level", "Column", "Before",     "After"};
+
+QByteArray yesNo(bool value) {
+    return value ? "yes" : "no";
+}
+
+// Keeps the file name to characters every file system takes.
+QString safePart(const QByteArray& text) {
+    QString out;
+    for (char c : text) {
+        const bool plain =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+        out += plain ? QChar::fromLatin1(c) : QChar('_');
+    }
+    return out.isEmpty() ? QStringLiteral("_") : out;
+}
+
+// One header line: a name and its values.
+QByteArray line(const QByteArray& name, const QByteArrayList& values) {
+    QByteArrayList fields{csv::field(name)};
+    for (const QByteArray& value : values)
+        fields << csv::field(value, true);
+    return csv::record(fields);
+}
+
+QByteArray headerBlock(const ChangeSet& changes) {
+    const ChangeHeader& h = changes.header;
+    QByteArray out = csv::record({kTitle});
+    out += line("Kind", {h.kind.toUtf8()});
+    out += line("When", {h.when.toString(Qt::ISODate).toUtf8()});
+    out += line("Generation", {h.generation.toUtf8()});
+    out += line("Database as typed", {h.databaseTyped.toUtf8()});
+    out += line("Database as opened", {h.databaseOpened.toUtf8()});
+    out += line("Connection", {h.route.toUtf8()});
+    out += line("Database fingerprint", {h.fingerprint.toUtf8()});
+    out += line("Tax code", {h.taxCode});
+    out += line("Tax column", {h.taxColumn});
+    out += line("Old rate %", {QByteArray::number(h.oldRate)});
+    out += line("New rate %", {QByteArray::number(h.newRate)});
+    out += line("Update Tax Rate", {yesNo(h.updateTaxRate)});
+    out += line("Remove old tax from selling price", {yesNo(h.updatePrices)});
+    out += line("Only active items", {yesNo(h.activeOnly)});
+    out += line("Operator", {h.user.toUtf8()});
+    out += line("Front POS file", {h.frontPosFile.toUtf8()});
+    out += line("Labels written", {yesNo(h.labelsWritten)});
+    out += line("Label TAXABLE AMOUNT 1", {h.labelsBefore[0], h.labelsAfter[0]});
+    out += line("Label TAX 1", {h.labelsBefore[1], h.labelsAfter[1]});
+    if (!h.undoneReport.isEmpty())
+        out += line("Undoes", {h.undoneReport.toUtf8()});
+    for (int i = 0; i < kChangeStepCount; ++i) {
+        const auto step = static_cast<ChangeStep>(i);
+        const StepCount count = changes.count(step);
+        out += line("Rows", {stepName(step).toUtf8(), QByteArray::number(count.affected),
+                             QByteArray::number(count.recorded)});
+    }
+    const PriceCount prices = changes.prices();
+    out += line("Prices",
+                {"up " + QByteArray::number(prices.up), "down " + QByteArray::number(prices.down),
+                 "unchanged " + QByteArray::number(prices.same)});
+    out += csv::record({});
+    QByteArrayList columns;
+    for (const QByteArray& name : kColumnsHeader)
+        columns << name;
+    out += csv::record(columns);
+    return out;
+}
+
+bool yes(const QByteArray& text) {
+    return text == "yes";
+}
+
+} // namespace
+
+QString reportFileName(const ChangeHeader& header, const QString& generationTag) {
+    QString name = header.when.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QLatin1Char('_') +
+                   generationTag + QLatin1Char('_') + safePart(header.taxCode) +
+                   QStringLiteral("_%1-to-%2").arg(header.oldRate).arg(header.newRate);
+    if (header.kind == QLatin1String("undo"))
+        name += QStringLiteral("_undo");
+    return name + QStringLiteral(".csv");
+}
+
+QString reportPathIn(const QString& folder, const ChangeHeader& header,
+                     const QString& generationTag) {
+    const QString name = reportFileName(header, generationTag);
+    QString path = QDir(folder).filePath(name);
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral(".partial"));
+         ++n)
+        path = QDir(folder).filePath(name.chopped(4) + QStringLiteral("_%1.csv").arg(n));
+    return path;
+}
+
+PendingReport::PendingReport(const ChangeSet& changes, const QString& finalPath)
+    : finalPath_(finalPath), pendingPath_(finalPath + QStringLiteral(".partial")) {
+    const auto refuse = [this](const QString& why) {
+        QFile::remove(pendingPath_);
+        throw Failure(QStringLiteral("The change report could not be written to %1: %2")
+                          .arg(finalPath_, why));
+    };
+    if (!QDir().mkpath(QFileInfo(finalPath_).absolutePath()))
+        refuse(QStringLiteral("the folder could not be created"));
+    if (QFileInfo::exists(finalPath_))
+        refuse(QStringLiteral("a report of that name exists"));
+    QFile file(pendingPath_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        refuse(file.errorString());
+    const QByteArray header = headerBlock(changes);
+    if (file.write(header) != header.size())
+        refuse(file.errorString());
+    QIODevice& rows = changes.rowsFile();
+    if (!rows.seek(0))
+        refuse(QStringLiteral("the captured rows could not be read"));
+    qint64 left = changes.rowsBytes();
+    QByteArray buffer;
+    while (left > 0) {
+        buffer = rows.read(std::min<qint64>(left, 1 << 20));
+        if (buffer.isEmpty())
+            refuse(QStringLiteral("the captured rows could not be read"));
+        if (file.write(buffer) != buffer.size())
+            refuse(file.errorString());
+        left -= buffer.size();
+    }
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        refuse(file.errorString());
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        refuse(file.errorString());
+}
+
+PendingReport::~PendingReport() {
+    if (!moved_)
+        QFile::remove(pendingPath_);
+}
+
+void PendingReport::moveIntoPlace() {
+    if (!QFile::rename(pendingPath_, finalPath_))
+        throw Failure(QStringLiteral("The change report could not be moved into place: %1")
+                          .arg(pendingPath_));
+    moved_ = true;
+}
+
+ReportReader::ReportReader(const QString& path) : file_(path) {
+    const auto notAReport = [&path](const QString& why) {
+        return Failure(
+            QStringLiteral("%1 is not a change report of this tool (%2)").arg(path, why));
+    };
+    if (!file_.open(QIODevice::ReadOnly))
+        throw notAReport(file_.errorString());
+    QList<csv::Field> fields;
+    if (!csv::readRecord(file_, fields) || fields.isEmpty() || fields[0].bytes != kTitle)
+        throw notAReport(
+            QStringLiteral("its first line is not \"%1\"").arg(QString::fromUtf8(kTitle)));
+    ChangeHeader& h = header_;
+    const std::pair<const char*, std::function<void(const QList<csv::Field>&)>> readers[] = {
+        {"Kind", [&](const auto& f) { h.kind = QString::fromUtf8(f[1].bytes); }},
+        {"When",
+         [&](const auto& f) {
+             h.when = QDateTime::fromString(QString::fromUtf8(f[1].bytes), Qt::ISODate);
+         }},
+        {"Generation", [&](const auto& f) { h.generation = QString::fromUtf8(f[1].bytes); }},
+        {"Database as typed",
+         [&](const auto& f) { h.databaseTyped = QString::fromUtf8(f[1].bytes); }},
+        {"Database as opened",
+         [&](const auto& f) { h.databaseOpened = QString::fromUtf8(f[1].bytes); }},
+        {"Connection", [&](const auto& f) { h.route = QString::fromUtf8(f[1].bytes); }},
+        {"Database fingerprint",
+         [&](const auto& f) { h.fingerprint = QString::fromUtf8(f[1].bytes); }},
+        {"Tax code", [&](const auto& f) { h.taxCode = f[1].bytes; }},
+        {"Tax column", [&](const auto& f) { h.taxColumn = f[1].bytes; }},
+        {"Old rate %", [&](const auto& f) { h.oldRate = f[1].bytes.toInt(); }},
+        {"New rate %", [&](const auto& f) { h.newRate = f[1].bytes.toInt(); }},
+        {"Update Tax Rate", [&](const auto& f) { h.updateTaxRate = yes(f[1].bytes); }},
+        {"Remove old tax from selling price",
+         [&](const auto& f) { h.updatePrices = yes(f[1].bytes); }},
+        {"Only active items", [&](const auto& f) { h.activeOnly = yes(f[1].bytes); }},
+        {"Operator", [&](const auto& f) { h.user = QString::fromUtf8(f[1].bytes); }},
+        {"Front POS file", [&](const auto& f) { h.frontPosFile = QString::fromUtf8(f[1].bytes); }},
+        {"Labels written", [&](const auto& f) { h.labelsWritten = yes(f[1].bytes); }},
+        {"Label TAXABLE AMOUNT 1",
+         [&](const auto& f) {
+             h.labelsBefore[0] = f[1].bytes;
+             h.labelsAfter[0] = f.value(2).bytes;
+         }},
+        {"Label TAX 1",
+         [&](const auto& f) {
+             h.labelsBefore[1] = f[1].bytes;
+             h.labelsAfter[1] = f.value(2).bytes;
+         }},
+        {"Undoes", [&](const auto& f) { h.undoneReport = QString::fromUtf8(f[1].bytes); }},
+        {"Rows",
+         [&](const auto& f) {
+             ChangeStep step;
+             if (f.size() >= 4 && stepFromName(f[1].bytes, step)) {
+                 counts_[static_cast<int>(step)].affected = f[2].bytes.toULongLong();
+                 counts_[static_cast<int>(step)].recorded = f[3].bytes.toULongLong();
+             }
+         }},
+        {"Prices", [](const auto&) {}},
+    };
+    for (;;) {
+        if (!csv::readRecord(file_, fields))
+            throw notAReport(QStringLiteral("it ends before its rows"));
+        if (fields.size() == 1 && fields[0].bytes.isEmpty())
+            break;
+        bool known = false;
+        for (const auto& [name, read] : readers) {
+            if (fields[0].bytes == name) {
+                if (fields.size() < 2)
+                    throw notAReport(
+                        QStringLiteral("\"%1\" has no value").arg(QLatin1String(name)));
+                read(fields);
+                known = true;
+            }
+        }
+        if (!known)
+            throw notAReport(
+                QStringLiteral("unknown line \"%1\"").arg(QString::fromUtf8(fields[0].bytes)));
+    }
+    if (!csv::readRecord(file_, fields) || fields.isEmpty() || fields[0].bytes != "Step")
+        throw notAReport(QStringLiteral("the rows have no heading"));
+}
+
+ReportReader::~ReportReader() = default;
+
+bool ReportReader::next(RowChange& row) {
+    QList<csv::Field> fields;
+    if (!csv::readRecord(file_, fields))
+        return false;
+    row = changeFromRecord(fields);
+    return true;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "changes/changeset.h"
+
+#include <QFile>
+#include <QString>
+
+#include <memory>
+
+// The change report: a change set written down as CSV (RFC 4180, UTF-8, keys as their bytes),
+// one file per committed run in the `reports` folder beside Update.ini. A header block says
+// who, what and where, then one line per written row with every written column's value
+// before and after, exactly as stored. Undo reads it back.
+
+// "2026-12-15_221502_varnel7_SR_6-to-0.csv" ("..._undo.csv" for an undo).
+QString reportFileName(const ChangeHeader& header, const QString& generationTag);
+// That name in the folder, made unique ("..._2.csv") when a report of the same second exists.
+QString reportPathIn(const QString& folder, const ChangeHeader& header,
+                     const QString& generationTag);
+
+// Writes the report before the commit, beside its final name, and moves it into place once
+// the commit is done: a run whose report cannot be written is not committed.
+class PendingReport {
+  public:
+    // Writes everything; throws Failure("The change report could not be written: ...").
+    PendingReport(const ChangeSet& changes, const QString& finalPath);
+    ~PendingReport(); // removes what was not moved into place
+    PendingReport(const PendingReport&) = delete;
+    PendingReport& operator=(const PendingReport&) = delete;
+
+    // Throws Failure when the file cannot be renamed (the run is committed by then).
+    void moveIntoPlace();
+    const QString& finalPath() const { return finalPath_; }
+
+  private:
+    QString finalPath_;
+    QString pendingPath_;
+    bool moved_ = false;
+};
+
+// A report read back: its header and counts, then its rows one at a time.
+class ReportReader {
+  public:
+    // Throws Failure naming the file when it is not a change report.
+    explicit ReportReader(const QString& path);
+    ~ReportReader();
+
+    const ChangeHeader& header() const { return header_; }
+    StepCount count(ChangeStep step) const { return counts_[static_cast<int>(step)]; }
+    // The next row; false at the end.
+    bool next(RowChange& row);
+
+  private:
+    QFile file_;
+    ChangeHeader header_;
+    StepCount counts_[kChangeStepCount];
+};

@@ -1,0 +1,125 @@
+#include "changes/reviewtext.h"
+
+#include "changes/changeset.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringList>
+
+namespace {
+
+const QString kArrow = QStringLiteral(" \u2192 ");
+// An undo may leave many rows alone; the report lists all of them.
+constexpr std::uint64_t kSkippedShown = 20;
+
+// A step is listed when it changed something, or when the options asked for it and the
+// generation has it (Varnel 7 keeps no tax groups and sets no tax-inclusive flags).
+bool listed(const ChangeSet& changes, ChangeStep step) {
+    const StepCount count = changes.count(step);
+    if (count.affected > 0 || count.recorded > 0)
+        return true;
+    const ChangeHeader& header = changes.header;
+    if (step == ChangeStep::Prices)
+        return header.updatePrices;
+    if (header.generation == QLatin1String("Varnel 7") &&
+        (step == ChangeStep::TaxGroup || step == ChangeStep::TaxInclusive))
+        return false;
+    return header.updateTaxRate;
+}
+
+QString countLine(const ChangeSet& changes, ChangeStep step) {
+    const QString affected = QString::number(changes.count(step).affected);
+    switch (step) {
+    case ChangeStep::TaxMaster:
+        return QStringLiteral("Tax master rows: %1").arg(affected);
+    case ChangeStep::TaxGroup:
+        return QStringLiteral("Tax group rows: %1").arg(affected);
+    case ChangeStep::TaxInclusive:
+        return QStringLiteral("Tax-inclusive flags: %1").arg(affected);
+    case ChangeStep::TaxAmount:
+        return QStringLiteral("Tax-exclusive tax amounts: %1").arg(affected);
+    case ChangeStep::Prices: {
+        const PriceCount prices = changes.prices();
+        return QStringLiteral("Repriced rows: %1 (price up: %2, down: %3, unchanged: %4)")
+            .arg(affected, QString::number(prices.up), QString::number(prices.down),
+                 QString::number(prices.same));
+    }
+    }
+    return {};
+}
+
+QString keyText(const RowChange& row) {
+    QStringList parts;
+    for (const auto& key : row.key)
+        parts << shownBytes(key.second);
+    return QString::fromUtf8(row.table) + QLatin1Char(' ') + parts.join(QLatin1Char('/'));
+}
+
+} // namespace
+
+QString shownBytes(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    return text;
+}
+
+QString reviewHeading(const ChangeHeader& header) {
+    const QString what =
+        QStringLiteral("%1, tax code %2 (%3)")
+            .arg(header.generation, shownBytes(header.taxCode), shownBytes(header.taxColumn));
+    if (header.kind == QLatin1String("undo")) {
+        const QString undone = QFileInfo(header.undoneReport).fileName();
+        return (undone.isEmpty() ? QStringLiteral("Undo of a run")
+                                 : QStringLiteral("Undo of the run in %1").arg(undone)) +
+               QLatin1Char('\n') + what;
+    }
+    return what + QStringLiteral(": %1 % to %2 %").arg(header.oldRate).arg(header.newRate);
+}
+
+QString reviewCounts(const ChangeSet& changes) {
+    QStringList lines;
+    for (int i = 0; i < kChangeStepCount; ++i) {
+        const auto step = static_cast<ChangeStep>(i);
+        if (listed(changes, step))
+            lines << countLine(changes, step);
+    }
+    return lines.isEmpty() ? QStringLiteral("Nothing was changed.") : lines.join(QLatin1Char('\n'));
+}
+
+QString reviewLabels(const ChangeHeader& header) {
+    if (!header.labelsWritten && !header.updateTaxRate)
+        return {};
+    static const char* const keys[2] = {"TAXABLE AMOUNT 1", "TAX 1"};
+    const QString file = header.frontPosFile.isEmpty() ? QStringLiteral("varnelpos.ini")
+                                                       : QFileInfo(header.frontPosFile).fileName();
+    QStringList lines{QStringLiteral("Front POS labels (%1):").arg(file)};
+    for (int i = 0; i < 2; ++i) {
+        const QString before = shownBytes(header.labelsBefore[i]);
+        const QString after = shownBytes(header.labelsAfter[i]);
+        lines << QStringLiteral("%1: %2").arg(
+            QLatin1String(keys[i]),
+            before == after ? before + QStringLiteral(" (unchanged)") : before + kArrow + after);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString reviewText(const ChangeSet& changes) {
+    const ChangeHeader& header = changes.header;
+    QStringList lines{reviewHeading(header), reviewCounts(changes)};
+    if (const QString labels = reviewLabels(header); !labels.isEmpty())
+        lines << labels;
+    if (const std::uint64_t skipped = changes.skippedSize()) {
+        lines << QStringLiteral("Rows changed since the run, left alone: %1").arg(skipped);
+        for (std::uint64_t i = 0; i < std::min(skipped, kSkippedShown); ++i) {
+            const auto [row, why] = changes.skipped(i);
+            lines << QStringLiteral("  %1: %2").arg(keyText(row), why);
+        }
+        if (skipped > kSkippedShown)
+            lines << QStringLiteral("  ... (all of them are in the report)");
+    }
+    if (!header.reportPath.isEmpty())
+        lines << QStringLiteral("Report: %1").arg(header.reportPath);
+    return lines.join(QLatin1Char('\n'));
+}

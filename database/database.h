@@ -1,0 +1,146 @@
+#pragma once
+
+#include "common/sqlvalue.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The back-office database as the runs see it: one connection, two queries (qryTemp holds
+// a selection while qryUpdate carries statements) and one transaction for the whole run.
+// Everything above this speaks statement texts; statements and text values are bytes,
+// since the connection's character set is NONE and keys go back byte for byte.
+
+struct ConnectionParams {
+    QString databasePath; // the file as the input checks found it, or host:path on a server
+    QString user;         // fixed per generation
+    int sqlDialect = 3;   // statement dialect
+    // Where the local Firebird server listens ("localhost"; tests run one of their own).
+    QByteArray localServer = "localhost";
+};
+
+// Asks the operator for the password of one connection; nothing when cancelled.
+using PasswordSource =
+    std::function<std::optional<QString>(const QString& database, const QString& user)>;
+
+enum class Query { Temp, Update };
+
+// A selection of the run itself (told to the statement observer, its rows counted for the
+// progress bar) or one the run reads for its own checks and records (neither).
+enum class Reading { Run, Quiet };
+
+// An open selection, read as a stream. Fields are found by name ignoring case.
+class Selection {
+  public:
+    virtual ~Selection();
+    virtual bool eof() const = 0;
+    // SELECT COUNT(*) over the same selection, read once when it was opened.
+    virtual int rowCount() const = 0;
+    // CHAR right-trimmed of its padding, numbers in their decimal text; null gives "".
+    virtual QByteArray text(const char* field) const = 0;
+    // The double nearest to a NUMERIC's decimal value, DOUBLE as stored, a text that holds a
+    // decimal number read as one (a text that holds none is an error naming the field);
+    // null gives 0.
+    virtual double number(const char* field) const = 0;
+    virtual bool isNull(const char* field) const = 0;
+    virtual void next() = 0;
+};
+
+// A statement prepared once on a query and executed many times with bound values: the
+// runs' per-row statements and the undo's guarded writes.
+class PreparedStatement {
+  public:
+    virtual ~PreparedStatement();
+    // Executes inside the run's transaction with the values bound to the '?' parameters in
+    // order (see SqlValue for how each is stored); returns the number of rows it changed.
+    // When the statement ends in RETURNING, the row it returned stays readable until the
+    // next execute: all null when no row was changed. A value the column cannot take fails
+    // with the message the literal would have failed with. Throws DatabaseError.
+    virtual std::uint64_t execute(const std::vector<SqlValue>& values) = 0;
+    // A field of the returned row by position, exactly as stored (as Selection::text);
+    // returnedNull tells a null from an empty text. Throws DatabaseError before the first
+    // execute or past the last field.
+    virtual QByteArray returned(unsigned index) const = 0;
+    virtual bool returnedNull(unsigned index) const = 0;
+};
+
+class Database {
+  public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Closes what is open (rolling back uncommitted work), asks for the password, and
+    // attaches as database/connection.h routes it: through the server a remote path
+    // names; through the local Firebird server when one serves the file, else with the
+    // embedded engine. Throws DatabaseError with the layer's message (DatabaseMissing when
+    // a server reports that the file is not there).
+    void OpenConnection(const ConnectionParams& params, const PasswordSource& askPassword);
+
+    // Cancels the statement in progress (the next one when none runs), from any thread;
+    // it fails with "operation was cancelled". Nothing happens when nothing is connected.
+    void cancelOperation();
+
+    // Closes the query, then executes the text on it inside the run's transaction
+    // (started on first use); returns the number of rows it changed. Throws DatabaseError.
+    std::uint64_t RunStatement(Query query, const QByteArray& statement);
+
+    // Closes the query, then prepares the statement on it (once per run); it stays usable
+    // until the query is closed or reused. Throws DatabaseError.
+    PreparedStatement& Prepare(Query query, const QByteArray& statement);
+
+    // Closes the query, then opens the selection on it. The selection stays readable
+    // while RunStatement works on the other query. Throws DatabaseError.
+    Selection& OpenSelection(Query query, const QByteArray& statement,
+                             Reading reading = Reading::Run);
+
+    // Closes both queries and commits the run's transaction / rolls it back.
+    void commit();
+    void rollback();
+
+    // Closes qryTemp, then qryUpdate, then the connection; uncommitted work is rolled
+    // back. A no-op when nothing is open. A connection the engine does not let go of
+    // within a few seconds (a damaged database) is given up (database/attachmentcontrol.h).
+    void Disconnect();
+
+    bool connected() const;
+
+    // Told each statement text just before it is executed (tests record them). Prepared
+    // statements are told by their caller, who builds the literal text only when observed.
+    void setStatementObserver(std::function<void(const QByteArray&)> observer);
+    bool observed() const;
+    void observe(const QByteArray& statement) const;
+
+    // How the open connection was made: "server" or "embedded", and the name the client
+    // attached (the file's absolute path, after "localhost:" through the server); both
+    // empty when not connected.
+    QString route() const;
+    QString attachedName() const;
+    // What identifies this database whatever its path or route: its creation time (to the
+    // ten-thousandth of a second) and page size from the attachment's information, as
+    // "created 2026-12-15 22:15:02.1234, page size 8192". The same for every attachment of
+    // the file, and for a plain copy of the file (which is the same database as created);
+    // another database, a restored backup included, was created at another moment. Throws
+    // DatabaseError when not connected.
+    QString fingerprint() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The parameters the run's transaction starts with, as Firebird takes them (a transaction
+// parameter block), for tests to read back: read committed, record version, write, and a
+// wait of at most 10 seconds for a row another transaction holds.
+std::string runTransactionParameters();
+
+// Creates an empty database file (character set NONE, dialect 3) with the embedded engine
+// and leaves it detached. For tests, the demo and the benchmark.
+void createDatabaseFile(const QString& path);

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "common/sqlvalue.h"
+#include "generations/changestep.h"
+#include "pricing/figures.h"
+#include "settings/settings.h"
+#include "settings/validation.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class Selection;
+
+// The values one run works with, fixed once the rates are converted.
+struct RunValues {
+    std::int32_t oldRate = 0;
+    std::int32_t newRate = 0;
+    pricing::RunFactors factors{};
+    QByteArray taxCode;   // trimmed, as bytes
+    QByteArray taxColumn; // one of "M_TAX1".."M_TAX4", or empty when none is selected
+    bool activeOnly = false;
+    double priceStep = 0.05;
+};
+
+// One tax statement, the prefix its failure is reported with, and what it writes: its table,
+// the key of a row there and the columns it assigns, so that the run can read the rows it
+// is about to change before and after (by the statement's own condition).
+struct TaxStatement {
+    QString failurePrefix;
+    QByteArray text;
+    ChangeStep step = ChangeStep::TaxMaster;
+    QByteArray table;
+    QByteArrayList keyColumns;
+    QByteArrayList writtenColumns;
+};
+
+// The per-row statement of a run, prepared once: its parameterised text, ending in
+// RETURNING the old and new value of every written column (OLD.a, NEW.a, OLD.b, NEW.b...),
+// the table and key of its rows, and the columns it writes, in order.
+struct RowStatement {
+    QByteArray text;
+    QByteArray table;
+    QByteArrayList keyColumns;
+    QByteArrayList writtenColumns;
+};
+
+// Everything that differs between the two back-office generations, in one value: the
+// windows and the run driver are the same for both and ask this for the rest.
+struct Generation {
+    QString title;   // "Varnel 7"
+    QString section; // section of Update.ini
+    SettingsDefaults defaults;
+    ValidationRules checks;
+    QString dbUser;
+    int sqlDialect = 3;
+
+    // The statements of "Update Tax Rate", in the order they run.
+    QList<TaxStatement> (*taxStatements)(const RunValues&) = nullptr;
+    // The selection of tax-inclusive prices to recompute.
+    QByteArray (*selection)(const RunValues&) = nullptr;
+    // The figures of the selection's current row and the statement that writes them, as
+    // literal text (the statement log of tests, debugging).
+    QByteArray (*rowStatement)(const Selection&, const RunValues&) = nullptr;
+
+    // The same row write as bound values: the prepared statement, and the values of the
+    // current row (written columns, then the key) computed from the same figures and number
+    // texts as the literal statement; `literal`, when given, receives that literal text.
+    RowStatement (*preparedRow)() = nullptr;
+    void (*rowValues)(const Selection& row, const RunValues& values, std::vector<SqlValue>& out,
+                      QByteArray* literal) = nullptr;
+
+    // Two counts over the prices the run would recompute: all of them, and those whose
+    // stored tax rate already is the new rate (as after a completed run).
+    QByteArray (*pricesAtNewRate)(const RunValues&) = nullptr;
+
+    // "varnel7": the generation in file names.
+    QString fileTag;
+};
+
+const Generation& varnel7Generation();
+const Generation& varnel8Generation();
+
+inline const char* const kSellingPriceFailure = "Selling Price update failed, with message : ";

@@ -1,0 +1,207 @@
+#include "generations/statements.h"
+
+#include "pricing/numbertext.h"
+
+#include <array>
+
+using pricing::generalForm;
+using pricing::plainInteger;
+using pricing::quoted;
+using pricing::twoDecimals;
+
+namespace statements {
+
+namespace {
+const QByteArray flagT = quoted("T");
+const QByteArray flagF = quoted("F");
+
+QByteArray replaceRate(const char* column, std::int32_t oldRate, std::int32_t newRate) {
+    return QByteArray(column) + " = replace (" + column + ",  " + quoted(plainInteger(oldRate)) +
+           ", " + quoted(plainInteger(newRate)) + "), ";
+}
+
+QByteArray overlayStatus(std::int32_t newRate) {
+    return "M_Status = overlay(m_status placing " + quoted(plainInteger(newRate)) + " from 7) ";
+}
+
+// The value texts of a row statement, one per written column in order.
+template <std::size_t N> using RowTexts = std::array<QByteArray, N>;
+
+RowTexts<11> v7Texts(std::int32_t newRate, const pricing::PriceRowFigures& f) {
+    return {plainInteger(newRate),   generalForm(f.taxAmount), generalForm(f.net),
+            generalForm(f.gross),    generalForm(f.profit),    twoDecimals(f.markUp),
+            twoDecimals(f.markDown), generalForm(f.discAmt1),  twoDecimals(f.discPerc1),
+            generalForm(f.discAmt2), twoDecimals(f.discPerc2)};
+}
+
+RowTexts<16> v8Texts(std::int32_t newRate, const pricing::ItemFigures& f) {
+    const QByteArray gross = generalForm(f.gross);
+    RowTexts<16> texts = {
+        plainInteger(newRate), generalForm(f.taxAmount), generalForm(f.net), gross, gross,
+        twoDecimals(f.markUp), twoDecimals(f.markDown)};
+    for (std::size_t k = 0; k < 9; ++k)
+        texts[7 + k] = generalForm(f.subGross[k]);
+    return texts;
+}
+
+// "UPDATE table SET a = 1, b = 2 WHERE " with the texts, or with '?' for each when none.
+template <std::size_t N>
+QByteArray assignments(const char* table, const QByteArrayList& columns, const RowTexts<N>* texts) {
+    QByteArray text;
+    text.reserve(512);
+    text.append("UPDATE ").append(table).append(" SET ");
+    for (std::size_t index = 0; index < N; ++index) {
+        if (index > 0)
+            text.append(", ");
+        text.append(columns[static_cast<int>(index)]).append(" = ");
+        text.append(texts ? (*texts)[index] : QByteArray("?"));
+    }
+    return text.append(" WHERE ");
+}
+
+QByteArray returning(const QByteArrayList& columns) {
+    QByteArray text = " RETURNING ";
+    for (const QByteArray& column : columns) {
+        if (column != columns.front())
+            text.append(", ");
+        text.append("OLD.").append(column).append(", NEW.").append(column);
+    }
+    return text;
+}
+
+template <std::size_t N> void numbers(const RowTexts<N>& texts, std::vector<SqlValue>& values) {
+    values.clear();
+    for (const QByteArray& text : texts)
+        values.push_back(SqlValue::number(text));
+}
+} // namespace
+
+QByteArray v7TaxMaster(std::int32_t oldRate, std::int32_t newRate, const QByteArray& taxCode) {
+    return "UPDATE Mas_Tax set M_rate = " + plainInteger(newRate) + ", " +
+           replaceRate("M_Desc", oldRate, newRate) + overlayStatus(newRate) +
+           "WHERE M_Tax_Code = " + quoted(taxCode);
+}
+
+QByteArray v7TaxAmount(std::int32_t newRate, double taxFraction, const QByteArray& taxColumn) {
+    return "UPDATE Mas_Stock_Price SET M_Tax_Rate = " + plainInteger(newRate) + ", " +
+           "M_Tax_Amt = M_Price *" + generalForm(taxFraction) + " " + "WHERE M_PLULINKID IN " +
+           "(SELECT M_PLULINKID FROM Mas_Stock " + " WHERE " + taxColumn + "=" + flagT + ") " +
+           "AND M_TAX_INCLUSIVE = " + flagF;
+}
+
+QByteArray v7ActiveFilter(bool activeOnly) {
+    return activeOnly ? QByteArray(" AND Mas_Stock.M_ACTIVE = 'T' ") : QByteArray();
+}
+
+QByteArray v7PriceSelection(const QByteArray& taxColumn, bool activeOnly) {
+    return "SELECT Mas_Stock_Price.M_PLULINKID, Mas_Stock_Price.M_Level, "
+           "Mas_Stock_Price.M_Price, Mas_Stock_Price.M_DISCPRICE, Mas_Stock_Price.M_DISCPRICE2, "
+           "Mas_Stock.M_UnitCost FROM Mas_Stock_Price INNER JOIN Mas_Stock ON "
+           "Mas_Stock.M_PLULINKID = Mas_Stock_Price.M_PLULINKID AND Mas_Stock." +
+           taxColumn + "=" + flagT + v7ActiveFilter(activeOnly) + " " +
+           "WHERE Mas_Stock_Price.M_TAX_INCLUSIVE = " + flagT;
+}
+
+QByteArray v7PricesAtRate(const QByteArray& taxColumn, bool activeOnly, std::int32_t rate) {
+    return "SELECT COUNT(*) AS ALL_ROWS, COUNT(CASE WHEN Mas_Stock_Price.M_Tax_Rate = " +
+           plainInteger(rate) +
+           " THEN 1 END) AS AT_RATE FROM Mas_Stock_Price INNER JOIN Mas_Stock ON "
+           "Mas_Stock.M_PLULINKID = Mas_Stock_Price.M_PLULINKID AND Mas_Stock." +
+           taxColumn + "=" + flagT + v7ActiveFilter(activeOnly) + " " +
+           "WHERE Mas_Stock_Price.M_TAX_INCLUSIVE = " + flagT;
+}
+
+QByteArray v7PriceRow(std::int32_t newRate, const pricing::PriceRowFigures& f,
+                      const QByteArray& level, const QByteArray& pluLinkId) {
+    const RowTexts<11> texts = v7Texts(newRate, f);
+    return assignments("Mas_Stock_Price", v7PriceRowColumns(), &texts) +
+           "M_LEVEL = " + quoted(level) + "AND M_PLULINKID = " + quoted(pluLinkId);
+}
+
+const QByteArrayList& v7PriceRowColumns() {
+    static const QByteArrayList columns = {"M_Tax_Rate", "M_Tax_Amt",  "M_SubTotal", "M_Price",
+                                           "M_Profit",   "M_MarkUp",   "M_MarkDown", "M_Discamt",
+                                           "M_DISCPERC", "M_Discamt2", "M_DISCPERC2"};
+    return columns;
+}
+
+const QByteArray& v7PriceRowSql() {
+    static const QByteArray sql = assignments<11>("Mas_Stock_Price", v7PriceRowColumns(), nullptr) +
+                                  "M_LEVEL = ? AND M_PLULINKID = ?" +
+                                  returning(v7PriceRowColumns());
+    return sql;
+}
+
+void v7PriceRowValues(std::int32_t newRate, const pricing::PriceRowFigures& figures,
+                      const QByteArray& level, const QByteArray& pluLinkId,
+                      std::vector<SqlValue>& values) {
+    numbers(v7Texts(newRate, figures), values);
+    values.push_back(SqlValue::text(level));
+    values.push_back(SqlValue::text(pluLinkId));
+}
+
+QByteArray v8TaxMaster(std::int32_t oldRate, std::int32_t newRate, const QByteArray& taxCode) {
+    return "UPDATE Mas_Tax set M_rate = " + plainInteger(newRate) + ", " +
+           replaceRate("M_Desc", oldRate, newRate) + replaceRate("M_Desc2", oldRate, newRate) +
+           overlayStatus(newRate) + "WHERE M_TAX_Code = " + quoted(taxCode);
+}
+
+QByteArray v8TaxGroup(std::int32_t newRate, const QByteArray& taxCode) {
+    return "UPDATE Mas_Tax_Group set M_rate = " + plainInteger(newRate) + " " +
+           "WHERE M_Code = " + quoted(taxCode);
+}
+
+QByteArray v8TaxInclusiveFlag(const QByteArray& taxColumn) {
+    return "UPDATE Mas_Stock SET M_TAX_INCLUSIVE = " + flagT + " " + "WHERE " + taxColumn + "=" +
+           flagT + " " + "AND coalesce(M_TAX_INCLUSIVE, 'T') = " + flagT;
+}
+
+QByteArray v8TaxAmount(std::int32_t newRate, double taxFraction, const QByteArray& taxColumn) {
+    return "UPDATE Mas_Stock SET M_Tax_Rate = " + plainInteger(newRate) + ", " +
+           "M_Tax_Amt = M_Price *" + generalForm(taxFraction) + " " + "WHERE " + taxColumn + "=" +
+           flagT + " " + "AND M_TAX_INCLUSIVE = " + flagF;
+}
+
+QByteArray v8ActiveFilter(bool activeOnly) {
+    return activeOnly ? QByteArray("AND M_ACTIVE = 'T' ") : QByteArray();
+}
+
+QByteArray v8ItemSelection(const QByteArray& taxColumn, bool activeOnly) {
+    return "SELECT M_STOCK_ID, M_Tax_Amt, M_Tax_Rate, M_Price, M_Unit_Cost, M_P1_S1, M_P1_S2, "
+           "M_P1_S3, M_P1_S4, M_P1_S5, M_P1_S6, M_P1_S7, M_P1_S8, M_P1_S9 FROM Mas_Stock WHERE " +
+           taxColumn + "=" + flagT + " " + v8ActiveFilter(activeOnly) + " " +
+           "AND M_TAX_INCLUSIVE = " + flagT;
+}
+
+QByteArray v8PricesAtRate(const QByteArray& taxColumn, bool activeOnly, std::int32_t rate) {
+    return "SELECT COUNT(*) AS ALL_ROWS, COUNT(CASE WHEN M_Tax_Rate = " + plainInteger(rate) +
+           " THEN 1 END) AS AT_RATE FROM Mas_Stock WHERE " + taxColumn + "=" + flagT + " " +
+           v8ActiveFilter(activeOnly) + " " + "AND M_TAX_INCLUSIVE = " + flagT;
+}
+
+QByteArray v8Item(std::int32_t newRate, const pricing::ItemFigures& f, const QByteArray& stockId) {
+    const RowTexts<16> texts = v8Texts(newRate, f);
+    return assignments("Mas_Stock", v8ItemColumns(), &texts) + "M_Stock_ID = " + quoted(stockId);
+}
+
+const QByteArrayList& v8ItemColumns() {
+    static const QByteArrayList columns = {
+        "M_Tax_Rate",  "M_Tax_Amt", "M_Price_BF_Tax", "M_Price_AF_Tax", "M_Price", "M_Mark_Up",
+        "M_Mark_Down", "M_P1_S1",   "M_P1_S2",        "M_P1_S3",        "M_P1_S4", "M_P1_S5",
+        "M_P1_S6",     "M_P1_S7",   "M_P1_S8",        "M_P1_S9"};
+    return columns;
+}
+
+const QByteArray& v8ItemSql() {
+    static const QByteArray sql = assignments<16>("Mas_Stock", v8ItemColumns(), nullptr) +
+                                  "M_Stock_ID = ?" + returning(v8ItemColumns());
+    return sql;
+}
+
+void v8ItemValues(std::int32_t newRate, const pricing::ItemFigures& figures,
+                  const QByteArray& stockId, std::vector<SqlValue>& values) {
+    numbers(v8Texts(newRate, figures), values);
+    values.push_back(SqlValue::text(stockId));
+}
+
+} // namespace statements

@@ -1,0 +1,39 @@
+#include "runs/commitorundo.h"
+
+#include "common/failure.h"
+#include "database/database.h"
+
+CommitOrUndo::~CommitOrUndo() {
+    if (committed_)
+        return;
+    try {
+        database_.rollback();
+    } catch (const std::exception&) {
+        // The failure being reported is the one that matters; an unfinished transaction is
+        // rolled back by the engine when the connection goes.
+    }
+    if (!markerWritten_)
+        return;
+    try {
+        restoreTaxLabels(pending_.labels);
+        removePendingLabels(toolFolder_);
+    } catch (const Failure& failure) {
+        restoreFailure_ = failure.message();
+    }
+}
+
+void CommitOrUndo::writeLabels(const PendingLabels& pending) {
+    if (pending.labels.updated == pending.labels.original)
+        return;
+    pending_ = pending;
+    writePendingLabels(toolFolder_, pending_);
+    markerWritten_ = true;
+    writeTaxLabels(pending_.labels);
+}
+
+void CommitOrUndo::commit() {
+    database_.commit();
+    committed_ = true;
+    if (markerWritten_)
+        removePendingLabels(toolFolder_);
+}

@@ -1,0 +1,3 @@
+#include "runs/prompts.h"
+
+Prompts::~Prompts() = default;

@@ -1,0 +1,123 @@
+#include "runs/recovery.h"
+
+#include "common/failure.h"
+#include "database/database.h"
+#include "frontpos/pendinglabels.h"
+#include "pricing/numbertext.h"
+#include "runs/prompts.h"
+
+#include <QFile>
+
+#include <charconv>
+
+namespace {
+
+QString rateText(std::int32_t rate) {
+    return QStringLiteral("%1 %").arg(rate);
+}
+
+// The stored rate as the operator reads it: 6.0000 is "6".
+QString storedRateText(const QByteArray& stored) {
+    double value = 0;
+    std::from_chars(stored.constData(), stored.constData() + stored.size(), value);
+    return QString::number(value, 'g', 15);
+}
+
+} // namespace
+
+void recoverInterruptedRun(const QString& toolFolder, Database& database, Prompts& prompts) {
+    std::optional<PendingLabels> pending;
+    try {
+        pending = readPendingLabels(toolFolder);
+    } catch (const Failure& failure) {
+        prompts.info(failure.message());
+        return;
+    }
+    if (!pending)
+        return;
+    const PendingLabels& p = *pending;
+    QFile labelsFile(p.labels.path);
+    QByteArray now;
+    if (labelsFile.open(QIODevice::ReadOnly))
+        now = labelsFile.readAll();
+    labelsFile.close();
+    if (now == p.labels.original) {
+        // The labels were never rewritten: nothing is out of step.
+        removePendingLabels(toolFolder);
+        return;
+    }
+    const QString what =
+        QStringLiteral("An update of %1 (%2, tax code %3, %4 to %5) was interrupted on %6, after "
+                       "the front POS labels in %7 had been rewritten.")
+            .arg(p.databaseFile, p.generation, QString::fromUtf8(p.taxCode), rateText(p.oldRate),
+                 rateText(p.newRate), p.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                 p.labels.path);
+    if (now != p.labels.updated) {
+        removePendingLabels(toolFolder);
+        prompts.info(what +
+                     QStringLiteral(" The file has been changed since; it was left as it is. "
+                                    "Check its TAX section against the database."));
+        return;
+    }
+    prompts.info(what + QStringLiteral(" The database is checked now to bring the two into "
+                                       "agreement."));
+
+    QByteArray stored;
+    bool found = false;
+    try {
+        database.OpenConnection({p.databaseFile, p.dbUser, p.sqlDialect},
+                                [&prompts](const QString& db, const QString& user) {
+                                    return prompts.password(db, user);
+                                });
+        Selection& rate = database.OpenSelection(Query::Temp,
+                                                 "SELECT M_RATE FROM Mas_Tax WHERE M_TAX_CODE = " +
+                                                     pricing::quoted(p.taxCode),
+                                                 Reading::Quiet);
+        found = !rate.eof();
+        if (found)
+            stored = rate.text("M_RATE");
+        database.Disconnect();
+    } catch (const Failure& failure) {
+        try {
+            database.Disconnect();
+        } catch (const Failure&) {
+        }
+        prompts.info(QStringLiteral("The database could not be checked: %1. The labels were left "
+                                    "as they are; the check runs again at the next start.")
+                         .arg(failure.message()));
+        return;
+    }
+
+    const double rate = found ? std::strtod(stored.constData(), nullptr) : 0;
+    if (found && rate == p.newRate && p.oldRate != p.newRate) {
+        removePendingLabels(toolFolder);
+        prompts.info(QStringLiteral("The database holds the update (%1 is at %2): the labels were "
+                                    "kept as they are.")
+                         .arg(QString::fromUtf8(p.taxCode), rateText(p.newRate)));
+        return;
+    }
+    if (found && rate == p.oldRate) {
+        try {
+            restoreTaxLabels(p.labels);
+        } catch (const Failure& failure) {
+            prompts.info(QStringLiteral("The database does not hold the update (%1 is at %2), but "
+                                        "%3 could not be put back: %4. The check runs again at the "
+                                        "next start.")
+                             .arg(QString::fromUtf8(p.taxCode), rateText(p.oldRate), p.labels.path,
+                                  failure.message()));
+            return;
+        }
+        removePendingLabels(toolFolder);
+        prompts.info(QStringLiteral("The database does not hold the update (%1 is at %2): the "
+                                    "labels were put back as they were before it.")
+                         .arg(QString::fromUtf8(p.taxCode), rateText(p.oldRate)));
+        return;
+    }
+    removePendingLabels(toolFolder);
+    prompts.info(QStringLiteral(
+                     "%1 is %2 in the database, neither the old nor the new rate: the labels were "
+                     "left as they are. Check them against the database.")
+                     .arg(QString::fromUtf8(p.taxCode),
+                          found ? QStringLiteral("at %1 %").arg(storedRateText(stored))
+                                : QStringLiteral("missing")));
+}

@@ -1,0 +1,290 @@
+#include "runs/undorun.h"
+
+#include "changes/changeset.h"
+#include "changes/report.h"
+#include "common/interrupt.h"
+#include "common/profilefile.h"
+#include "database/database.h"
+#include "frontpos/taxlabels.h"
+#include "generations/generation.h"
+#include "pricing/numbertext.h"
+#include "runs/commitorundo.h"
+#include "runs/prompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <optional>
+
+namespace {
+
+// Columns holding text; every other written column holds a number.
+bool isTextColumn(const QByteArray& column) {
+    static const QByteArrayList text = {"M_DESC", "M_DESC2", "M_STATUS", "M_TAX_INCLUSIVE"};
+    return text.contains(column.toUpper());
+}
+
+SqlValue bound(const QByteArray& column, const StoredValue& value) {
+    if (value.null)
+        return SqlValue::null();
+    return isTextColumn(column) ? SqlValue::text(value.text) : SqlValue::stored(value.text);
+}
+
+const Generation* generationNamed(const QString& title) {
+    for (const Generation* g : {&varnel7Generation(), &varnel8Generation()})
+        if (g->title == title)
+            return g;
+    return nullptr;
+}
+
+// The guarded write of one row: its before-values back, where it still holds its after-values.
+QByteArray undoStatement(const RowChange& row) {
+    QByteArray text = "UPDATE " + row.table + " SET ";
+    for (int i = 0; i < row.columns.size(); ++i)
+        text += (i ? ", " : "") + row.columns[i].column + " = ?";
+    text += " WHERE ";
+    for (int i = 0; i < row.key.size(); ++i)
+        text += (i ? " AND " : "") + row.key[i].first + " = ?";
+    for (const ColumnChange& column : row.columns)
+        text += " AND " + column.column + " IS NOT DISTINCT FROM ?";
+    text += " RETURNING ";
+    for (int i = 0; i < row.columns.size(); ++i)
+        text +=
+            (i ? ", " : "") + ("OLD." + row.columns[i].column) + ", NEW." + row.columns[i].column;
+    return text;
+}
+
+QByteArray shapeOf(const RowChange& row) {
+    QByteArray shape = row.table;
+    for (const auto& key : row.key)
+        shape += '|' + key.first;
+    for (const ColumnChange& column : row.columns)
+        shape += '|' + column.column;
+    return shape;
+}
+
+// Why a row was left alone: what it holds now against what the run left.
+QString whyLeftAlone(Database& database, const RowChange& row) {
+    QByteArray select = "SELECT ";
+    for (int i = 0; i < row.columns.size(); ++i)
+        select += (i ? ", " : "") + row.columns[i].column;
+    select += " FROM " + row.table + " WHERE ";
+    for (int i = 0; i < row.key.size(); ++i)
+        select +=
+            (i ? " AND " : "") + row.key[i].first + " = " + pricing::quoted(row.key[i].second);
+    Selection& now = database.OpenSelection(Query::Temp, select, Reading::Quiet);
+    if (now.eof())
+        return QStringLiteral("the row is gone");
+    QStringList differences;
+    for (const ColumnChange& column : row.columns) {
+        const StoredValue value = now.isNull(column.column.constData())
+                                      ? StoredValue()
+                                      : StoredValue::of(now.text(column.column.constData()));
+        if (value != column.after)
+            differences << QStringLiteral("%1 is %2, the run left %3")
+                               .arg(QString::fromUtf8(column.column),
+                                    value.null ? QStringLiteral("null")
+                                               : QString::fromUtf8(value.text),
+                                    column.after.null ? QStringLiteral("null")
+                                                      : QString::fromUtf8(column.after.text));
+    }
+    return differences.isEmpty() ? QStringLiteral("changed since the run")
+                                 : differences.join(QStringLiteral("; "));
+}
+
+QString keyText(const RowChange& row) {
+    QStringList parts;
+    for (const auto& key : row.key)
+        parts << QString::fromUtf8(key.second);
+    return QString::fromUtf8(row.table) + QLatin1Char(' ') + parts.join(QLatin1Char('/'));
+}
+
+} // namespace
+
+QString undoCompletedMessage(const ChangeSet& changes, const QString& reportPath) {
+    QStringList lines{QStringLiteral("Undo Completed"), QString()};
+    for (int i = 0; i < kChangeStepCount; ++i) {
+        const auto step = static_cast<ChangeStep>(i);
+        if (changes.count(step).recorded > 0)
+            lines << QStringLiteral("%1: %2 rows put back")
+                         .arg(stepName(step))
+                         .arg(changes.count(step).recorded);
+    }
+    if (changes.header.labelsWritten)
+        lines << QStringLiteral("Front POS labels put back: %1, %2")
+                     .arg(QString::fromUtf8(changes.header.labelsAfter[0]),
+                          QString::fromUtf8(changes.header.labelsAfter[1]));
+    const std::uint64_t skipped = changes.skippedSize();
+    if (skipped > 0) {
+        lines << QStringLiteral("Left alone, changed since the run: %1 rows").arg(skipped);
+        for (std::uint64_t i = 0; i < std::min<std::uint64_t>(skipped, 20); ++i) {
+            const auto [row, why] = changes.skipped(i);
+            lines << QStringLiteral("  %1: %2").arg(keyText(row), why);
+        }
+        if (skipped > 20)
+            lines << QStringLiteral("  ... (all of them are in the report)");
+    }
+    if (!reportPath.isEmpty())
+        lines << QStringLiteral("Report: %1").arg(reportPath);
+    return lines.join(QLatin1Char('\n'));
+}
+
+UndoRun::UndoRun(Database& database, Prompts& prompts, RunProgress& progress)
+    : database_(database), prompts_(prompts), progress_(progress) {}
+
+void UndoRun::execute(const UndoRequest& request) {
+    labelsRestoreFailure_.clear();
+    try {
+        steps(request);
+    } catch (const Failure& failure) {
+        if (interrupt::requested())
+            throw Failure(interrupt::Interrupted().message() +
+                              (labelsRestoreFailure_.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral("; varnelpos.ini could not be put back: ") +
+                                         labelsRestoreFailure_),
+                          Failure::Box::Info);
+        if (labelsRestoreFailure_.isEmpty())
+            throw;
+        throw Failure(failure.message() +
+                          QStringLiteral("; varnelpos.ini could not be put back: ") +
+                          labelsRestoreFailure_,
+                      failure.box());
+    }
+}
+
+void UndoRun::steps(const UndoRequest& request) {
+    ReportReader report(request.reportPath);
+    // Until the commit, a signal to end the program cancels the undo instead.
+    std::optional<interrupt::RunScope> running;
+    running.emplace([this] { database_.cancelOperation(); });
+    const ChangeHeader& run = report.header();
+    const Generation* generation = generationNamed(run.generation);
+    if (!generation)
+        throw RunRefused(QStringLiteral("%1 names no generation this tool knows (\"%2\").")
+                             .arg(request.reportPath, run.generation));
+
+    connectForRun(
+        database_,
+        [this](const QString& file, const QString& user) { return prompts_.password(file, user); },
+        {request.checked.databaseFile, generation->dbUser, generation->sqlDialect});
+    if (database_.attachedName() != run.databaseOpened ||
+        database_.fingerprint() != run.fingerprint)
+        throw RunRefused(QStringLiteral("%1 is the report of another database: it records %2 (%3), "
+                                        "this is %4 (%5). Nothing was changed.")
+                             .arg(request.reportPath, run.databaseOpened, run.fingerprint,
+                                  database_.attachedName(), database_.fingerprint()));
+
+    ChangeSet changes(reportsFolder(request.iniPath));
+    ChangeHeader& h = changes.header;
+    h = run;
+    h.kind = QStringLiteral("undo");
+    h.when = QDateTime::currentDateTime();
+    h.databaseTyped = request.checked.databaseFile;
+    h.oldRate = run.newRate;
+    h.newRate = run.oldRate;
+    h.user = operatorName();
+    h.frontPosFile = request.checked.frontPosFile;
+    h.undoneReport = request.reportPath;
+    h.labelsWritten = false;
+    h.reportPath = reportPathIn(reportsFolder(request.iniPath), h, generation->fileTag);
+
+    CommitOrUndo transaction(database_, QFileInfo(request.iniPath).absolutePath(),
+                             labelsRestoreFailure_);
+    std::uint64_t total = 0;
+    for (int i = 0; i < kChangeStepCount; ++i)
+        total += report.count(static_cast<ChangeStep>(i)).recorded;
+    progress_.setPosition(0);
+    progress_.setMaximum(static_cast<int>(std::min<std::uint64_t>(total, INT_MAX)));
+
+    QByteArray preparedShape;
+    PreparedStatement* statement = nullptr;
+    std::vector<SqlValue> values;
+    RowChange row;
+    while (report.next(row)) {
+        interrupt::throwIfRequested();
+        const QByteArray shape = shapeOf(row);
+        if (shape != preparedShape) {
+            statement = &database_.Prepare(Query::Update, undoStatement(row));
+            preparedShape = shape;
+        }
+        values.clear();
+        for (const ColumnChange& column : row.columns)
+            values.push_back(bound(column.column, column.before));
+        for (const auto& key : row.key)
+            values.push_back(SqlValue::text(key.second));
+        for (const ColumnChange& column : row.columns)
+            values.push_back(bound(column.column, column.after));
+        if (statement->execute(values) == 0) {
+            changes.addSkipped(row, whyLeftAlone(database_, row));
+        } else {
+            RowChange undone = row;
+            for (int i = 0; i < undone.columns.size(); ++i) {
+                const auto value = [statement](unsigned index) {
+                    return statement->returnedNull(index)
+                               ? StoredValue()
+                               : StoredValue::of(statement->returned(index));
+                };
+                undone.columns[i].before = value(2 * i);
+                undone.columns[i].after = value(2 * i + 1);
+            }
+            changes.add(undone);
+            changes.countAffected(row.step, 1);
+        }
+        progress_.advance();
+    }
+    progress_.finish();
+
+    // The labels go back only when they still read what the run wrote.
+    std::optional<LabelsChange> labels;
+    if (run.labelsWritten && !request.checked.frontPosFile.isEmpty()) {
+        LabelsChange change;
+        change.path = request.checked.frontPosFile;
+        change.existed = true;
+        change.original = profile::contentsForWriting(change.path);
+        const char* keys[2] = {kTaxableLabelKey, kTaxLabelKey};
+        bool asWritten = true;
+        change.updated = change.original;
+        for (int i = 0; i < 2; ++i) {
+            change.before[i] =
+                profile::valueIn(change.original, "TAX", keys[i]).value_or(QByteArray());
+            change.after[i] = run.labelsBefore[i];
+            asWritten = asWritten && change.before[i] == run.labelsAfter[i];
+            change.updated =
+                profile::withValue(change.updated, "TAX", keys[i], run.labelsBefore[i]);
+        }
+        h.labelsBefore = change.before;
+        h.labelsAfter = change.after;
+        if (asWritten) {
+            labels = change;
+            h.labelsWritten = true;
+        }
+    }
+
+    if (onStop)
+        onStop("reviewing");
+    if (request.review && !prompts_.review(changes))
+        throw RunDeclined(QStringLiteral("The undo was discarded: the database and the front POS "
+                                         "labels are as they were."));
+    if (labels)
+        transaction.writeLabels({h.when, generation->title, request.checked.databaseFile,
+                                 generation->dbUser, generation->sqlDialect, h.taxCode, h.oldRate,
+                                 h.newRate, *labels});
+    PendingReport written(changes, h.reportPath);
+    interrupt::throwIfRequested();
+    transaction.commit();
+    written.moveIntoPlace(); // before the signals end the program again: the report is whole
+    running.reset();
+    reportPath_ = written.finalPath();
+
+    QString message = undoCompletedMessage(changes, reportPath_);
+    if (run.labelsWritten && !labels)
+        message +=
+            QStringLiteral("\nThe front POS labels were left alone: they no longer read what "
+                           "the run wrote.");
+    prompts_.info(message);
+    progress_.setPosition(0);
+    database_.Disconnect();
+}

@@ -1,0 +1,117 @@
+// The backup before a run through a running Firebird server: the private server scripts/test.sh
+// starts (UPDATETAX_SERVER names its folder). Skipped without it.
+
+#include "backup/backup.h"
+#include "common/failure.h"
+#include "firebird/firebird.h"
+#include "tests/backup/backuptesthelpers.h"
+#include "tests/common/testserver.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+using backuptest::kFrontPos;
+
+} // namespace
+
+class BackupServerTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void serverSendsTheBackupAndThisProcessWritesIt();
+    void refusedLoginIsReportedAndNothingIsWritten();
+
+  private:
+    BackupRequest request(const QString& password) const;
+    fb::Login sysdba() const;
+
+    QByteArray password_;
+    QByteArray address_;
+    QTemporaryDir serverDir_; // the server's to open
+    QTemporaryDir ownDir_;    // this process's alone: the server could not write here
+    QString database_;
+};
+
+void BackupServerTest::initTestCase() {
+    TestServer server;
+    QString why;
+    if (!server.load(&why))
+        QSKIP(qPrintable(why));
+    password_ = server.password;
+    address_ = server.address();
+    QVERIFY(serverDir_.isValid() && ownDir_.isValid());
+    QVERIFY(TestServer::giveToServer(serverDir_.path()));
+    database_ =
+        createFixtureDatabase(serverDir_.path(), "POS_PLMR.FDB", Schema::Varnel8, kVarnel8Rows);
+    QVERIFY(TestServer::giveToServer(database_));
+    QDir(ownDir_.path()).mkpath("FrontPos");
+    writeFile(ownDir_.filePath("FrontPos/varnelpos.ini"), kFrontPos);
+}
+
+fb::Login BackupServerTest::sysdba() const {
+    fb::Login login;
+    login.user = "SYSDBA";
+    login.password.bytes().assign(password_.constData(), password_.size());
+    return login;
+}
+
+BackupRequest BackupServerTest::request(const QString& password) const {
+    BackupRequest request;
+    request.route = QStringLiteral("server");
+    request.attachedName = QString::fromUtf8(address_) + QLatin1Char(':') + database_;
+    request.databaseFile = database_;
+    request.user = QStringLiteral("SYSDBA");
+    request.password = password;
+    request.generation = QStringLiteral("varnel8");
+    request.frontPosFile = ownDir_.filePath("FrontPos/varnelpos.ini");
+    request.folder = backupsFolderFor(ownDir_.filePath("Update.ini"));
+    return request;
+}
+
+void BackupServerTest::serverSendsTheBackupAndThisProcessWritesIt() {
+    const backuptest::TableDump before = backuptest::dumpTables(database_);
+    // The run's connection holds the file through the server meanwhile.
+    fb::Attachment run = fb::attachThroughServer(QFile::encodeName(database_), sysdba(), address_);
+    QList<QPair<int, int>> progress;
+    const BackupResult result =
+        backupDatabase(request(QString::fromUtf8(password_)), [&](int done, int total) {
+            progress.append({done, total});
+        });
+    run.detach();
+
+    QCOMPARE(result.method, BackupMethod::Service);
+    QVERIFY(result.backupFile.endsWith("_varnel8_POS_PLMR.fbk"));
+    QCOMPARE(QFileInfo(result.backupFile).ownerId(), geteuid());
+    QCOMPARE(readFile(result.frontPosCopy), kFrontPos);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().first, progress.last().second);
+
+    const QString restored = ownDir_.filePath("restored.fdb");
+    QCOMPARE(backuptest::runTool("gbak", {"-c", "-user", "SYSDBA", result.backupFile, restored}),
+             0);
+    QCOMPARE(backuptest::dumpTables(restored), before);
+    QVERIFY2(!readFile(result.backupFile).contains(password_), "the password went into the backup");
+}
+
+void BackupServerTest::refusedLoginIsReportedAndNothingIsWritten() {
+    const BackupRequest wrong = request(QStringLiteral("not-") + QString::fromUtf8(password_));
+    QDir(wrong.folder).removeRecursively();
+    try {
+        backupDatabase(wrong);
+        QFAIL("the server took a wrong password");
+    } catch (const DatabaseError& error) {
+        QVERIFY2(error.message().contains("user name and password are not defined"),
+                 qPrintable(error.message()));
+    }
+    QCOMPARE(QDir(wrong.folder).entryList(QDir::Files), QStringList());
+}
+
+QTEST_GUILESS_MAIN(BackupServerTest)
+#include "test_backup_server.moc"
