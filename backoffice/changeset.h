@@ -1,5 +1,8 @@
 #pragma once
 
+#include "pricing/pricerules.h"
+#include "pricing/rate.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -66,8 +69,9 @@ struct ChangeHeader {
     QString fingerprint;                  // Database::fingerprint()
     QByteArray taxCode;
     QByteArray taxColumn;
-    std::int32_t oldRate = 0;
-    std::int32_t newRate = 0;
+    pricing::Rate oldRate;
+    pricing::Rate newRate;
+    pricing::PriceRules prices; // how tax-inclusive prices were worked out
     bool updateTaxRate = false;
     bool updatePrices = false;
     bool activeOnly = false;

@@ -14,10 +14,11 @@
 
 namespace {
 
-constexpr quint32 kMagic = 0x55545031; // "UTP1"
+// "UTP2": the rates are hundredths of a percent.
+constexpr quint32 kMagic = 0x55545032;
 
-QString rateText(std::int32_t rate) {
-    return QStringLiteral("%1 %").arg(rate);
+QString rateText(pricing::Rate rate) {
+    return QStringLiteral("%1 %").arg(rate.shown());
 }
 
 // The stored rate as the operator reads it: 6.0000 is "6".
@@ -40,8 +41,8 @@ void writePendingLabels(const QString& toolFolder, const PendingLabels& p) {
         throw Failure(QStringLiteral("Unable to write to %1").arg(path));
     QDataStream out(&file);
     out << kMagic << p.when << p.generation << p.databaseFile << p.dbUser << qint32(p.sqlDialect)
-        << p.taxCode << qint32(p.oldRate) << qint32(p.newRate) << p.labels.path << p.labels.existed
-        << p.labels.original << p.labels.updated;
+        << p.taxCode << qint64(p.oldRate.hundredths()) << qint64(p.newRate.hundredths())
+        << p.labels.path << p.labels.existed << p.labels.original << p.labels.updated;
     if (out.status() != QDataStream::Ok || !file.commit())
         throw Failure(QStringLiteral("Unable to write to %1").arg(path));
 }
@@ -60,15 +61,16 @@ std::optional<PendingLabels> readPendingLabels(const QString& toolFolder) {
     QDataStream in(&file);
     PendingLabels p;
     quint32 magic = 0;
-    qint32 dialect = 3, oldRate = 0, newRate = 0;
+    qint32 dialect = 3;
+    qint64 oldRate = 0, newRate = 0;
     in >> magic >> p.when >> p.generation >> p.databaseFile >> p.dbUser >> dialect >> p.taxCode >>
         oldRate >> newRate >> p.labels.path >> p.labels.existed >> p.labels.original >>
         p.labels.updated;
     if (magic != kMagic || in.status() != QDataStream::Ok)
         throw Failure(QStringLiteral("%1 is damaged and was not used").arg(path));
     p.sqlDialect = dialect;
-    p.oldRate = oldRate;
-    p.newRate = newRate;
+    p.oldRate = pricing::Rate::fromHundredths(oldRate);
+    p.newRate = pricing::Rate::fromHundredths(newRate);
     return p;
 }
 
@@ -135,15 +137,14 @@ void recoverInterruptedRun(const QString& toolFolder, Database& database, Prompt
         return;
     }
 
-    const double rate = found ? std::strtod(stored.constData(), nullptr) : 0;
-    if (found && rate == p.newRate && p.oldRate != p.newRate) {
+    if (found && pricing::storedRateIs(stored, p.newRate) && p.oldRate != p.newRate) {
         removePendingLabels(toolFolder);
         prompts.info(QStringLiteral("The database holds the update (%1 is at %2): the labels were "
                                     "kept as they are.")
                          .arg(QString::fromUtf8(p.taxCode), rateText(p.newRate)));
         return;
     }
-    if (found && rate == p.oldRate) {
+    if (found && pricing::storedRateIs(stored, p.oldRate)) {
         try {
             restoreTaxLabels(p.labels);
         } catch (const Failure& failure) {
