@@ -1,6 +1,9 @@
 // The price rules end to end, through the window, on real databases of both generations:
 // a decimal rate change under every mode and direction, the rows compared with figures worked
 // out here from the definitions, in exact integer arithmetic on the decimals.
+#include "backoffice/changeset.h"
+#include "backoffice/report.h"
+#include "backoffice/reviewtext.h"
 #include "tests/runs/runfixture.h"
 
 #include <QCheckBox>
@@ -284,15 +287,32 @@ void TestRunPrices::undoOfShelfAndKeep() {
     office.writeLabels(labels);
     const QByteArray before = office.everything();
     choose(office, mode, "0.05", rounding);
+    // The review's heading says which rules the run followed.
+    QString heading;
+    office.window->chkReview->setChecked(true);
+    office.prompts.onReview = [&](const ChangeSet& changes) {
+        heading = reviewHeading(changes.header);
+    };
+    office.prompts.answerReview(true);
     office.execute();
     QCOMPARE(office.prompts.headlines(), QStringList{"info: Update Completed"});
     QVERIFY(office.everything() != before);
+    QVERIFY2(heading.endsWith(
+                 QStringLiteral(": 7.7 % to 8.1 %\nPrices: ") +
+                 (mode == "KEEP" ? "shelf prices kept" : "shelf price to the 0.05 step, down")),
+             qPrintable(heading));
 
     const QDir reports(QDir(office.appFolder).filePath("reports"));
     const QStringList names = reports.entryList(QDir::Files);
     QCOMPARE(names.size(), 1);
     QVERIFY2(names.first().contains("_7.7-to-8.1"), qPrintable(names.first()));
+    // The report's header keeps the rates and the rules, and reads them back.
+    const ChangeHeader header = ReportReader(reports.filePath(names.first())).header();
+    QCOMPARE(header.newRate.text(), QByteArray("8.1"));
+    QCOMPARE(pricing::modeKey(header.prices.mode), mode);
+    QCOMPARE(pricing::roundingKey(header.prices.rounding), rounding);
     office.prompts.clear();
+    office.window->chkReview->setChecked(false);
     office.prompts.answerFile(reports.filePath(names.first()));
     office.prompts.answerConfirm(true);
     office.prompts.answerPassword(QStringLiteral("any"));
