@@ -129,12 +129,18 @@ void compareWithDatabase(const QList<RowChange>& recorded, const Tables& before,
         const QByteArray key = keyParts.join('/');
         const QByteArrayList& columns = before.columns.value(row.table);
         QVERIFY2(after.rows.value(row.table).contains(key), row.table + " " + key);
+        bool changed = false;
         for (const ColumnChange& column : row.columns) {
             const int at = columns.indexOf(column.column);
             QVERIFY2(at >= 0, column.column);
             QCOMPARE(shown(column.before), before.rows[row.table][key].at(at));
             QCOMPARE(shown(column.after), after.rows[row.table][key].at(at));
+            changed = changed || column.before != column.after;
         }
+        // A tax statement's rows that it left as they were are no change; a repriced row is
+        // recorded even when its price stayed (the review counts those).
+        QVERIFY2(changed || row.step == ChangeStep::Prices,
+                 "recorded but unchanged: " + row.table + " " + key);
         seen[row.table].insert(key);
     }
     for (auto table = after.rows.begin(); table != after.rows.end(); ++table)
@@ -312,15 +318,25 @@ void TestRunSafety::discardLeavesEverything() {
 void TestRunSafety::reviewAndReportHoldWhatChanged_data() {
     QTest::addColumn<Schema>("schema");
     QTest::addColumn<bool>("activeOnly");
-    QTest::newRow("Varnel 7") << Schema::Varnel7 << false;
-    QTest::newRow("Varnel 7, active only") << Schema::Varnel7 << true;
-    QTest::newRow("Varnel 8") << Schema::Varnel8 << false;
-    QTest::newRow("Varnel 8, active only") << Schema::Varnel8 << true;
+    // The end message's line for each tax step. Varnel 7 keeps no tax groups and sets no
+    // tax-inclusive flags; Varnel 8's flag statement also matches the two items already
+    // flagged, which it leaves as they were.
+    QTest::addColumn<QStringList>("steps");
+    const QStringList varnel7 = {"Tax master: 1 row updated, 1 changed",
+                                 "Tax amounts: 1 row updated, 1 changed"};
+    const QStringList varnel8 = {
+        "Tax master: 1 row updated, 1 changed", "Tax group: 1 row updated, 1 changed",
+        "Tax inclusive: 3 rows updated, 1 changed", "Tax amounts: 1 row updated, 1 changed"};
+    QTest::newRow("Varnel 7") << Schema::Varnel7 << false << varnel7;
+    QTest::newRow("Varnel 7, active only") << Schema::Varnel7 << true << varnel7;
+    QTest::newRow("Varnel 8") << Schema::Varnel8 << false << varnel8;
+    QTest::newRow("Varnel 8, active only") << Schema::Varnel8 << true << varnel8;
 }
 
 void TestRunSafety::reviewAndReportHoldWhatChanged() {
     QFETCH(Schema, schema);
     QFETCH(bool, activeOnly);
+    QFETCH(QStringList, steps);
 
     // The same change once without the review, for the rows it gives.
     BackOffice plain(schema, shopOf(schema));
@@ -371,6 +387,11 @@ void TestRunSafety::reviewAndReportHoldWhatChanged() {
             .arg(prices.up)
             .arg(prices.down)
             .arg(prices.same)));
+    QStringList stepLines;
+    for (const QString& line : messages.first().split('\n'))
+        if (line.contains(" updated, ") && !line.startsWith("Prices"))
+            stepLines << line;
+    QCOMPARE(stepLines, steps);
     QVERIFY(reports.first().endsWith(schema == Schema::Varnel7 ? "_varnel7_SR_6-to-0.csv"
                                                                : "_varnel8_SR_6-to-0.csv"));
     ReportReader report(reportPath);
@@ -445,18 +466,41 @@ void TestRunSafety::oneFrontPosFileForCheckAndRun() {
 }
 
 void TestRunSafety::killedBeforeCommit_data() {
-    bothGenerations();
+    QTest::addColumn<Schema>("schema");
+    QTest::addColumn<bool>("undo");
+    QTest::addColumn<QByteArray>("rewritten"); // what the killed road wrote into the labels
+    QTest::addColumn<QString>("rates");        // as the marker tells them at the next start
+    QTest::newRow("Varnel 7") << Schema::Varnel7 << false << QByteArray("S - 0%") << "6 % to 0 %";
+    QTest::newRow("Varnel 8") << Schema::Varnel8 << false << QByteArray("S - 0%") << "6 % to 0 %";
+    // The undo of a run changes the rate back: its marker holds the run's rates the other way
+    // round, so that the next start, finding the database still at the run's rate, puts back
+    // the labels the run wrote.
+    QTest::newRow("Varnel 7, undo")
+        << Schema::Varnel7 << true << QByteArray("S - 6%") << "0 % to 6 %";
+    QTest::newRow("Varnel 8, undo")
+        << Schema::Varnel8 << true << QByteArray("S - 6%") << "0 % to 6 %";
 }
 
 void TestRunSafety::killedBeforeCommit() {
     QFETCH(Schema, schema);
+    QFETCH(bool, undo);
+    QFETCH(QByteArray, rewritten);
+    QFETCH(QString, rates);
     BackOffice office(schema, shopOf(schema));
+    QStringList arguments{office.appFolder, schema == Schema::Varnel7 ? "7" : "8"};
+    if (undo) {
+        office.execute();
+        const QStringList reports = files(QDir(office.appFolder).filePath("reports"));
+        QCOMPARE(reports.size(), 1);
+        arguments << QDir(office.appFolder).filePath("reports/" + reports.first());
+    }
     const QByteArray before = dumpText(dump(office, schema));
+    const QByteArray labelsBefore = office.labels();
     office.window->btnSave->click(); // the child reads the window's settings from Update.ini
 
     QProcess child;
     child.setProgram(QStringLiteral(UPDATETAX_RUN_UNTIL_KILLED));
-    child.setArguments({office.appFolder, schema == Schema::Varnel7 ? "7" : "8"});
+    child.setArguments(arguments);
     child.start();
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
@@ -464,17 +508,18 @@ void TestRunSafety::killedBeforeCommit() {
 
     // What the death left: the database as before, the labels already rewritten.
     QCOMPARE(dumpText(dump(office, schema)), before);
-    QVERIFY(office.labels().contains("S - 0%"));
+    QVERIFY(office.labels().contains(rewritten));
 
     ScriptedPrompts startup;
     startup.answerPassword(QStringLiteral("any"));
     Database database;
     recoverInterruptedRun(office.appFolder, database, startup);
-    QCOMPARE(office.labels(), BackOffice::defaultLabels);
+    QCOMPARE(office.labels(), labelsBefore);
     QCOMPARE(startup.messages().size(), 2);
-    QVERIFY(startup.messages().first().startsWith(
-        QStringLiteral("info: An update of %1 (%2, tax code SR, 6 % to 0 %) was interrupted on ")
-            .arg(office.databaseFile, QString::fromLatin1(generationName(schema)))));
+    QVERIFY2(startup.messages().first().startsWith(
+                 QStringLiteral("info: An update of %1 (%2, tax code SR, %3) was interrupted on ")
+                     .arg(office.databaseFile, QString::fromLatin1(generationName(schema)), rates)),
+             qPrintable(startup.messages().first()));
     QCOMPARE(dumpText(dump(office, schema)), before);
 
     // Nothing left to mend: a second start says nothing.
