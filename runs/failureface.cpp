@@ -46,7 +46,8 @@ Told told(const std::exception& caught) {
         return {message, Box::Info, kInputRefused};
     // What the run's own steps report goes in the information box; anything else that
     // escapes is an error.
-    if (is<StepFailed>(caught) || is<BackupFailed>(caught) || is<interrupt::Interrupted>(caught))
+    if (is<StepFailed>(caught) || is<OutcomeUnknown>(caught) || is<BackupFailed>(caught) ||
+        is<interrupt::Interrupted>(caught))
         return {message, Box::Info, kRunFailed};
     return {message, Box::Error, kRunFailed};
 }

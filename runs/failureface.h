@@ -63,6 +63,13 @@ class StepFailed : public Failure {
     explicit StepFailed(const QString& message) : Failure(message) {}
 };
 
+// The commit call failed: whether the database holds the run is not known (the commit may
+// have reached it and only its answer got lost). Nothing was put back.
+class OutcomeUnknown : public Failure {
+  public:
+    explicit OutcomeUnknown(const QString& message) : Failure(message) {}
+};
+
 // The run failed (that failure is nested, and shown in its own box) and the front POS labels
 // it had rewritten could not be put back: the failure's message, then why.
 class LabelsNotPutBack : public Failure {

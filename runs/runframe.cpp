@@ -24,6 +24,23 @@ QString toolFolder(const QString& iniPath) {
     return QFileInfo(iniPath).absolutePath();
 }
 
+QString commitFailed(const ChangeHeader& header, const QString& failure, const QString& report,
+                     bool labelsWritten) {
+    const QString what =
+        header.kind == QLatin1String("undo") ? QStringLiteral("undo") : QStringLiteral("update");
+    QString message = QStringLiteral("The %1 could not be committed: %2. Whether the database "
+                                     "holds it is not known, so nothing was put back. ")
+                          .arg(what, failure);
+    if (labelsWritten)
+        return message + QStringLiteral("The front POS labels, their marker and the report %1 "
+                                        "stay for the next start, which checks the database and "
+                                        "brings the labels into agreement with it.")
+                             .arg(report);
+    return message + QStringLiteral("The report %1 stays; check the database before running "
+                                    "again.")
+                         .arg(report);
+}
+
 } // namespace
 
 QString operatorName() {
@@ -61,6 +78,7 @@ RunFrame::~RunFrame() = default;
 
 void RunFrame::run(const QString& iniPath, bool review) {
     labelsRestoreFailure_.clear();
+    outcomeUnknown_ = false;
     // The labels that could not be put back are told after the failure itself.
     const auto withLabels = [this] {
         if (labelsRestoreFailure_.isEmpty())
@@ -75,9 +93,16 @@ void RunFrame::run(const QString& iniPath, bool review) {
     try {
         road(iniPath, review);
     } catch (...) {
-        if (!interrupt::requested())
+        // Saved or not, the run lets go of the database, so that the back office (or another
+        // run) can open it while the window stays open.
+        try {
+            database_.Disconnect();
+        } catch (const std::exception&) {
+            // The run's own failure is the one to tell.
+        }
+        if (!interrupt::requested() || outcomeUnknown_)
             withLabels();
-        // Whatever a signal to end the program broke off, the operator is told that.
+        // Whatever else a signal to end the program broke off, the operator is told that.
         try {
             throw interrupt::Interrupted();
         } catch (...) {
@@ -110,7 +135,14 @@ void RunFrame::road(const QString& iniPath, bool review) {
     PendingReport report(changes, header.reportPath);
     stop("report written");
     interrupt::throwIfRequested();
-    transaction.commit();
+    try {
+        transaction.commit();
+    } catch (const std::exception& failure) {
+        report.keepPending();
+        outcomeUnknown_ = true;
+        throw OutcomeUnknown(commitFailed(header, failureMessage(failure), report.pendingPath(),
+                                          transaction.labelsWritten()));
+    }
     report.moveIntoPlace(); // before the signals end the program again: the report is whole
     running.reset();
     reportPath_ = report.finalPath();

@@ -30,7 +30,9 @@ struct RunTarget {
 // transaction, the review, the front POS labels (their marker first), the report written
 // beside its place, the commit, the report into place, the end message, disconnect. A failure
 // anywhere rolls the transaction back and puts the labels back, so a failed run leaves
-// everything as it found it; it escapes as an exception for the face to show.
+// everything as it found it; it escapes as an exception for the face to show. Only a failed
+// commit puts nothing back: whether the database holds the run is not known, and the next
+// start decides from the database, as after a crash. Saved or not, the run ends detached.
 class RunFrame {
   public:
     RunFrame(Database& database, Prompts& prompts, RunProgress& progress);
@@ -76,6 +78,7 @@ class RunFrame {
 
     QString reportPath_;
     QString labelsRestoreFailure_;
+    bool outcomeUnknown_ = false;
 };
 
 // Opens the run's connection with the password the source gives. Throws ConnectionFailed,

@@ -64,6 +64,9 @@ void TestFailureFace::eachFailureHasOneFace_data() {
     row("a database step of the run",
         std::make_exception_ptr(StepFailed("Selling Price update failed, with message : x")),
         {"info: Selling Price update failed, with message : x"}, kRunFailed);
+    row("the commit, its outcome unknown",
+        std::make_exception_ptr(OutcomeUnknown("The update could not be committed: x")),
+        {"info: The update could not be committed: x"}, kRunFailed);
     row("the backup", std::make_exception_ptr(BackupFailed("Cannot create the backup folder b")),
         {"info: Cannot create the backup folder b"}, kRunFailed);
     row("interrupted", std::make_exception_ptr(interrupt::Interrupted()), {"info: " + kInterrupted},

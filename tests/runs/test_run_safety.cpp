@@ -187,6 +187,8 @@ class TestRunSafety : public QObject {
     void killedBeforeCommit_data();
     void killedBeforeCommit();
     void committedButMarkerLeft();
+    void commitFailsWithItsOutcomeUnknown_data();
+    void commitFailsWithItsOutcomeUnknown();
     void backupBeforeTheRun();
 };
 
@@ -313,6 +315,8 @@ void TestRunSafety::discardLeavesEverything() {
     QCOMPARE(files(QDir(office.appFolder).filePath("reports")), QStringList{});
     QCOMPARE(files(office.appFolder), QStringList{"Update.ini"});
     QCOMPARE(files(office.frontPosFolder), QStringList{"varnelpos.ini"});
+    // The window, still open, has let go of the database.
+    QVERIFY(office.otherEngineAttaches());
 }
 
 void TestRunSafety::reviewAndReportHoldWhatChanged_data() {
@@ -557,6 +561,85 @@ void TestRunSafety::committedButMarkerLeft() {
              QStringLiteral("info: The database holds the update (SR is at 0 %): the labels were "
                             "kept as they are."));
     QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+}
+
+void TestRunSafety::commitFailsWithItsOutcomeUnknown_data() {
+    QTest::addColumn<Schema>("schema");
+    QTest::addColumn<bool>("undo");
+    QTest::addColumn<int>("refusedRate"); // the commit fails once the tax master holds it
+    QTest::addColumn<QString>("told");
+    QTest::newRow("Varnel 7") << Schema::Varnel7 << false << 0
+                              << "The update could not be committed";
+    QTest::newRow("Varnel 8") << Schema::Varnel8 << false << 0
+                              << "The update could not be committed";
+    QTest::newRow("Varnel 8, undo")
+        << Schema::Varnel8 << true << 6 << "The undo could not be committed";
+}
+
+void TestRunSafety::commitFailsWithItsOutcomeUnknown() {
+    QFETCH(Schema, schema);
+    QFETCH(bool, undo);
+    QFETCH(int, refusedRate);
+    QFETCH(QString, told);
+    BackOffice office(schema, shopOf(schema));
+    if (undo)
+        office.execute();
+    const QByteArray before = dumpText(dump(office, schema));
+    const QByteArray labelsBefore = office.labels();
+    const QStringList reportsBefore = files(QDir(office.appFolder).filePath("reports"));
+
+    // The commit fails as when the connection is lost on its way: the client cannot tell
+    // whether the database holds the run.
+    {
+        Database database;
+        database.OpenConnection({office.databaseFile, "SYSDBA", 3},
+                                [](const QString&, const QString&) { return QString("any"); });
+        database.RunStatement(Query::Temp,
+                              "CREATE EXCEPTION COMMIT_LOST 'the connection was lost'");
+        database.commit();
+        database.RunStatement(
+            Query::Temp, "CREATE TRIGGER LOSE_COMMIT ON TRANSACTION COMMIT AS BEGIN IF "
+                         "(EXISTS (SELECT 1 FROM Mas_Tax WHERE M_TAX_CODE = 'SR' AND M_RATE = " +
+                             QByteArray::number(refusedRate) +
+                             ")) THEN EXCEPTION COMMIT_LOST; END");
+        database.commit();
+        database.Disconnect();
+    }
+    office.prompts.clear();
+    if (undo) {
+        office.prompts.answerFile(
+            QDir(office.appFolder).filePath("reports/" + reportsBefore.value(0)));
+        office.prompts.answerConfirm(true);
+        office.prompts.answerPassword(QStringLiteral("any"));
+        office.window->btnUndo->click();
+    } else {
+        office.execute();
+    }
+
+    // Nothing is put back: the labels, their marker and the report wait for the next start.
+    const QStringList messages = office.prompts.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith("info: " + told) &&
+                 messages.first().contains("Whether the database holds it is not known") &&
+                 messages.first().contains("the connection was lost"),
+             qPrintable(messages.first()));
+    QVERIFY(office.labels() != labelsBefore);
+    QVERIFY(QFile::exists(pendingLabelsMarker(office.appFolder)));
+    const QStringList reports = files(QDir(office.appFolder).filePath("reports"));
+    QCOMPARE(reports.size(), reportsBefore.size() + 1);
+    QStringList partial = reports.filter(".partial");
+    QCOMPARE(partial.size(), 1);
+    QVERIFY2(messages.first().contains(partial.first()), qPrintable(messages.first()));
+    QVERIFY(office.otherEngineAttaches());
+
+    // The next start finds the database without the run and brings the labels back to it.
+    ScriptedPrompts startup;
+    startup.answerPassword(QStringLiteral("any"));
+    Database database;
+    recoverInterruptedRun(office.appFolder, database, startup);
+    QCOMPARE(office.labels(), labelsBefore);
+    QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QCOMPARE(dumpText(dump(office, schema)), before);
 }
 
 void TestRunSafety::backupBeforeTheRun() {
