@@ -157,6 +157,8 @@ void UndoRun::execute(const UndoRequest& request) {
 
 void UndoRun::steps(const UndoRequest& request) {
     ReportReader report(request.reportPath);
+    if (!report.sealed() && !prompts_.ask(unsealedReportQuestion(request.reportPath)))
+        throw RunDeclined(QString());
     // Until the commit, a signal to end the program cancels the undo instead.
     std::optional<interrupt::RunScope> running;
     running.emplace([this] { database_.cancelOperation(); });
