@@ -26,6 +26,8 @@ void CommitOrUndo::writeLabels(const PendingLabels& pending) {
     if (pending.labels.updated == pending.labels.original)
         return;
     pending_ = pending;
+    // A damaged marker would be written over: it is kept aside instead.
+    setAsideDamagedMarker(toolFolder_);
     writePendingLabels(toolFolder_, pending_);
     markerWritten_ = true;
     writeTaxLabels(pending_.labels);

@@ -10,6 +10,7 @@
 #include "pricing/numbertext.h"
 #include "runs/commitorundo.h"
 #include "runs/prompts.h"
+#include "runs/recovery.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,6 +157,7 @@ void UndoRun::execute(const UndoRequest& request) {
 }
 
 void UndoRun::steps(const UndoRequest& request) {
+    const MarkerOwner markerOwner = holdRunMarker(QFileInfo(request.iniPath).absolutePath());
     ReportReader report(request.reportPath);
     if (!report.sealed() && !prompts_.ask(unsealedReportQuestion(request.reportPath)))
         throw RunDeclined(QString());
@@ -277,6 +279,7 @@ void UndoRun::steps(const UndoRequest& request) {
     PendingReport written(changes, h.reportPath);
     interrupt::throwIfRequested();
     transaction.commit();
+    setAsideDamagedMarker(QFileInfo(request.iniPath).absolutePath(), request.checked.databaseFile);
     written.moveIntoPlace(); // before the signals end the program again: the report is whole
     running.reset();
     reportPath_ = written.finalPath();

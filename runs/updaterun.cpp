@@ -12,6 +12,7 @@
 #include "generations/generation.h"
 #include "runs/commitorundo.h"
 #include "runs/prompts.h"
+#include "runs/recovery.h"
 #include "runs/runcapture.h"
 
 #include <QDir>
@@ -160,6 +161,7 @@ void UpdateRun::execute(const RunRequest& request) {
 }
 
 void UpdateRun::steps(const RunRequest& request) {
+    const MarkerOwner markerOwner = holdRunMarker(toolFolder(request.iniPath));
     StoreRunSettings(request.iniPath, generation_.section, request.typed);
     // Until the commit, a signal to end the program cancels the run instead.
     std::optional<interrupt::RunScope> running;
@@ -198,6 +200,8 @@ void UpdateRun::steps(const RunRequest& request) {
     stop("report written");
     interrupt::throwIfRequested();
     transaction.commit();
+    stop("committed");
+    setAsideDamagedMarker(toolFolder(request.iniPath), request.checked.databaseFile);
     report.moveIntoPlace(); // before the signals end the program again: the report is whole
     running.reset();
     reportPath_ = report.finalPath();

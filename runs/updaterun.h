@@ -87,8 +87,8 @@ class UpdateRun {
     void execute(const RunRequest& request);
 
     // Where the run stands, told at each stop of its road ("labels written" just before
-    // the report, "report written" just before the commit): for tests that stop a run
-    // there, and for the benchmark's timing of the report.
+    // the report, "report written" just before the commit, "committed" just after it): for
+    // tests that stop a run there, and for the benchmark's timing of the report.
     std::function<void(const char* stop)> onStop;
 
     // The report of the last committed run.

@@ -1,6 +1,8 @@
 // A run that dies where a crash or a power cut would hurt most: after the front POS labels
 // were rewritten and before the commit. Arguments: the tool's folder (Update.ini, whose
-// section gives the input) and the generation, 7 or 8.
+// section gives the input), the generation, 7 or 8, and optionally the stop to die at
+// ("labels written" unless given) and how: "kill" (the default) or "stop", which halts the
+// process there, alive, until it is killed.
 #include "database/database.h"
 #include "generations/generation.h"
 #include "runs/updaterun.h"
@@ -17,8 +19,10 @@
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
-    if (argc != 3)
+    if (argc < 3 || argc > 5)
         return 2;
+    const QByteArray where = argc > 3 ? argv[3] : "labels written";
+    const int how = argc > 4 && std::strcmp(argv[4], "stop") == 0 ? SIGSTOP : SIGKILL;
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const Generation& generation =
         std::strcmp(argv[2], "7") == 0 ? varnel7Generation() : varnel8Generation();
@@ -38,11 +42,11 @@ int main(int argc, char* argv[]) {
     NoProgress progress;
     Database database;
     UpdateRun run(generation, database, prompts, progress);
-    run.onStop = [](const char* stop) {
-        if (std::strcmp(stop, "labels written") == 0) {
+    run.onStop = [&where, how](const char* stop) {
+        if (where == stop) {
             std::fprintf(stderr, "%s\n", stop);
             std::fflush(stderr);
-            std::raise(SIGKILL);
+            std::raise(how);
         }
     };
     run.execute(request);
