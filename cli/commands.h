@@ -9,6 +9,7 @@ enum ExitStatus {
     kDeclined = 2,     // refused by a guard, or No at a question or in the review
     kRunFailed = 3,    // the run failed and was rolled back
     kLoginFailed = 4,  // login cancelled or refused: the database could not be opened
+    kAlreadyDone = 5,  // nothing to do: the change is already in the database
     kUsage = 64,       // the command line was wrong
 };
 

@@ -1,6 +1,7 @@
 #include "runs/commitorundo.h"
 
 #include "common/failure.h"
+#include "common/interrupt.h"
 #include "database/database.h"
 
 CommitOrUndo::~CommitOrUndo() {
@@ -36,6 +37,7 @@ void CommitOrUndo::writeLabels(const PendingLabels& pending) {
 void CommitOrUndo::commit() {
     database_.commit();
     committed_ = true;
+    interrupt::committed();
     if (markerWritten_)
         removePendingLabels(toolFolder_);
 }

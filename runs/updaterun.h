@@ -44,6 +44,12 @@ class RunRefused : public Failure {
   public:
     explicit RunRefused(const QString& message) : Failure(message, Box::Info) {}
 };
+// The repeated-run guard: the tax master already holds the new rate, so there is nothing to
+// do (the command line tells it apart from a refusal that needs fixing).
+class AlreadyInDatabase : public RunRefused {
+  public:
+    explicit AlreadyInDatabase(const QString& message) : RunRefused(message) {}
+};
 class RunDeclined : public Failure {
   public:
     explicit RunDeclined(const QString& message) : Failure(message, Box::Info) {}
