@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The marker's owner: a run (or the recovery at start) holds an advisory lock on a file
@@ -19,9 +20,10 @@ class MarkerOwner {
     bool owns() const { return owns_; }
 
   private:
+    QByteArray path_;
     int fd_ = -1;
     bool owns_ = false;
 };
 
-// The lock file beside the marker; it stays, only its lock comes and goes.
+// The lock file beside the marker, there while someone owns it.
 QString markerLockPath(const QString& toolFolder);
