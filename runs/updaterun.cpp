@@ -299,17 +299,16 @@ void UpdateRun::checkGuards(const RunRequest& request, const RunValues& values) 
                     .arg(code, row.codes.isEmpty() ? QStringLiteral("none")
                                                    : row.codes.join(QStringLiteral(", "))));
         const double stored = std::strtod(row.rate.constData(), nullptr);
-        if (stored == values.newRate && stored != values.oldRate)
-            throw AlreadyInDatabase(QStringLiteral("%1 is at %2 % in the database, not %3 %: this "
-                                                   "change may have been made already. Nothing "
-                                                   "was changed.")
-                                        .arg(code, storedRate(row.rate))
-                                        .arg(values.oldRate));
-        if (stored != values.oldRate)
-            throw RunRefused(QStringLiteral("%1 is at %2 % in the database, not %3 %: this change "
-                                            "may have been made already. Nothing was changed.")
-                                 .arg(code, storedRate(row.rate))
-                                 .arg(values.oldRate));
+        if (stored != values.oldRate) {
+            const QString message =
+                QStringLiteral("%1 is at %2 % in the database, not %3 %: this change may have "
+                               "been made already. Nothing was changed.")
+                    .arg(code, storedRate(row.rate))
+                    .arg(values.oldRate);
+            if (stored == values.newRate)
+                throw AlreadyInDatabase(message);
+            throw RunRefused(message);
+        }
     }
     if (!request.typed.priceCheck)
         return;
