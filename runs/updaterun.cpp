@@ -338,14 +338,14 @@ void UpdateRun::repricePrices(const RunRequest&, const RunValues& values, Change
     if (rows.eof())
         return;
     progress_.setMaximum(rows.rowCount());
-    RowWriter writer(database_, generation_, values, changes);
+    RowWriter writer(database_, generation_, values, changes, [this] { progress_.advance(); });
     try {
         while (!rows.eof()) {
             interrupt::throwIfRequested();
             writer.write(rows);
-            progress_.advance();
             rows.next();
         }
+        writer.finish();
     } catch (...) {
         progress_.finish(); // the bar stays where the run stopped
         throw;
