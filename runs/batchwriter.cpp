@@ -94,11 +94,15 @@ void BatchWriter::flush() {
         }
         if (row != rows)
             throw DatabaseError(QStringLiteral("The batch returned fewer rows than it wrote"));
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& error) {
         if (interrupt::requested())
             throw;
+        // A selectable statement that fails leaves the rows it wrote before the failing one
+        // written: written again one by one, they tell no values from before. The batch
+        // stays failed, as the row would have failed written alone: the row's own failure
+        // when it fails again, the batch's when it does not (a lock released meanwhile).
         writeOneByOne();
-        return;
+        throw DatabaseError(error.message());
     }
     ++blocksWritten_;
     queued_.clear();

@@ -20,9 +20,10 @@ class PreparedSelection;
 // statement instead of those of one per row. Every row's outcome is told in the order the
 // rows were added, as the row statement would have given it.
 //
-// When a batch fails, the engine has undone all of it; its rows are then written again one
-// by one through the row statement itself, so that the rows before the failing one are
-// written and told, and the failure is the one that row fails with on its own.
+// A batch that fails fails the writer: its rows are then written again one by one through
+// the row statement itself, so that the failure is the one the failing row gives on its own
+// (the rows before it told, though with no values from before, since the batch wrote them
+// first). The caller then rolls everything back, as after a row statement that failed.
 class BatchWriter {
   public:
     // What one row's write gave: the number of rows it changed and, when that is not 0,
@@ -42,7 +43,8 @@ class BatchWriter {
     BatchWriter& operator=(const BatchWriter&) = delete;
 
     // Queues one row's values, in the row statement's order; writes the batch once it is
-    // full. Throws DatabaseError with the message of the row that failed.
+    // full. Throws DatabaseError with the message of the row that failed; the writes of
+    // the run are then to be rolled back.
     void add(std::vector<SqlValue> values);
     // Writes the rows still queued.
     void flush();
