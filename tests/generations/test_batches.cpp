@@ -10,6 +10,7 @@
 #include "database/database.h"
 #include "generations/generation.h"
 #include "generations/statements.h"
+#include "pricing/numbertext.h"
 #include "runs/batchwriter.h"
 #include "tests/database/databasetesthelpers.h"
 #include "tests/fixtures/fixturedb.h"
@@ -140,6 +141,7 @@ class BatchesTest : public QObject {
   private slots:
     void batchesStoreWhatRowStatementsStore_data();
     void batchesStoreWhatRowStatementsStore();
+    void parameterTypesKeepTheStorage();
 
   private:
     QTemporaryDir dir_;
@@ -269,6 +271,76 @@ void BatchesTest::batchesStoreWhatRowStatementsStore() {
                  QStringList{QString::fromLatin1(row.key) + ": " + probe.failures[row.key]});
         QCOMPARE(outcome.told, k / 2);
     }
+}
+
+// Every storage a number column can have is declared as the same storage, and a block
+// declared so stores what the row statement stores, for every hard value in every column.
+void BatchesTest::parameterTypesKeepTheStorage() {
+    QList<QByteArray> statements = {
+        "CREATE TABLE Kinds (ID INTEGER NOT NULL PRIMARY KEY, S SMALLINT, N4 NUMERIC(4,2), "
+        "N9 NUMERIC(9,3), N15 NUMERIC(15,4), D DOUBLE PRECISION, F FLOAT, C CHAR(5), "
+        "V VARCHAR(8))"};
+    for (int id = 0; id < kHardValues.size(); ++id)
+        statements << "INSERT INTO Kinds (ID) VALUES (" + QByteArray::number(id) + ")";
+    const QString path =
+        createFixtureDatabase(dir_.path(), "kinds.fdb", Schema::Varnel8, statements);
+    const QByteArrayList set = {"S", "N4", "N9", "N15", "D", "F", "C", "V"};
+    QByteArray text = "UPDATE Kinds SET ";
+    for (const QByteArray& column : set)
+        text += (column == set.front() ? "" : ", ") + column + " = ?";
+    text += " WHERE ID = ? RETURNING ";
+    for (const QByteArray& column : set)
+        text += (column == set.front() ? "" : ", ") + ("OLD." + column) + ", NEW." + column;
+    {
+        Database db;
+        db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
+        QCOMPARE(db.parameterTypes(text),
+                 (QByteArrayList{"SMALLINT", "NUMERIC(4,2)", "NUMERIC(9,3)", "NUMERIC(18,4)",
+                                 "DOUBLE PRECISION", "FLOAT", "", "", "INTEGER"}));
+    }
+
+    // Each hard value in every column of one row, the row statement's way and in batches.
+    const auto road = [&](const QString& file, bool inBatches) {
+        Database db;
+        db.OpenConnection({copyOf(path, file), "SYSDBA", 3}, PasswordLog().answer("secret"));
+        QStringList told;
+        BatchWriter writer(db, text, {"Kinds", set, {"ID"}, {}},
+                           [&](const BatchWriter::Written& written) {
+                               told << QString::fromLatin1(texts(written.returned).join(' '));
+                           });
+        PreparedStatement& single = db.Prepare(Query::Update, text);
+        for (int id = 0; id < kHardValues.size(); ++id) {
+            const QByteArray number = pricing::generalForm(kHardValues[id].second);
+            std::vector<SqlValue> values(6, SqlValue::number(number));
+            values.push_back(SqlValue::text(number.left(5)));
+            values.push_back(SqlValue::text(number.left(8)));
+            values.push_back(SqlValue::integer(id));
+            try {
+                if (inBatches) {
+                    writer.add(values);
+                    writer.flush(); // a value one column cannot take fails its own batch only
+                } else {
+                    single.execute(values);
+                    std::vector<StoredValue> returned;
+                    for (unsigned field = 0; field < 2u * set.size(); ++field)
+                        returned.push_back(single.returnedNull(field)
+                                               ? StoredValue()
+                                               : StoredValue::of(single.returned(field)));
+                    told << QString::fromLatin1(texts(returned).join(' '));
+                }
+            } catch (const DatabaseError& error) {
+                told << error.message();
+            }
+        }
+        db.commit();
+        return told;
+    };
+    const QStringList oneByOne = road("kinds-rows.fdb", false);
+    QCOMPARE(road("kinds-batched.fdb", true), oneByOne);
+    QVERIFY(oneByOne.filter("out of range").size() > 0);
+    const QByteArray all = "SELECT * FROM Kinds ORDER BY ID";
+    QCOMPARE(queryFixtureDatabase(QFileInfo(path).dir().filePath("kinds-batched.fdb"), all),
+             queryFixtureDatabase(QFileInfo(path).dir().filePath("kinds-rows.fdb"), all));
 }
 
 QTEST_GUILESS_MAIN(BatchesTest)
