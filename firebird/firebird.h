@@ -184,7 +184,7 @@ class Parameters {
     std::vector<unsigned> targetTypes_;   // the described type of each parameter
     std::vector<unsigned> targetLengths_; // and its length in bytes
     std::unordered_map<std::string, Handle<Firebird::IMessageMetadata>> layouts_;
-    static constexpr std::size_t kCachedFieldLimit = 16384;
+    static constexpr std::size_t kCachedFieldLimit = 4096;
     std::size_t cachedFields_ = 0;
     Firebird::IMessageMetadata* current_ = nullptr;
     std::vector<unsigned char> buffer_;
