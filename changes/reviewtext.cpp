@@ -48,14 +48,14 @@ QString countLine(const ChangeSet& changes, ChangeStep step) {
     return {};
 }
 
-QString keyText(const RowChange& row) {
+} // namespace
+
+QString shownKey(const RowChange& row) {
     QStringList parts;
     for (const auto& key : row.key)
         parts << shownBytes(key.second);
     return QString::fromUtf8(row.table) + QLatin1Char(' ') + parts.join(QLatin1Char('/'));
 }
-
-} // namespace
 
 QString shownBytes(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -75,7 +75,12 @@ QString reviewHeading(const ChangeHeader& header) {
                                  : QStringLiteral("Undo of the run in %1").arg(undone)) +
                QLatin1Char('\n') + what;
     }
-    return what + QStringLiteral(": %1 % to %2 %").arg(header.oldRate).arg(header.newRate);
+    QString heading =
+        what + QStringLiteral(": %1 % to %2 %").arg(header.oldRate.shown(), header.newRate.shown());
+    // Prices worked out otherwise than today (net price to 0.05, to the nearest) say how.
+    if (header.updatePrices && header.prices != pricing::PriceRules())
+        heading += QStringLiteral("\nPrices: %1").arg(pricing::describeRules(header.prices));
+    return heading;
 }
 
 QString reviewCounts(const ChangeSet& changes) {
@@ -114,7 +119,7 @@ QString reviewText(const ChangeSet& changes) {
         lines << QStringLiteral("Rows changed since the run, left alone: %1").arg(skipped);
         for (std::uint64_t i = 0; i < std::min(skipped, kSkippedShown); ++i) {
             const auto [row, why] = changes.skipped(i);
-            lines << QStringLiteral("  %1: %2").arg(keyText(row), why);
+            lines << QStringLiteral("  %1: %2").arg(shownKey(row), why);
         }
         if (skipped > kSkippedShown)
             lines << QStringLiteral("  ... (all of them are in the report)");

@@ -5,7 +5,6 @@
 #include "cli/terminal.h"
 #include "cli/terminalprompts.h"
 #include "common/interrupt.h"
-#include "common/text.h"
 #include "database/attachmentcontrol.h"
 #include "database/database.h"
 #include "frontpos/pendinglabels.h"
@@ -13,6 +12,7 @@
 #include "runs/recovery.h"
 #include "runs/undorun.h"
 #include "runs/updaterun.h"
+#include "settings/runquestion.h"
 #include "settings/settings.h"
 #include "settings/settingsfolder.h"
 #include "settings/validation.h"
@@ -44,6 +44,36 @@ ValidationInput validationInput(const WindowSettings& typed) {
     return {typed.dbPath, typed.frontPos, typed.taxCode, typed.oldRate, typed.newRate};
 }
 
+// The window's settings of the generation, with the price options given for this run.
+WindowSettings runSettings(const CommandLine& line, const QString& iniPath,
+                           const Generation& generation) {
+    WindowSettings typed = LoadSettings(iniPath, generation.section, generation.defaults);
+    if (!line.priceMode.isEmpty())
+        typed.priceMode = line.priceMode;
+    if (!line.priceStep.isEmpty())
+        typed.priceStep = line.priceStep;
+    if (!line.rounding.isEmpty())
+        typed.rounding = line.rounding;
+    return typed;
+}
+
+// The price settings of a run that recomputes prices, each named as where it came from: the
+// option given, else the key of Update.ini.
+bool checkPrices(const CommandLine& line, const WindowSettings& typed, Prompts& prompts,
+                 CheckedInput& checked) {
+    if (!typed.priceCheck)
+        return true;
+    PriceNames names = settingsPriceNames();
+    if (!line.priceMode.isEmpty())
+        names.mode = QStringLiteral("--price-mode");
+    if (!line.priceStep.isEmpty())
+        names.step = QStringLiteral("--price-step");
+    if (!line.rounding.isEmpty())
+        names.rounding = QStringLiteral("--rounding");
+    return validatePrices({typed.priceMode, typed.priceStep, typed.rounding}, names, prompts,
+                          &checked.prices);
+}
+
 // The Update.ini of the command: the one named, else the one the window uses.
 QString iniPathOf(const CommandLine& line) {
     return line.settingsFile.isEmpty()
@@ -54,34 +84,12 @@ QString iniPathOf(const CommandLine& line) {
 // Runs a command's steps and tells what escaped them as the window's handler would, each
 // message once; the exit status says which way it ended.
 template <typename Steps> int guarded(Prompts& prompts, Steps steps) {
-    const auto tell = [&prompts](const Failure& failure) {
-        if (failure.message().isEmpty())
-            return; // the operator declined a question: nothing more to say
-        if (failure.box() == Failure::Box::Info)
-            prompts.info(failure.message());
-        else
-            prompts.error(errorBoxText(failure.message()));
-    };
     try {
         return steps();
-    } catch (const RunRefused& refused) {
-        tell(refused);
-        return kDeclined;
-    } catch (const RunDeclined& declined) {
-        tell(declined);
-        return kDeclined;
-    } catch (const ConnectionFailed& failure) {
-        tell(failure);
-        return kLoginFailed;
-    } catch (const DatabaseNotFound& failure) {
-        tell(failure);
-        return kInputRefused;
-    } catch (const Failure& failure) {
-        tell(failure);
-        return kRunFailed;
-    } catch (const std::exception& failure) {
-        prompts.error(errorBoxText(QString::fromLocal8Bit(failure.what())));
-        return kRunFailed;
+    } catch (const std::exception& caught) {
+        const FailureFace face = failureFace(caught);
+        tell(prompts, face);
+        return face.exitStatus;
     }
 }
 
@@ -122,11 +130,14 @@ int runCommand(const CommandLine& line) {
     return guarded(face.prompts, [&] {
         // As the window does at its start: a run that died before its commit is mended first.
         recoverInterruptedRun(QFileInfo(iniPath).absolutePath(), face.database, face.prompts);
-        if (!face.prompts.confirm(QStringLiteral("Are you sure you want to proceed the update ?")))
+        const WindowSettings typed = runSettings(line, iniPath, generation);
+        if (!face.prompts.confirm(runQuestion(typed.priceCheck, typed)))
             return kDeclined;
-        const WindowSettings typed = LoadSettings(iniPath, generation.section, generation.defaults);
         CheckedInput checked;
-        if (!validate(validationInput(typed), generation.checks, face.prompts, &checked))
+        const bool inputPassed =
+            validate(validationInput(typed), generation.checks, face.prompts, &checked);
+        // The price checks come after the nine, whatever those found.
+        if (!checkPrices(line, typed, face.prompts, checked) || !inputPassed)
             return kInputRefused;
         RunRequest request = runRequestFrom(typed, checked, iniPath);
         if (line.noReview)
@@ -160,7 +171,7 @@ int undoCommand(const CommandLine& line) {
             return kInputRefused;
         }
     } catch (const Failure& failure) {
-        face.prompts.error(errorBoxText(failure.message()));
+        tell(face.prompts, failureFace(failure));
         return kInputRefused;
     }
 

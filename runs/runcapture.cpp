@@ -6,6 +6,7 @@
 #include "database/database.h"
 #include "generations/generation.h"
 #include "pricing/numbertext.h"
+#include "runs/failureface.h"
 
 #include <QTemporaryFile>
 
@@ -211,8 +212,7 @@ RowWriter::RowWriter(Database& database, const Generation& generation, const Run
             statements::RowUpdate{shape.table, shape.writtenColumns, shape.keyParameters, {}},
             [this](const BatchWriter::Written& result) { written(result); });
     } catch (const DatabaseError& error) {
-        throw Failure(QString::fromLatin1(kSellingPriceFailure) + error.message(),
-                      Failure::Box::Info);
+        throw StepFailed(QString::fromLatin1(kSellingPriceFailure) + error.message());
     }
 }
 
@@ -234,8 +234,7 @@ void RowWriter::write(const Selection& row) {
     try {
         batches_->add(std::move(bound_));
     } catch (const DatabaseError& error) {
-        throw Failure(QString::fromLatin1(kSellingPriceFailure) + error.message(),
-                      Failure::Box::Info);
+        throw StepFailed(QString::fromLatin1(kSellingPriceFailure) + error.message());
     }
 }
 
@@ -247,8 +246,7 @@ void RowWriter::flush() {
     try {
         batches_->flush();
     } catch (const DatabaseError& error) {
-        throw Failure(QString::fromLatin1(kSellingPriceFailure) + error.message(),
-                      Failure::Box::Info);
+        throw StepFailed(QString::fromLatin1(kSellingPriceFailure) + error.message());
     }
 }
 

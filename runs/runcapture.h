@@ -59,7 +59,7 @@ class RowWriter {
               ChangeSet& changes, std::function<void()> rowWritten = {});
     ~RowWriter();
     // Computes the row's figures and queues its write; writes the queue once a batch is
-    // full. Throws Failure with the selling-price prefix when a row's write fails (the rows
+    // full. Throws StepFailed with the selling-price prefix when a row's write fails (the rows
     // before it written), and the figures' own failure when the arithmetic does (the rows
     // before it written first).
     void write(const Selection& row);

@@ -7,26 +7,16 @@
 #include "common/text.h"
 #include "database/connection.h"
 #include "database/database.h"
-#include "frontpos/pendinglabels.h"
 #include "frontpos/taxlabels.h"
 #include "generations/generation.h"
-#include "runs/commitorundo.h"
 #include "runs/prompts.h"
 #include "runs/runcapture.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLocale>
 
 #include <iterator>
 #include <optional>
-#include <vector>
-
-#include <pwd.h>
-#include <unistd.h>
-
-RunProgress::~RunProgress() = default;
 
 namespace {
 
@@ -37,12 +27,8 @@ template <typename Step> auto guarded(const QString& prefix, Step step) {
         return step();
     } catch (const DatabaseError& error) {
         interrupt::throwIfRequested();
-        throw Failure(prefix + error.message(), Failure::Box::Info);
+        throw StepFailed(prefix + error.message());
     }
-}
-
-QString toolFolder(const QString& iniPath) {
-    return QFileInfo(iniPath).absolutePath();
 }
 
 QString rowsText(std::uint64_t rows) {
@@ -54,17 +40,12 @@ QString storedRate(const QByteArray& text) {
     return QString::number(std::strtod(text.constData(), nullptr), 'g', 15);
 }
 
+// Only a run that leaves today's rules says which it followed.
+bool todaysPrices(const pricing::PriceRules& rules) {
+    return rules == pricing::PriceRules();
+}
+
 } // namespace
-
-QString operatorName() {
-    if (const passwd* user = getpwuid(geteuid()))
-        return QString::fromLocal8Bit(user->pw_name);
-    return qEnvironmentVariable("USER");
-}
-
-QString reportsFolder(const QString& iniPath) {
-    return QDir(toolFolder(iniPath)).filePath(QStringLiteral("reports"));
-}
 
 QString completedMessage(const ChangeSet& changes, const QString& reportPath) {
     const ChangeHeader& h = changes.header;
@@ -87,6 +68,8 @@ QString completedMessage(const ChangeSet& changes, const QString& reportPath) {
                           QString::fromUtf8(h.labelsAfter[1]));
     }
     if (h.updatePrices) {
+        if (!todaysPrices(h.prices))
+            lines << QStringLiteral("Price rules: %1").arg(pricing::describeRules(h.prices));
         const PriceCount prices = changes.prices();
         lines << QStringLiteral("Prices: %1 recomputed; %2 went up, %3 went down, %4 stayed")
                      .arg(rowsText(changes.count(ChangeStep::Prices).affected))
@@ -97,24 +80,6 @@ QString completedMessage(const ChangeSet& changes, const QString& reportPath) {
     if (!reportPath.isEmpty())
         lines << QStringLiteral("Report: %1").arg(reportPath);
     return lines.join(QLatin1Char('\n'));
-}
-
-void connectForRun(Database& database, const PasswordSource& password,
-                   const ConnectionParams& params, const QString& notFoundMessage) {
-    try {
-        database.OpenConnection(params, password);
-    } catch (const DatabaseMissing& missing) {
-        interrupt::throwIfRequested();
-        // A file on a server: the input check could not look for it.
-        if (!notFoundMessage.isEmpty())
-            throw DatabaseNotFound(notFoundMessage);
-        throw ConnectionFailed(QStringLiteral("Database connection failed, with message : ") +
-                               missing.message());
-    } catch (const DatabaseError& error) {
-        interrupt::throwIfRequested();
-        throw ConnectionFailed(QStringLiteral("Database connection failed, with message : ") +
-                               error.message());
-    }
 }
 
 RunRequest runRequestFrom(const WindowSettings& typed, const CheckedInput& checked,
@@ -134,89 +99,20 @@ RunRequest runRequestFrom(const WindowSettings& typed, const CheckedInput& check
 
 UpdateRun::UpdateRun(const Generation& generation, Database& database, Prompts& prompts,
                      RunProgress& progress)
-    : generation_(generation), database_(database), prompts_(prompts), progress_(progress) {}
+    : RunFrame(database, prompts, progress), generation_(generation) {}
 
 void UpdateRun::execute(const RunRequest& request) {
-    labelsRestoreFailure_.clear();
-    const auto withRestore = [this](const QString& message) {
-        return labelsRestoreFailure_.isEmpty()
-                   ? message
-                   : message + QStringLiteral("; varnelpos.ini could not be put back: ") +
-                         labelsRestoreFailure_;
-    };
-    try {
-        steps(request);
-    } catch (const std::exception& caught) {
-        // Whatever a signal to end the program broke off, the operator is told that.
-        if (interrupt::requested())
-            throw Failure(withRestore(interrupt::Interrupted().message()), Failure::Box::Info);
-        if (labelsRestoreFailure_.isEmpty())
-            throw;
-        const auto* failure = dynamic_cast<const Failure*>(&caught);
-        throw Failure(
-            withRestore(failure ? failure->message() : QString::fromLocal8Bit(caught.what())),
-            failure ? failure->box() : Failure::Box::Error);
-    }
+    request_ = &request;
+    run(request.iniPath, request.review);
 }
 
-void UpdateRun::steps(const RunRequest& request) {
-    StoreRunSettings(request.iniPath, generation_.section, request.typed);
-    // Until the commit, a signal to end the program cancels the run instead.
-    std::optional<interrupt::RunScope> running;
-    running.emplace([this] { database_.cancelOperation(); });
-    connect(request);
-    interrupt::throwIfRequested(); // a signal during the attach found nothing to cancel yet
-    const RunValues values = runValues(request);
-    ChangeSet changes(reportsFolder(request.iniPath));
-    describe(changes, request, values);
-
-    CommitOrUndo transaction(database_, toolFolder(request.iniPath), labelsRestoreFailure_);
-    checkGuards(request, values);
-    std::optional<LabelsChange> labels;
-    if (request.typed.taxCheck) {
-        runTaxStatements(values, changes);
-        labels = planTaxLabels(request.checked.frontPosFile, values.oldRate, values.newRate);
-        changes.header.labelsBefore = labels->before;
-        changes.header.labelsAfter = labels->after;
-        changes.header.labelsWritten = true;
-    }
-    progress_.setPosition(0);
-    if (request.typed.priceCheck)
-        repricePrices(request, values, changes);
-
-    stop("reviewing");
-    if (request.review && !prompts_.review(changes))
-        throw RunDeclined(QStringLiteral("The update was discarded: the database and the front POS "
-                                         "labels are as they were."));
-    if (labels)
-        transaction.writeLabels({changes.header.when, generation_.title,
-                                 request.checked.databaseFile, generation_.dbUser,
-                                 generation_.sqlDialect, values.taxCode, values.oldRate,
-                                 values.newRate, *labels});
-    stop("labels written");
-    PendingReport report(changes, changes.header.reportPath);
-    stop("report written");
-    interrupt::throwIfRequested();
-    transaction.commit();
-    report.moveIntoPlace(); // before the signals end the program again: the report is whole
-    running.reset();
-    reportPath_ = report.finalPath();
-
-    QString message = completedMessage(changes, reportPath_);
-    if (!backupFile_.isEmpty())
-        message += QStringLiteral("\nBackup taken before the update: %1").arg(backupFile_);
-    prompts_.info(message);
-    progress_.setPosition(0);
-    database_.Disconnect();
+RunTarget UpdateRun::prepare() {
+    StoreRunSettings(request_->iniPath, generation_.section, request_->typed);
+    return {&generation_, request_->checked.databaseFile, generation_.checks.dbNotFoundMessage};
 }
 
-void UpdateRun::connect(const RunRequest& request) {
-    RunPassword password([this](const QString& database, const QString& user) {
-        return prompts_.password(database, user);
-    });
-    connectForRun(database_, password.source(),
-                  {request.checked.databaseFile, generation_.dbUser, generation_.sqlDialect},
-                  generation_.checks.dbNotFoundMessage);
+void UpdateRun::connected(RunPassword& password) {
+    const RunRequest& request = *request_;
     backupFile_.clear();
     if (!request.typed.backup)
         return;
@@ -248,7 +144,8 @@ void UpdateRun::connect(const RunRequest& request) {
     progress_.setPosition(0);
 }
 
-RunValues UpdateRun::runValues(const RunRequest& request) const {
+RunValues UpdateRun::runValues() const {
+    const RunRequest& request = *request_;
     RunValues values;
     // A rate the checks could not hold as a number is reported now, the old one first.
     values.oldRate = request.checked.oldRate ? *request.checked.oldRate
@@ -259,23 +156,24 @@ RunValues UpdateRun::runValues(const RunRequest& request) const {
     values.taxCode = request.checked.taxCode.toUtf8();
     values.taxColumn = trimmedText(request.taxColumn).toUtf8();
     values.activeOnly = request.typed.itemCheck;
-    values.priceStep = request.priceStep;
+    values.prices = request.checked.prices;
     return values;
 }
 
-void UpdateRun::describe(ChangeSet& changes, const RunRequest& request,
-                         const RunValues& values) const {
-    ChangeHeader& h = changes.header;
+void UpdateRun::describe(ChangeHeader& h) {
+    const RunRequest& request = *request_;
+    values_ = runValues();
     h.when = QDateTime::currentDateTime();
     h.generation = generation_.title;
     h.databaseTyped = request.typed.dbPath;
     h.databaseOpened = database_.attachedName();
     h.route = database_.route();
     h.fingerprint = database_.fingerprint();
-    h.taxCode = values.taxCode;
-    h.taxColumn = values.taxColumn;
-    h.oldRate = values.oldRate;
-    h.newRate = values.newRate;
+    h.taxCode = values_.taxCode;
+    h.taxColumn = values_.taxColumn;
+    h.oldRate = values_.oldRate;
+    h.newRate = values_.newRate;
+    h.prices = values_.prices;
     h.updateTaxRate = request.typed.taxCheck;
     h.updatePrices = request.typed.priceCheck;
     h.activeOnly = request.typed.itemCheck;
@@ -284,7 +182,37 @@ void UpdateRun::describe(ChangeSet& changes, const RunRequest& request,
     h.reportPath = reportPathIn(reportsFolder(request.iniPath), h, generation_.fileTag);
 }
 
-void UpdateRun::checkGuards(const RunRequest& request, const RunValues& values) {
+std::optional<LabelsChange> UpdateRun::change(ChangeSet& changes) {
+    checkGuards();
+    std::optional<LabelsChange> labels;
+    if (request_->typed.taxCheck) {
+        runTaxStatements(changes);
+        labels = planTaxLabels(request_->checked.frontPosFile, values_.oldRate, values_.newRate);
+        changes.header.labelsBefore = labels->before;
+        changes.header.labelsAfter = labels->after;
+        changes.header.labelsWritten = true;
+    }
+    progress_.setPosition(0);
+    if (request_->typed.priceCheck)
+        repricePrices(changes);
+    return labels;
+}
+
+QString UpdateRun::discarded() const {
+    return QStringLiteral("The update was discarded: the database and the front POS labels are "
+                          "as they were.");
+}
+
+QString UpdateRun::completed(const ChangeSet& changes) const {
+    QString message = completedMessage(changes, reportPath());
+    if (!backupFile_.isEmpty())
+        message += QStringLiteral("\nBackup taken before the update: %1").arg(backupFile_);
+    return message;
+}
+
+void UpdateRun::checkGuards() {
+    const RunRequest& request = *request_;
+    const RunValues& values = values_;
     const QString code = QString::fromUtf8(values.taxCode);
     if (request.typed.taxCheck) {
         TaxMasterRow row = readTaxMaster(database_, values.taxCode);
@@ -294,20 +222,24 @@ void UpdateRun::checkGuards(const RunRequest& request, const RunValues& values) 
                                "changed. The codes there are: %2.")
                     .arg(code, row.codes.isEmpty() ? QStringLiteral("none")
                                                    : row.codes.join(QStringLiteral(", "))));
-        if (std::strtod(row.rate.constData(), nullptr) != values.oldRate)
+        if (!pricing::storedRateIs(row.rate, values.oldRate))
             throw RunRefused(QStringLiteral("%1 is at %2 % in the database, not %3 %: this change "
                                             "may have been made already. Nothing was changed.")
-                                 .arg(code, storedRate(row.rate))
-                                 .arg(values.oldRate));
+                                 .arg(code, storedRate(row.rate), values.oldRate.shown()));
     }
     if (!request.typed.priceCheck)
         return;
     if (values.oldRate == values.newRate) {
+        const QString prices =
+            values.prices.mode == pricing::PriceMode::Keep
+                ? QStringLiteral("every tax-inclusive price would only be written back as it is")
+                : QStringLiteral("every tax-inclusive price would only be brought to the %1 step "
+                                 "again")
+                      .arg(pricing::stepText(values.prices.step));
         if (!prompts_.ask(QStringLiteral("Old Rate % and New Rate % are both %1 %: no tax would "
-                                         "change, every tax-inclusive price would only be brought "
-                                         "to the 0.05 step again. Go on anyway?")
-                              .arg(values.oldRate)))
-            throw RunDeclined(QString());
+                                         "change, %2. Go on anyway?")
+                              .arg(values.oldRate.shown(), prices)))
+            throw Declined();
         return;
     }
     if (values.taxColumn.isEmpty())
@@ -318,13 +250,13 @@ void UpdateRun::checkGuards(const RunRequest& request, const RunValues& values) 
                                      "the new rate of %3 %, as after a completed update: the old "
                                      "tax would be taken out of them a second time. Go on anyway?")
                           .arg(QLocale::c().toString(qulonglong(count.atRate)),
-                               QLocale::c().toString(qulonglong(count.all)))
-                          .arg(values.newRate)))
-        throw RunDeclined(QString());
+                               QLocale::c().toString(qulonglong(count.all)),
+                               values.newRate.shown())))
+        throw Declined();
 }
 
-void UpdateRun::runTaxStatements(const RunValues& values, ChangeSet& changes) {
-    for (const TaxStatement& statement : generation_.taxStatements(values)) {
+void UpdateRun::runTaxStatements(ChangeSet& changes) {
+    for (const TaxStatement& statement : generation_.taxStatements(values_)) {
         interrupt::throwIfRequested();
         guarded(statement.failurePrefix, [&] {
             captureTaxStatement(database_, statement, changes);
@@ -333,12 +265,12 @@ void UpdateRun::runTaxStatements(const RunValues& values, ChangeSet& changes) {
     }
 }
 
-void UpdateRun::repricePrices(const RunRequest&, const RunValues& values, ChangeSet& changes) {
-    Selection& rows = database_.OpenSelection(Query::Temp, generation_.selection(values));
+void UpdateRun::repricePrices(ChangeSet& changes) {
+    Selection& rows = database_.OpenSelection(Query::Temp, generation_.selection(values_));
     if (rows.eof())
         return;
     progress_.setMaximum(rows.rowCount());
-    RowWriter writer(database_, generation_, values, changes, [this] { progress_.advance(); });
+    RowWriter writer(database_, generation_, values_, changes, [this] { progress_.advance(); });
     try {
         while (!rows.eof()) {
             interrupt::throwIfRequested();
@@ -351,9 +283,4 @@ void UpdateRun::repricePrices(const RunRequest&, const RunValues& values, Change
         throw;
     }
     progress_.finish();
-}
-
-void UpdateRun::stop(const char* where) const {
-    if (onStop)
-        onStop(where);
 }

@@ -1,11 +1,11 @@
 #include "windows/updatewindow.h"
 
-#include "common/failure.h"
 #include "common/interrupt.h"
-#include "common/text.h"
 #include "generations/generation.h"
+#include "runs/failureface.h"
 #include "runs/prompts.h"
 #include "runs/undorun.h"
+#include "settings/runquestion.h"
 #include "settings/settings.h"
 #include "windows/pickers.h"
 
@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -30,15 +31,8 @@ UpdateWindow::UpdateWindow(const Generation& generation, const WindowLook& look,
 template <typename Handler> void UpdateWindow::guard(Handler handler) {
     try {
         handler();
-    } catch (const Failure& failure) {
-        if (failure.message().isEmpty())
-            return; // the operator declined a question: nothing more to say
-        if (failure.box() == Failure::Box::Info)
-            prompts_.info(failure.message());
-        else
-            prompts_.error(errorBoxText(failure.message()));
     } catch (const std::exception& failure) {
-        prompts_.error(errorBoxText(QString::fromLocal8Bit(failure.what())));
+        tell(prompts_, failureFace(failure));
     }
 }
 
@@ -66,6 +60,11 @@ void UpdateWindow::applySettings(const WindowSettings& s) {
     chkUpdActiveItem->setChecked(s.itemCheck);
     chkReview->setChecked(s.review);
     chkBackup->setChecked(s.backup);
+    const std::optional<pricing::PriceMode> mode = pricing::modeFromKey(s.priceMode);
+    cbPriceMode->setCurrentIndex(mode ? static_cast<int>(*mode) : -1);
+    cbPriceStep->setCurrentText(s.priceStep);
+    const std::optional<pricing::Rounding> rounding = pricing::roundingFromKey(s.rounding);
+    cbRounding->setCurrentIndex(rounding ? static_cast<int>(*rounding) : -1);
 }
 
 WindowSettings UpdateWindow::currentSettings() const {
@@ -81,11 +80,18 @@ WindowSettings UpdateWindow::currentSettings() const {
     s.itemCheck = chkUpdActiveItem->isChecked();
     s.review = chkReview->isChecked();
     s.backup = chkBackup->isChecked();
+    const auto key = [](const QComboBox* box, const QStringList& keys) {
+        return box->currentIndex() >= 0 ? keys.value(box->currentIndex()) : QString();
+    };
+    s.priceMode = key(cbPriceMode, pricing::modeKeys());
+    s.priceStep = cbPriceStep->currentText();
+    s.rounding = key(cbRounding, pricing::roundingKeys());
     return s;
 }
 
 void UpdateWindow::chkUpdSPClick() {
     chkUpdActiveItem->setEnabled(chkUpdSP->isChecked());
+    grpPrices->setEnabled(chkUpdSP->isChecked());
 }
 
 void UpdateWindow::btnFrontBrowseClick() {
@@ -121,20 +127,28 @@ bool UpdateWindow::validate(CheckedInput* found) {
     return ::validate(input, generation_.checks, prompts_, found);
 }
 
+bool UpdateWindow::validatePrices(CheckedInput& found) {
+    if (!chkUpdSP->isChecked())
+        return true;
+    return ::validatePrices(
+        {cbPriceMode->currentText(), cbPriceStep->currentText(), cbRounding->currentText()},
+        windowPriceNames(), prompts_, &found.prices);
+}
+
 std::optional<RunRequest> UpdateWindow::prepareRun() {
     CheckedInput checked;
-    if (!validate(&checked))
+    const bool inputPassed = validate(&checked);
+    // The price checks come after the nine, whatever those found.
+    if (!validatePrices(checked) || !inputPassed)
         return std::nullopt;
-    RunRequest request = runRequestFrom(currentSettings(), checked, IniPath);
-    request.priceStep = PriceStep;
-    return request;
+    return runRequestFrom(currentSettings(), checked, IniPath);
 }
 
 void UpdateWindow::btnExecuteClick() {
     if (running_)
         return;
     guard([this] {
-        if (!prompts_.confirm(QStringLiteral("Are you sure you want to proceed the update ?")))
+        if (!prompts_.confirm(runQuestion(chkUpdSP->isChecked(), currentSettings())))
             return;
         const std::optional<RunRequest> request = prepareRun();
         if (!request)
