@@ -160,6 +160,43 @@ class BoundStatement : public PreparedStatement {
     bool returnedRow_ = false;
 };
 
+// A selectable statement of its own, opened with bound values in the run's transaction.
+class BoundSelection : public PreparedSelection {
+  public:
+    BoundSelection(fb::Statement statement, std::function<fb::Transaction&()> transaction)
+        : statement_(std::move(statement)), transaction_(std::move(transaction)) {
+        fb::Handle<Firebird::IMessageMetadata> input(statement_.inputMetadata());
+        parameters_ = fb::Parameters(input.get());
+    }
+    void open(const std::vector<SqlValue>& values) override {
+        {
+            fb::Cursor open = std::move(cursor_); // ends here, saying nothing of a failure
+        }
+        parameters_.bind(values);
+        cursor_ = statement_.openCursor(transaction_(), parameters_);
+        next();
+    }
+    bool eof() const override { return !cursor_; }
+    void next() override {
+        if (cursor_ && !cursor_.fetch())
+            cursor_.close();
+    }
+    QByteArray text(unsigned index) const override { return fb::fieldText(field(index)); }
+    bool isNull(unsigned index) const override { return field(index).null; }
+
+  private:
+    fb::Field field(unsigned index) const {
+        if (!cursor_ || index >= cursor_.fieldCount())
+            throw DatabaseError(QStringLiteral("No field %1 in the current row").arg(index));
+        return cursor_.field(index);
+    }
+
+    fb::Statement statement_;
+    std::function<fb::Transaction&()> transaction_;
+    fb::Parameters parameters_;
+    fb::Cursor cursor_; // goes before the statement
+};
+
 // The creation time as the header page keeps it: days since 17 November 1858 and
 // ten-thousandths of a second since midnight.
 QString creationTime(const unsigned char* data) {
@@ -198,6 +235,7 @@ QByteArray fileSystemPath(const QString& path) {
 
 Selection::~Selection() = default;
 PreparedStatement::~PreparedStatement() = default;
+PreparedSelection::~PreparedSelection() = default;
 
 // One of the two queries: it holds a selection or a prepared statement at a time.
 struct QuerySlot {
@@ -289,6 +327,22 @@ PreparedStatement& Database::Prepare(Query query, const QByteArray& statement) {
     fb::Transaction& transaction = impl_->run();
     slot.prepared.prepare(impl_->attachment, transaction, statement, impl_->dialect);
     return slot.prepared;
+}
+
+std::unique_ptr<PreparedSelection> Database::PrepareSelection(const QByteArray& statement) {
+    fb::Statement prepared = impl_->attachment.prepare(impl_->run(), statement, impl_->dialect);
+    return std::make_unique<BoundSelection>(std::move(prepared),
+                                            [this]() -> fb::Transaction& { return impl_->run(); });
+}
+
+QByteArrayList Database::parameterTypes(const QByteArray& statement) {
+    fb::Statement prepared = impl_->attachment.prepare(impl_->run(), statement, impl_->dialect);
+    fb::Handle<Firebird::IMessageMetadata> input(prepared.inputMetadata());
+    QByteArrayList types;
+    const unsigned count = fb::Row(input.get()).fieldCount();
+    for (unsigned index = 0; index < count; ++index)
+        types << fb::numberDeclaration(input.get(), index);
+    return types;
 }
 
 Selection& Database::OpenSelection(Query query, const QByteArray& statement, Reading reading) {

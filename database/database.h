@@ -3,6 +3,7 @@
 #include "common/sqlvalue.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 #include <cstdint>
@@ -70,6 +71,26 @@ class PreparedStatement {
     virtual bool returnedNull(unsigned index) const = 0;
 };
 
+// A selectable statement prepared once and opened many times with bound values, its rows
+// read one after the other: the runs' batched writes (a block that writes many rows and
+// returns each one it changed). Owned by its caller, apart from the two queries, so that it
+// can be opened while they hold a selection and a prepared statement; it goes before the
+// connection does.
+class PreparedSelection {
+  public:
+    virtual ~PreparedSelection();
+    // Closes what was open, opens it inside the run's transaction with the values bound to
+    // the '?' parameters in order (as PreparedStatement::execute binds them) and reads its
+    // first row. Throws DatabaseError (as does next()).
+    virtual void open(const std::vector<SqlValue>& values) = 0;
+    virtual bool eof() const = 0;
+    virtual void next() = 0;
+    // A field of the current row by position, exactly as stored (as Selection::text);
+    // isNull tells a null from an empty text. Throws DatabaseError with no current row.
+    virtual QByteArray text(unsigned index) const = 0;
+    virtual bool isNull(unsigned index) const = 0;
+};
+
 class Database {
   public:
     Database();
@@ -100,6 +121,16 @@ class Database {
     // while RunStatement works on the other query. Throws DatabaseError.
     Selection& OpenSelection(Query query, const QByteArray& statement,
                              Reading reading = Reading::Run);
+
+    // Prepares a selectable statement of its own (see PreparedSelection). Throws
+    // DatabaseError.
+    std::unique_ptr<PreparedSelection> PrepareSelection(const QByteArray& statement);
+
+    // Prepares the statement without executing it and tells how a declaration spells the
+    // type of each of its '?' parameters as the statement describes it, where the type is a
+    // number ("NUMERIC(18,4)", "DOUBLE PRECISION", ...; see fb::numberDeclaration); empty
+    // for any other. Throws DatabaseError as Prepare would.
+    QByteArrayList parameterTypes(const QByteArray& statement);
 
     // Closes both queries and commits the run's transaction / rolls it back.
     void commit();

@@ -243,6 +243,14 @@ Cursor Statement::openCursor(Transaction& transaction) {
     return Cursor(resultSet, metadata.take());
 }
 
+Cursor Statement::openCursor(Transaction& transaction, Parameters& input) {
+    Status status;
+    Handle<IMessageMetadata> metadata(statement_->getOutputMetadata(&status));
+    IResultSet* resultSet = statement_->openCursor(&status, transaction.get(), input.metadata(),
+                                                   input.buffer(), metadata.get(), 0);
+    return Cursor(resultSet, metadata.take());
+}
+
 std::uint64_t Statement::execute(Transaction& transaction) {
     Status status;
     statement_->execute(&status, transaction.get(), nullptr, nullptr, nullptr, nullptr);

@@ -184,9 +184,16 @@ class Parameters {
     std::vector<unsigned> targetTypes_;   // the described type of each parameter
     std::vector<unsigned> targetLengths_; // and its length in bytes
     std::unordered_map<std::string, Handle<Firebird::IMessageMetadata>> layouts_;
+    static constexpr std::size_t kCachedFieldLimit = 4096;
+    std::size_t cachedFields_ = 0;
     Firebird::IMessageMetadata* current_ = nullptr;
     std::vector<unsigned char> buffer_;
 };
+
+// How a declaration spells the type of one field of a message, for the numbers: "SMALLINT",
+// "INTEGER", "BIGINT", "NUMERIC(4|9|18,scale)" (the precision that gives the same storage),
+// "FLOAT", "DOUBLE PRECISION"; empty for any other type.
+QByteArray numberDeclaration(Firebird::IMessageMetadata* metadata, unsigned index);
 
 // How a number text reads as a literal of a dialect 3 statement: digits without an exponent
 // are an exact numeric of that many decimals, digits with an exponent an approximate one
@@ -253,6 +260,8 @@ class Statement {
     explicit Statement(Firebird::IStatement* statement) : statement_(statement) {}
 
     Cursor openCursor(Transaction& transaction);
+    // Opens the statement's rows with an input message.
+    Cursor openCursor(Transaction& transaction, Parameters& input);
     // Executes a statement that returns no rows; the number of rows it changed.
     std::uint64_t execute(Transaction& transaction);
     // Executes with an input message and, for a statement that returns one row (RETURNING),

@@ -172,6 +172,33 @@ Literal read(const QByteArray& text, bool storedValue) {
 
 } // namespace
 
+QByteArray numberDeclaration(IMessageMetadata* metadata, unsigned index) {
+    Status status;
+    const unsigned type = metadata->getType(&status, index) & ~1u;
+    const int scale = metadata->getScale(&status, index);
+    const auto scaled = [scale](const char* integer, int precision) {
+        if (scale == 0)
+            return QByteArray(integer);
+        // Dialect 3 keeps a NUMERIC of this precision in that integer: the same storage,
+        // and the engine holds no value to its precision, only to the storage's range.
+        return "NUMERIC(" + QByteArray::number(precision) + "," + QByteArray::number(-scale) + ")";
+    };
+    switch (type) {
+    case SQL_SHORT:
+        return scaled("SMALLINT", 4);
+    case SQL_LONG:
+        return scaled("INTEGER", 9);
+    case SQL_INT64:
+        return scaled("BIGINT", 18);
+    case SQL_FLOAT:
+        return "FLOAT";
+    case SQL_DOUBLE:
+        return "DOUBLE PRECISION";
+    default:
+        return {};
+    }
+}
+
 Literal readLiteral(const QByteArray& text) {
     return read(text, false);
 }
@@ -312,9 +339,13 @@ IMessageMetadata* Parameters::layout(const std::vector<Slot>& entries) {
                 builder->setCharSet(&status, position, 0); // NONE: the bytes as they are
         }
         Handle<IMessageMetadata> metadata(builder->getMetadata(&status));
-        // A run meets only a handful of layouts; a bound keeps a pathological one in check.
-        if (layouts_.size() >= 1024)
+        // A row statement meets only a handful of layouts, a batch of many rows a new one
+        // nearly every time: a bound on the fields kept holds the memory flat either way.
+        if (cachedFields_ + entries.size() > kCachedFieldLimit) {
             layouts_.clear();
+            cachedFields_ = 0;
+        }
+        cachedFields_ += entries.size();
         known = layouts_.emplace(std::move(signature), std::move(metadata)).first;
     }
     Status status;

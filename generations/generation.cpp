@@ -41,7 +41,8 @@ RowStatement v7PreparedRow() {
     return {statements::v7PriceRowSql(),
             "Mas_Stock_Price",
             {"M_PLULINKID", "M_LEVEL"},
-            upper(statements::v7PriceRowColumns())};
+            upper(statements::v7PriceRowColumns()),
+            {"M_LEVEL", "M_PLULINKID"}};
 }
 
 pricing::PriceRowFigures v7Figures(const Selection& row, const RunValues& v) {
@@ -123,8 +124,11 @@ QByteArray v8Selection(const RunValues& v) {
 }
 
 RowStatement v8PreparedRow() {
-    return {
-        statements::v8ItemSql(), "Mas_Stock", {"M_STOCK_ID"}, upper(statements::v8ItemColumns())};
+    return {statements::v8ItemSql(),
+            "Mas_Stock",
+            {"M_STOCK_ID"},
+            upper(statements::v8ItemColumns()),
+            {"M_STOCK_ID"}};
 }
 
 pricing::ItemFigures v8Figures(const Selection& row, const RunValues& v) {

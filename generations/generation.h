@@ -41,12 +41,14 @@ struct TaxStatement {
 
 // The per-row statement of a run, prepared once: its parameterised text, ending in
 // RETURNING the old and new value of every written column (OLD.a, NEW.a, OLD.b, NEW.b...),
-// the table and key of its rows, and the columns it writes, in order.
+// the table and key of its rows, and the columns it writes, in order; and the key columns
+// in the order its WHERE binds them, after the written columns' values.
 struct RowStatement {
     QByteArray text;
     QByteArray table;
     QByteArrayList keyColumns;
     QByteArrayList writtenColumns;
+    QByteArrayList keyParameters;
 };
 
 // Everything that differs between the two back-office generations, in one value: the

@@ -236,4 +236,56 @@ void v8ItemValues(Rate newRate, const pricing::ItemFigures& figures, const QByte
     values.push_back(SqlValue::text(stockId));
 }
 
+QByteArray rowUpdateBlock(const RowUpdate& update, const QByteArrayList& types, int rows) {
+    const QByteArrayList columns = update.set + update.where + update.guard;
+    const int width = columns.size();
+    QByteArrayList declared;
+    for (int p = 0; p < width; ++p)
+        declared << (p < types.size() && !types[p].isEmpty()
+                         ? types[p]
+                         : "TYPE OF COLUMN " + update.table + "." + columns[p]);
+    const auto columnType = [&update](const QByteArray& column) {
+        return "TYPE OF COLUMN " + update.table + "." + column;
+    };
+    QByteArray outputs = "c INTEGER";
+    QByteArray into;
+    QByteArray returned;
+    for (int s = 0; s < update.set.size(); ++s) {
+        const QByteArray n = QByteArray::number(s);
+        outputs +=
+            ",o" + n + " " + columnType(update.set[s]) + ",n" + n + " " + columnType(update.set[s]);
+        into += (s ? ",o" : "o") + n + ",n" + n;
+        returned += (s ? ",OLD." : "OLD.") + update.set[s] + ",NEW." + update.set[s];
+    }
+
+    QByteArray text;
+    text.reserve(rows * width * 32 + 2048);
+    text += "EXECUTE BLOCK(";
+    for (int r = 0, j = 0; r < rows; ++r) {
+        for (int p = 0; p < width; ++p, ++j)
+            text += (j ? ",a" : "a") + QByteArray::number(j) + " " + declared[p] + "=?";
+    }
+    text += ")RETURNS(" + outputs + ")AS\nDECLARE PROCEDURE u(";
+    for (int p = 0; p < width; ++p)
+        text += (p ? ",a" : "a") + QByteArray::number(p) + " " + declared[p];
+    text += ")RETURNS(" + outputs + ")AS BEGIN UPDATE " + update.table + " SET ";
+    for (int p = 0; p < width; ++p) {
+        const QByteArray parameter = ":a" + QByteArray::number(p);
+        if (p < update.set.size())
+            text += (p ? "," : "") + columns[p] + "=" + parameter;
+        else if (p < update.set.size() + update.where.size())
+            text += (p > update.set.size() ? " AND " : " WHERE ") + columns[p] + "=" + parameter;
+        else
+            text += " AND " + columns[p] + " IS NOT DISTINCT FROM " + parameter;
+    }
+    text += " RETURNING " + returned + " INTO " + into + ";c=ROW_COUNT;END\nBEGIN\n";
+    for (int r = 0, j = 0; r < rows; ++r) {
+        text += "EXECUTE PROCEDURE u(";
+        for (int q = 0; q < width; ++q, ++j)
+            text += (q ? ",:a" : ":a") + QByteArray::number(j);
+        text += ")RETURNING_VALUES c," + into + ";SUSPEND;\n";
+    }
+    return text + "END";
+}
+
 } // namespace statements

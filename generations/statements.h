@@ -73,4 +73,26 @@ const QByteArray& v8ItemSql();
 void v8ItemValues(Rate newRate, const pricing::ItemFigures& figures, const QByteArray& stockId,
                   std::vector<SqlValue>& values, const KeptPrices* kept = nullptr);
 
+// Many row writes in one statement. A row statement of the form
+// "UPDATE table SET s1 = ?, ... WHERE w1 = ? AND ... AND g1 IS NOT DISTINCT FROM ? AND ...
+// RETURNING OLD.s1, NEW.s1, ..." (the guards last, as the undo writes them) for `rows` rows:
+// an EXECUTE BLOCK taking the '?' values of each row in turn, in the row statement's order,
+// which runs the UPDATE for each row in turn and returns one row per row written: the
+// number of rows it changed (0 or 1), then the values RETURNING gives.
+//
+// Each '?' is declared with `types` (one per value of a row, in order): a number's type as
+// the row statement describes its parameter (Database::parameterTypes), or, where empty, the
+// column's own type (TYPE OF COLUMN). Either way the values go in as the row statement's do,
+// and are passed on to the UPDATE without any conversion, so the stored values are the row
+// statement's to the bit.
+struct RowUpdate {
+    QByteArray table;
+    QByteArrayList set;
+    QByteArrayList where;
+    QByteArrayList guard;
+};
+QByteArray rowUpdateBlock(const RowUpdate& update, const QByteArrayList& types, int rows);
+// The longest statement text Firebird 3 takes.
+inline constexpr int kStatementTextLimit = 65535;
+
 } // namespace statements

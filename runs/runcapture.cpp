@@ -194,8 +194,9 @@ void captureTaxStatement(Database& database, const TaxStatement& statement, Chan
 }
 
 RowWriter::RowWriter(Database& database, const Generation& generation, const RunValues& values,
-                     ChangeSet& changes)
-    : database_(database), generation_(generation), values_(values), changes_(changes) {
+                     ChangeSet& changes, std::function<void()> rowWritten)
+    : generation_(generation), values_(values), changes_(changes),
+      rowWritten_(std::move(rowWritten)), database_(database) {
     const RowStatement shape = generation.preparedRow();
     keyColumns_.assign(shape.keyColumns.begin(), shape.keyColumns.end());
     change_.step = ChangeStep::Prices;
@@ -206,35 +207,63 @@ RowWriter::RowWriter(Database& database, const Generation& generation, const Run
         change_.columns.append({column, StoredValue(), StoredValue()});
     logged_ = database.observed();
     try {
-        statement_ = &database.Prepare(Query::Update, shape.text);
+        batches_ = std::make_unique<BatchWriter>(
+            database, shape.text,
+            statements::RowUpdate{shape.table, shape.writtenColumns, shape.keyParameters, {}},
+            [this](const BatchWriter::Written& result) { written(result); });
     } catch (const DatabaseError& error) {
         throw StepFailed(QString::fromLatin1(kSellingPriceFailure) + error.message());
     }
 }
 
+RowWriter::~RowWriter() = default;
+
 void RowWriter::write(const Selection& row) {
-    generation_.rowValues(row, values_, bound_, logged_ ? &literal_ : nullptr);
+    try {
+        generation_.rowValues(row, values_, bound_, logged_ ? &literal_ : nullptr);
+    } catch (...) {
+        flush(); // the rows before this one are written, as one by one they would have been
+        throw;
+    }
     if (logged_)
         database_.observe(literal_);
-    std::uint64_t affected = 0;
+    QByteArrayList keys;
+    for (const QByteArray& column : keyColumns_)
+        keys << row.text(column.constData());
+    keys_.push_back(std::move(keys));
     try {
-        affected = statement_->execute(bound_);
+        batches_->add(std::move(bound_));
     } catch (const DatabaseError& error) {
         throw StepFailed(QString::fromLatin1(kSellingPriceFailure) + error.message());
     }
-    changes_.countAffected(ChangeStep::Prices, affected);
-    if (affected == 0)
-        return;
-    for (qsizetype i = 0; i < change_.key.size(); ++i)
-        change_.key[i].second = row.text(keyColumns_[static_cast<std::size_t>(i)].constData());
-    const auto read = [this](unsigned index, StoredValue& value) {
-        value.null = statement_->returnedNull(index);
-        value.text = value.null ? QByteArray() : statement_->returned(index);
-    };
-    for (qsizetype i = 0; i < change_.columns.size(); ++i) {
-        ColumnChange& column = change_.columns[i];
-        read(static_cast<unsigned>(2 * i), column.before);
-        read(static_cast<unsigned>(2 * i + 1), column.after);
+}
+
+void RowWriter::finish() {
+    flush();
+}
+
+void RowWriter::flush() {
+    try {
+        batches_->flush();
+    } catch (const DatabaseError& error) {
+        throw StepFailed(QString::fromLatin1(kSellingPriceFailure) + error.message());
     }
-    changes_.add(change_);
+}
+
+void RowWriter::written(const BatchWriter::Written& result) {
+    const QByteArrayList keys = std::move(keys_.front());
+    keys_.pop_front();
+    changes_.countAffected(ChangeStep::Prices, result.changed);
+    if (result.changed > 0) {
+        for (qsizetype i = 0; i < change_.key.size(); ++i)
+            change_.key[i].second = keys[i];
+        for (qsizetype i = 0; i < change_.columns.size(); ++i) {
+            ColumnChange& column = change_.columns[i];
+            column.before = result.returned[static_cast<std::size_t>(2 * i)];
+            column.after = result.returned[static_cast<std::size_t>(2 * i + 1)];
+        }
+        changes_.add(change_);
+    }
+    if (rowWritten_)
+        rowWritten_();
 }

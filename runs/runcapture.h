@@ -4,13 +4,16 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "changes/changeset.h"
 #include "common/sqlvalue.h"
+#include "runs/batchwriter.h"
 
 class Database;
-class PreparedStatement;
 class Selection;
 struct Generation;
 struct RunValues;
@@ -47,24 +50,35 @@ QByteArray captureCondition(const QByteArray& condition);
 // record order), and its affected-row count. Throws DatabaseError.
 void captureTaxStatement(Database& database, const TaxStatement& statement, ChangeSet& changes);
 
-// Writes the recomputed prices one row at a time through the generation's prepared row
-// statement, and records each row's written columns before and after as the statement
-// returned them.
+// Writes the recomputed prices through the generation's row statement, many rows to a
+// statement (runs/batchwriter.h), and records each row's written columns before and after
+// as the statement returned them. Told once per row written, in order.
 class RowWriter {
   public:
     RowWriter(Database& database, const Generation& generation, const RunValues& values,
-              ChangeSet& changes);
-    // Throws Failure with the selling-price prefix when the statement fails, and the
-    // figures' own failure when the arithmetic does.
+              ChangeSet& changes, std::function<void()> rowWritten = {});
+    ~RowWriter();
+    // Computes the row's figures and queues its write; writes the queue once a batch is
+    // full. Throws StepFailed with the selling-price prefix when a row's write fails (the rows
+    // before it written), and the figures' own failure when the arithmetic does (the rows
+    // before it written first).
     void write(const Selection& row);
+    // Writes the rows still queued; throws as write().
+    void finish();
 
   private:
-    Database& database_;
+    void written(const BatchWriter::Written& result);
+    void flush();
+
     const Generation& generation_;
     const RunValues& values_;
     ChangeSet& changes_;
-    PreparedStatement* statement_ = nullptr;
+    std::function<void()> rowWritten_;
+    Database& database_;
+    std::unique_ptr<BatchWriter> batches_;
     std::vector<QByteArray> keyColumns_;
+    // The keys of the rows queued and not yet told, oldest first.
+    std::deque<QByteArrayList> keys_;
     // One row's change, its table and column names set once and its values refilled per row.
     RowChange change_;
     std::vector<SqlValue> bound_;

@@ -8,6 +8,7 @@
 #include "frontpos/taxlabels.h"
 #include "generations/generation.h"
 #include "pricing/numbertext.h"
+#include "runs/batchwriter.h"
 #include "runs/prompts.h"
 #include "runs/recovery.h"
 
@@ -16,6 +17,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <deque>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -54,6 +57,17 @@ QByteArray undoStatement(const RowChange& row) {
         text +=
             (i ? ", " : "") + ("OLD." + row.columns[i].column) + ", NEW." + row.columns[i].column;
     return text;
+}
+
+// The same write for the batches: the same columns set, keys and guards, in the same order.
+statements::RowUpdate guardedUpdate(const RowChange& row) {
+    statements::RowUpdate update{row.table, {}, {}, {}};
+    for (const ColumnChange& column : row.columns)
+        update.set << column.column;
+    for (const auto& key : row.key)
+        update.where << key.first;
+    update.guard = update.set;
+    return update;
 }
 
 QByteArray shapeOf(const RowChange& row) {
@@ -189,16 +203,36 @@ void UndoRun::putRowsBack(ChangeSet& changes) {
     progress_.setPosition(0);
     progress_.setMaximum(static_cast<int>(std::min<std::uint64_t>(total, INT_MAX)));
 
-    QByteArray preparedShape;
-    PreparedStatement* statement = nullptr;
+    // The guarded writes go in batches, one writer per shape of row (a step's rows).
+    std::unique_ptr<BatchWriter> writer;
+    QByteArray writerShape;
+    std::deque<RowChange> pending; // written, not yet told
+    const auto putBack = [&](const BatchWriter::Written& result) {
+        RowChange undone = std::move(pending.front());
+        pending.pop_front();
+        if (result.changed == 0) {
+            changes.addSkipped(undone, whyLeftAlone(database_, undone));
+        } else {
+            for (int i = 0; i < undone.columns.size(); ++i) {
+                undone.columns[i].before = result.returned[static_cast<std::size_t>(2 * i)];
+                undone.columns[i].after = result.returned[static_cast<std::size_t>(2 * i + 1)];
+            }
+            changes.add(undone);
+            changes.countAffected(undone.step, 1);
+        }
+        progress_.advance();
+    };
     std::vector<SqlValue> values;
     RowChange row;
     while (report.next(row)) {
         interrupt::throwIfRequested();
         const QByteArray shape = shapeOf(row);
-        if (shape != preparedShape) {
-            statement = &database_.Prepare(Query::Update, undoStatement(row));
-            preparedShape = shape;
+        if (shape != writerShape) {
+            if (writer)
+                writer->flush();
+            writer = std::make_unique<BatchWriter>(database_, undoStatement(row),
+                                                   guardedUpdate(row), putBack);
+            writerShape = shape;
         }
         values.clear();
         for (const ColumnChange& column : row.columns)
@@ -207,24 +241,11 @@ void UndoRun::putRowsBack(ChangeSet& changes) {
             values.push_back(SqlValue::text(key.second));
         for (const ColumnChange& column : row.columns)
             values.push_back(bound(column.column, column.after));
-        if (statement->execute(values) == 0) {
-            changes.addSkipped(row, whyLeftAlone(database_, row));
-        } else {
-            RowChange undone = row;
-            for (int i = 0; i < undone.columns.size(); ++i) {
-                const auto value = [statement](unsigned index) {
-                    return statement->returnedNull(index)
-                               ? StoredValue()
-                               : StoredValue::of(statement->returned(index));
-                };
-                undone.columns[i].before = value(2 * i);
-                undone.columns[i].after = value(2 * i + 1);
-            }
-            changes.add(undone);
-            changes.countAffected(row.step, 1);
-        }
-        progress_.advance();
+        pending.push_back(row);
+        writer->add(std::move(values));
     }
+    if (writer)
+        writer->flush();
     progress_.finish();
 }
 

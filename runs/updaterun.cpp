@@ -276,14 +276,14 @@ void UpdateRun::repricePrices(ChangeSet& changes) {
     if (rows.eof())
         return;
     progress_.setMaximum(rows.rowCount());
-    RowWriter writer(database_, generation_, values_, changes);
+    RowWriter writer(database_, generation_, values_, changes, [this] { progress_.advance(); });
     try {
         while (!rows.eof()) {
             interrupt::throwIfRequested();
             writer.write(rows);
-            progress_.advance();
             rows.next();
         }
+        writer.finish();
     } catch (...) {
         progress_.finish(); // the bar stays where the run stopped
         throw;

@@ -352,6 +352,8 @@ void TestRunVarnel7::failures() {
     if (!extra.isEmpty() && extra.first().startsWith("CREATE EXCEPTION"))
         QVERIFY2(messages.first().contains("refused by the back office"),
                  qPrintable(messages.first()));
+    // The row's own failure, as written alone, not the failure of the batch it went in.
+    QVERIFY2(!messages.first().contains("At block"), qPrintable(messages.first()));
     if (change != "corrupt database")
         QCOMPARE(snapshot(office), before);
     QFile::setPermissions(labelsPath, QFile::ReadOwner | QFile::WriteOwner);

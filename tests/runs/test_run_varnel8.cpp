@@ -287,6 +287,8 @@ void TestRunVarnel8::failures() {
     if (!extra.isEmpty() && extra.first().startsWith("CREATE EXCEPTION"))
         QVERIFY2(messages.first().contains("refused by the back office"),
                  qPrintable(messages.first()));
+    // The row's own failure, as written alone, not the failure of the batch it went in.
+    QVERIFY2(!messages.first().contains("At block"), qPrintable(messages.first()));
     QCOMPARE(snapshot(office), before);
     QCOMPARE(office.labels(), BackOffice::defaultLabels);
     QCOMPARE(office.window->ProgressBar1->value(), progress);
