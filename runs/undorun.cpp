@@ -7,8 +7,10 @@
 #include "database/database.h"
 #include "frontpos/taxlabels.h"
 #include "generations/generation.h"
+#include "pricelist/pendingpricefiles.h"
 #include "pricing/numbertext.h"
 #include "runs/commitorundo.h"
+#include "runs/endmessage.h"
 #include "runs/prompts.h"
 
 #include <QDir>
@@ -273,9 +275,11 @@ void UndoRun::steps(const UndoRequest& request) {
                                  generation->dbUser, generation->sqlDialect, h.taxCode, h.oldRate,
                                  h.newRate, *labels});
     PendingReport written(changes, h.reportPath);
+    PendingPriceFiles priceFiles(changes, database_, h.reportPath);
     interrupt::throwIfRequested();
     transaction.commit();
     written.moveIntoPlace(); // before the signals end the program again: the report is whole
+    priceFiles.moveIntoPlace();
     running.reset();
     reportPath_ = written.finalPath();
 
@@ -284,7 +288,9 @@ void UndoRun::steps(const UndoRequest& request) {
         message +=
             QStringLiteral("\nThe front POS labels were left alone: they no longer read what "
                            "the run wrote.");
-    prompts_.info(message);
+    const PriceList prices = priceFiles.takePriceList();
+    showEndMessage(prompts_, message, reportPath_, {reportPath_},
+                   prices.rows.empty() ? nullptr : &prices);
     progress_.setPosition(0);
     database_.Disconnect();
 }

@@ -10,7 +10,9 @@
 #include "frontpos/pendinglabels.h"
 #include "frontpos/taxlabels.h"
 #include "generations/generation.h"
+#include "pricelist/pendingpricefiles.h"
 #include "runs/commitorundo.h"
+#include "runs/endmessage.h"
 #include "runs/prompts.h"
 #include "runs/runcapture.h"
 
@@ -195,17 +197,22 @@ void UpdateRun::steps(const RunRequest& request) {
                                  values.newRate, *labels});
     stop("labels written");
     PendingReport report(changes, changes.header.reportPath);
+    PendingPriceFiles priceFiles(changes, database_, changes.header.reportPath,
+                                 {backupFile_, request.priceListPath});
     stop("report written");
     interrupt::throwIfRequested();
     transaction.commit();
     report.moveIntoPlace(); // before the signals end the program again: the report is whole
+    priceFiles.moveIntoPlace();
     running.reset();
     reportPath_ = report.finalPath();
 
     QString message = completedMessage(changes, reportPath_);
     if (!backupFile_.isEmpty())
         message += QStringLiteral("\nBackup taken before the update: %1").arg(backupFile_);
-    prompts_.info(message);
+    const PriceList prices = priceFiles.takePriceList();
+    showEndMessage(prompts_, message, reportPath_, {reportPath_, backupFile_},
+                   prices.rows.empty() ? nullptr : &prices);
     progress_.setPosition(0);
     database_.Disconnect();
 }

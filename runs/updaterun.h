@@ -36,6 +36,7 @@ struct RunRequest {
     bool review = true;   // show the review before saving
     QString iniPath;
     double priceStep = 0.05;
+    QString priceListPath; // the printed price list too, written there; empty when not asked
 };
 
 // A run refused by one of its guards (told to the operator) or declined by the operator at
