@@ -43,8 +43,13 @@ PendingPriceFiles::PendingPriceFiles(const ChangeSet& changes, Database& databas
         return;
     pdf_.finalPath = QFileInfo(request.priceListPdf).absoluteFilePath();
     pdf_.pendingPath = pdf_.finalPath + QStringLiteral(".partial");
-    writeAs(pdf_.pendingPath, pdf_.finalPath,
-            [&](const QString& path) { writePriceListPdf(path, prices_); });
+    try {
+        writeAs(pdf_.pendingPath, pdf_.finalPath,
+                [&](const QString& path) { writePriceListPdf(path, prices_); });
+    } catch (...) {
+        QFile::remove(workbook_.pendingPath); // no destructor for what did not get built
+        throw;
+    }
 }
 
 PendingPriceFiles::~PendingPriceFiles() {

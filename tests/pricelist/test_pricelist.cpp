@@ -106,6 +106,7 @@ class TestPriceList : public QObject {
     void undoWritesItsOwnWorkbook();
     void printedListHoldsTheChangedPricesOnly_data() { bothGenerations(); }
     void printedListHoldsTheChangedPricesOnly();
+    void endMessageStaysUntilOk();
 };
 
 void TestPriceList::workbookHoldsEveryRepricedRow() {
@@ -227,6 +228,24 @@ void TestPriceList::printedListHoldsTheChangedPricesOnly() {
     QVERIFY(text.contains(schema == Schema::Varnel7
                               ? "Varnel 7, tax code SR (M_TAX1): 6 % to 0 %"
                               : "Varnel 8, tax code SR (M_TAX1): 6 % to 0 %"));
+}
+
+// "Open report" and "Open folder" open them and bring the message back; "OK" ends it.
+void TestPriceList::endMessageStaysUntilOk() {
+    BackOffice office(Schema::Varnel7, varnel7Shop());
+    office.prompts.answerEnd(Prompts::EndChoice::OpenReport);
+    office.prompts.answerEnd(Prompts::EndChoice::OpenFolder);
+    office.prompts.answerEnd(Prompts::EndChoice::Ok);
+    office.execute();
+    const QString report = onlyReport(office);
+    QList<ScriptedPrompts::Shown> shown = office.prompts.shown().mid(2);
+    QCOMPARE(shown.size(), 5);
+    QCOMPARE(shown[1], (ScriptedPrompts::Shown{"open", report, {}}));
+    QCOMPARE(shown[3], (ScriptedPrompts::Shown{"open", QFileInfo(report).absolutePath(), {}}));
+    for (int i : {0, 2, 4})
+        QVERIFY(shown[i].kind == "info" && shown[i].text.startsWith("Update Completed\n"));
+    QCOMPARE(office.prompts.lastCompletion().reportPath, report);
+    QVERIFY(office.prompts.lastCompletion().priceList);
 }
 
 QTEST_MAIN(TestPriceList)
