@@ -91,6 +91,8 @@ QString reportFileName(const ChangeHeader& header, const QString& generationTag)
                    QStringLiteral("_%1-to-%2").arg(header.oldRate).arg(header.newRate);
     if (header.kind == QLatin1String("undo"))
         name += QStringLiteral("_undo");
+    if (header.dryRun)
+        name += QStringLiteral("_not-saved");
     return name + QStringLiteral(".csv");
 }
 

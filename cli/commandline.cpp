@@ -82,7 +82,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         const bool flag = priceListCommand
                               ? option == QLatin1String("--by-name")
                               : option == QLatin1String("--yes") || option == QLatin1String("-y") ||
-                                    option == QLatin1String("--no-review");
+                                    option == QLatin1String("--no-review") ||
+                                    (option == QLatin1String("--dry-run") &&
+                                     line.action == CommandLine::Action::Run);
         if (!takesValue && !flag) {
             if (option.startsWith(QLatin1Char('-')) && option != QLatin1String("-"))
                 return usage(QStringLiteral("unknown option %1").arg(option));
@@ -109,6 +111,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                 return usage(QStringLiteral("%1 takes no value").arg(name));
             if (name == QLatin1String("--by-name"))
                 line.byName = true;
+            else if (name == QLatin1String("--dry-run"))
+                line.dryRun = true;
             else if (name == QLatin1String("--yes"))
                 line.yes = true;
             else
@@ -145,6 +149,7 @@ QString usageText(const QString& name) {
                "usage: %1 [--help | --version]\n"
                "       %1 run --generation 7|8 [--settings FILE] [--yes] "
                "[--password-file FILE|-] [--no-review] [--price-list FILE.pdf]\n"
+               "           [--dry-run]\n"
                "       %1 undo REPORT [--settings FILE] [--yes] [--password-file FILE|-] "
                "[--no-review]\n"
                "       %1 price-list REPORT FILE.pdf [--by-name]\n")
@@ -181,6 +186,11 @@ Options:
   --no-review            save without showing the review, whatever REVIEW says
   --price-list FILE.pdf  (run) also print the list of the changed shelf prices there,
                          with the items' names; written before the save, like the report
+  --dry-run              (run) everything but the save, for the day before: no backup, no
+                         review, the labels and the database left as they are; the report,
+                         workbook and price list written with "not-saved" in their names
+                         and "not saved" in their headings. Exit status 0 when the run would
+                         save, else the status of the refusal.
   --help, --version
 
 Questions are asked at the terminal; without one, "Are you sure...?" and "Apply?" read

@@ -17,6 +17,7 @@ struct CommandLine {
     QString settingsFile; // empty: the Update.ini the window uses
     bool yes = false;     // answers the confirmation and the review's "Apply?"
     bool noReview = false;
+    bool dryRun = false; // run: everything but the save
     // Where the password comes from: the terminal when empty, else the first line of this
     // file, "-" for standard input. Never the command line itself.
     QString passwordFile;

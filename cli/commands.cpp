@@ -138,6 +138,7 @@ int runCommand(const CommandLine& line) {
             request.review = false;
         if (!line.priceList.isEmpty())
             request.priceListPath = QFileInfo(line.priceList).absoluteFilePath();
+        request.dryRun = line.dryRun;
 
         UpdateRun run(generation, face.database, face.prompts, face.progress);
         runStarted = true;

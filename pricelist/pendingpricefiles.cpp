@@ -5,6 +5,7 @@
 #include "pricelist/pricelistpdf.h"
 #include "pricelist/workbook.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -42,6 +43,11 @@ PendingPriceFiles::PendingPriceFiles(const ChangeSet& changes, Database& databas
     if (request.priceListPdf.isEmpty())
         return;
     pdf_.finalPath = QFileInfo(request.priceListPdf).absoluteFilePath();
+    if (changes.header.dryRun) {
+        const QFileInfo asked(pdf_.finalPath);
+        pdf_.finalPath = asked.dir().filePath(asked.completeBaseName() +
+                                              QStringLiteral("_not-saved.") + asked.suffix());
+    }
     pdf_.pendingPath = pdf_.finalPath + QStringLiteral(".partial");
     try {
         writeAs(pdf_.pendingPath, pdf_.finalPath,

@@ -29,6 +29,7 @@ class PendingPriceFiles {
     // Throws Failure when a file cannot be renamed (the run is committed by then).
     void moveIntoPlace();
     const QString& workbookPath() const { return workbook_.finalPath; }
+    const QString& priceListPath() const { return pdf_.finalPath; }
     // The price rows with their names, for the printed list the end message offers.
     const PriceList& priceList() const { return prices_; }
     PriceList takePriceList() { return std::move(prices_); }

@@ -87,7 +87,8 @@ void writePriceListPdf(const QString& path, const PriceList& prices, PriceListOr
             refuse(QStringLiteral("no room for another page"));
         painter.setFont(font(16, true));
         painter.drawText(QRect(0, 0, width, mm(9)), Qt::AlignLeft | Qt::AlignVCenter,
-                         QStringLiteral("Shelf price changes"));
+                         prices.header.dryRun ? QStringLiteral("Shelf price changes (not saved)")
+                                              : QStringLiteral("Shelf price changes"));
         painter.setFont(font(9));
         painter.drawText(QRect(0, mm(9), width, mm(6)), Qt::AlignLeft | Qt::AlignVCenter, heading);
         painter.setFont(font(9, true));

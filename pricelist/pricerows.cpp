@@ -120,5 +120,6 @@ QString runHeading(const ChangeHeader& header) {
            QStringLiteral(", %1 of %2")
                .arg(header.kind == QLatin1String("undo") ? QStringLiteral("undo")
                                                          : QStringLiteral("run"),
-                    header.when.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+                    header.when.toString(QStringLiteral("yyyy-MM-dd HH:mm"))) +
+           (header.dryRun ? QStringLiteral(", not saved") : QString());
 }

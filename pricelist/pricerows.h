@@ -61,5 +61,5 @@ QString priceText(const std::optional<double>& price);
 // Bytes of a name or code as the operator reads them (UTF-8 where valid, else Latin-1).
 QString itemText(const QByteArray& bytes);
 // The heading every page and sheet carries: "Varnel 7, tax code SR (M_TAX1): 6 % to 0 %,
-// run of 2026-12-16 11:51".
+// run of 2026-12-16 11:51" (", not saved" after a dry run's).
 QString runHeading(const ChangeHeader& header);

@@ -187,10 +187,10 @@ void UpdateRun::steps(const RunRequest& request) {
         repricePrices(request, values, changes);
 
     stop("reviewing");
-    if (request.review && !prompts_.review(changes))
+    if (request.review && !request.dryRun && !prompts_.review(changes))
         throw RunDeclined(QStringLiteral("The update was discarded: the database and the front POS "
                                          "labels are as they were."));
-    if (labels)
+    if (labels && !request.dryRun)
         transaction.writeLabels({changes.header.when, generation_.title,
                                  request.checked.databaseFile, generation_.dbUser,
                                  generation_.sqlDialect, values.taxCode, values.oldRate,
@@ -201,13 +201,20 @@ void UpdateRun::steps(const RunRequest& request) {
                                  {backupFile_, request.priceListPath});
     stop("report written");
     interrupt::throwIfRequested();
-    transaction.commit();
+    if (request.dryRun)
+        database_.rollback(); // everything but the save
+    else
+        transaction.commit();
     report.moveIntoPlace(); // before the signals end the program again: the report is whole
     priceFiles.moveIntoPlace();
     running.reset();
     reportPath_ = report.finalPath();
 
     QString message = completedMessage(changes, reportPath_);
+    if (request.dryRun)
+        message.replace(QStringLiteral("Update Completed"),
+                        QStringLiteral("Dry run completed, not saved: the database and the front "
+                                       "POS labels are as they were"));
     if (!backupFile_.isEmpty())
         message += QStringLiteral("\nBackup taken before the update: %1").arg(backupFile_);
     const PriceList prices = priceFiles.takePriceList();
@@ -225,7 +232,7 @@ void UpdateRun::connect(const RunRequest& request) {
                   {request.checked.databaseFile, generation_.dbUser, generation_.sqlDialect},
                   generation_.checks.dbNotFoundMessage);
     backupFile_.clear();
-    if (!request.typed.backup)
+    if (!request.typed.backup || request.dryRun)
         return;
     // Before anything is written: the run starts only once Firebird says the backup is whole.
     BackupRequest backup;
@@ -288,6 +295,7 @@ void UpdateRun::describe(ChangeSet& changes, const RunRequest& request,
     h.activeOnly = request.typed.itemCheck;
     h.user = operatorName();
     h.frontPosFile = request.checked.frontPosFile;
+    h.dryRun = request.dryRun;
     h.reportPath = reportPathIn(reportsFolder(request.iniPath), h, generation_.fileTag);
 }
 

@@ -37,6 +37,9 @@ struct RunRequest {
     QString iniPath;
     double priceStep = 0.05;
     QString priceListPath; // the printed price list too, written there; empty when not asked
+    // Everything but the save: no backup, no labels, no review; the report, workbook and
+    // price list written with "not saved" in their names and headings; then rolled back.
+    bool dryRun = false;
 };
 
 // A run refused by one of its guards (told to the operator) or declined by the operator at
