@@ -16,7 +16,7 @@ class BenchOperator : public Prompts {
     bool review(const ChangeSet&) override { return true; }
     void error(const QString& text) override { shown.append(text); }
     std::optional<QString> password(const QString&, const QString&) override {
-        return QStringLiteral("bench");
+        return givenPassword;
     }
     std::optional<QString> pickFolder(const QString&, const QString&) override {
         return std::nullopt;
@@ -29,6 +29,8 @@ class BenchOperator : public Prompts {
     void expectCompleted() const;
 
     QStringList shown;
+    // Any password opens a file with the embedded engine; a server wants its own.
+    QString givenPassword = QStringLiteral("bench");
 };
 
 } // namespace bench

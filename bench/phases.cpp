@@ -49,8 +49,15 @@ const Generation& generationOf(demo::BackOffice which) {
     return which == demo::BackOffice::Varnel7 ? varnel7Generation() : varnel8Generation();
 }
 
+std::optional<ServerRoute> serverRoute;
+
 std::optional<QString> anyPassword(const QString&, const QString&) {
-    return QStringLiteral("bench");
+    return serverRoute ? serverRoute->password : QStringLiteral("bench");
+}
+
+// The database as the phases name it: the file itself, or the file on the server.
+QString named(const QString& path) {
+    return serverRoute ? serverRoute->address + QLatin1Char(':') + path : path;
 }
 
 // The values of every benchmark run, as the run derives them from the window's texts.
@@ -68,7 +75,7 @@ RunValues benchValues() {
 
 void open(Database& database, demo::BackOffice which, const CaseFolder& where) {
     const Generation& generation = generationOf(which);
-    database.OpenConnection({where.databaseFile, generation.dbUser, generation.sqlDialect},
+    database.OpenConnection({named(where.databaseFile), generation.dbUser, generation.sqlDialect},
                             anyPassword);
 }
 
@@ -186,7 +193,8 @@ PhaseResult buildPhase(demo::BackOffice which, const CaseFolder& where, int item
 
 void fillRunRequest(demo::BackOffice which, const CaseFolder& where, RunRequest& request) {
     request.typed.frontPos = where.frontPosFolder;
-    request.typed.dbPath = which == demo::BackOffice::Varnel7 ? where.dbFolder : where.databaseFile;
+    request.typed.dbPath =
+        named(which == demo::BackOffice::Varnel7 ? where.dbFolder : where.databaseFile);
     request.typed.taxCode = QStringLiteral("SR");
     request.typed.oldRate = QStringLiteral("6");
     request.typed.newRate = QStringLiteral("0");
@@ -222,6 +230,8 @@ void readReport(const CaseFolder& where, PhaseResult& result) {
 PhaseResult runPhase(demo::BackOffice which, const CaseFolder& where) {
     const Generation& generation = generationOf(which);
     BenchOperator prompts;
+    if (serverRoute)
+        prompts.givenPassword = serverRoute->password;
     CountingProgress progress;
     Database database;
 
@@ -400,6 +410,10 @@ QByteArray databaseDigest(demo::BackOffice which, const CaseFolder& where) {
     }
     database.Disconnect();
     return digest;
+}
+
+void connectThrough(const ServerRoute& route) {
+    serverRoute = route;
 }
 
 } // namespace bench
