@@ -69,7 +69,6 @@ RunValues benchValues() {
     values.taxCode = "SR";
     values.taxColumn = "M_TAX1";
     values.activeOnly = false;
-    values.priceStep = 0.05;
     return values;
 }
 
@@ -152,7 +151,7 @@ QByteArray setBasedUpdate(demo::BackOffice which, const RunValues& values) {
     for (const QByteArray& column : row.writtenColumns) {
         if (!assignments.isEmpty())
             assignments += ", ";
-        assignments += column + (column == "M_TAX_RATE" ? " = " + QByteArray::number(values.newRate)
+        assignments += column + (column == "M_TAX_RATE" ? " = " + values.newRate.text()
                                                         : QByteArray(" = M_PRICE * 0.9434"));
     }
     const QByteArray flagT = "'T'";
@@ -207,7 +206,6 @@ void fillRunRequest(demo::BackOffice which, const CaseFolder& where, RunRequest&
     request.review = false;
     request.taxColumn = QStringLiteral("M_TAX1");
     request.iniPath = where.iniPath;
-    request.priceStep = 0.05;
 }
 
 void BenchOperator::expectCompleted() const {

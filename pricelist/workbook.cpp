@@ -2,6 +2,7 @@
 
 #include "changes/changeset.h"
 #include "common/failure.h"
+#include "pricing/pricerules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -161,8 +162,12 @@ void summarySheet(Sheet& sheet, const ChangeSet& changes, const QString& heading
     line(QStringLiteral("Connection"), {h.route});
     line(QStringLiteral("Tax code"), {itemText(h.taxCode)});
     line(QStringLiteral("Tax column"), {itemText(h.taxColumn)});
-    line(QStringLiteral("Old rate %"), {QString::number(h.oldRate)});
-    line(QStringLiteral("New rate %"), {QString::number(h.newRate)});
+    line(QStringLiteral("Old rate %"), {h.oldRate.shown()});
+    line(QStringLiteral("New rate %"), {h.newRate.shown()});
+    if (h.updatePrices)
+        line(QStringLiteral("Price rules"),
+             {pricing::modeKey(h.prices.mode), pricing::stepText(h.prices.step),
+              pricing::roundingKey(h.prices.rounding)});
     line(QStringLiteral("Update Tax Rate"), {yesNo(h.updateTaxRate)});
     line(QStringLiteral("Remove old tax from selling price"), {yesNo(h.updatePrices)});
     line(QStringLiteral("Only active items"), {yesNo(h.activeOnly)});

@@ -35,7 +35,6 @@ struct RunRequest {
     QString taxColumn;    // "M_TAX1".."M_TAX4", "" when none is selected
     bool review = true;   // show the review before saving
     QString iniPath;
-    double priceStep = 0.05;
     QString priceListPath; // the printed price list too, written there; empty when not asked
     // Everything but the save: no backup, no labels, no review; the report, workbook and
     // price list written with "not saved" in their names and headings; then rolled back.
