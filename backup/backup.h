@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/failure.h"
 #include "database/database.h"
 
 #include <QDateTime>
@@ -14,6 +15,13 @@
 // The backup taken before a run: the back-office database backed up through Firebird itself,
 // over the service manager of the route the run's connection took, and a copy of the front
 // POS file beside it, in a backups folder beside Update.ini. The newest sets are kept.
+
+// The backup could not be taken (no room, a file step that failed, no backup folder); the
+// message says why. The run stops before anything is written.
+class BackupFailed : public Failure {
+  public:
+    explicit BackupFailed(const QString& message) : Failure(message) {}
+};
 
 // The password the operator types once for a run: asked when the connection asks for it,
 // then handed to the backup as well; wiped when the run is done with it.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class ChangeSet;
+struct RowChange;
 struct ChangeHeader;
 
 // The review of a change set as plain text, with the lines and wording of the review window:
@@ -21,6 +22,9 @@ QString reviewCounts(const ChangeSet& changes);
 QString reviewLabels(const ChangeHeader& header);
 // Where the report goes, before it exists: it is written only when the operator applies.
 QString reviewReportLine();
+
+// A row's table and key as the operator reads them: "Mas_Stock_Price ABC001/2".
+QString shownKey(const RowChange& row);
 
 // Bytes of a key or a label as the operator reads them: UTF-8 where they are valid UTF-8,
 // otherwise one character per byte, so that every key shows as something and none as
