@@ -10,6 +10,7 @@
 #include "runs/commitorundo.h"
 #include "runs/endmessage.h"
 #include "runs/prompts.h"
+#include "runs/recovery.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -113,6 +114,8 @@ void RunFrame::run(const QString& iniPath, bool review) {
 }
 
 void RunFrame::road(const QString& iniPath, bool review) {
+    // The marker beside Update.ini is this run's until it ends: a start beside it leaves it be.
+    const MarkerOwner markerOwner = holdRunMarker(toolFolder(iniPath));
     const RunTarget target = prepare();
     // Until the commit, a signal to end the program cancels the run instead.
     std::optional<interrupt::RunScope> running;
@@ -150,6 +153,8 @@ void RunFrame::road(const QString& iniPath, bool review) {
         throw OutcomeUnknown(commitFailed(header, failureMessage(failure), report.pendingPath(),
                                           transaction.labelsWritten()));
     }
+    stop("committed");
+    setAsideDamagedMarker(toolFolder(iniPath), target.databaseFile);
     report.moveIntoPlace(); // before the signals end the program again: the report is whole
     written.moveIntoPlace();
     running.reset();

@@ -10,6 +10,7 @@
 #include "pricelist/pendingpricefiles.h"
 #include "pricing/numbertext.h"
 #include "runs/prompts.h"
+#include "runs/recovery.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,6 +138,8 @@ void UndoRun::execute(const UndoRequest& request) {
 
 RunTarget UndoRun::prepare() {
     report_ = std::make_unique<ReportReader>(request_->reportPath);
+    if (!report_->sealed() && !prompts_.ask(unsealedReportQuestion(request_->reportPath)))
+        throw Declined();
     const ChangeHeader& run = report_->header();
     generation_ = generationNamed(run.generation);
     if (!generation_)

@@ -500,7 +500,7 @@ void TestRunSafety::killedBeforeCommit() {
         const QStringList reports = files(QDir(office.appFolder).filePath("reports"));
         QCOMPARE(reports.size(), 2);
         QVERIFY(reports.first().endsWith(".csv"));
-        arguments << QDir(office.appFolder).filePath("reports/" + reports.first());
+        arguments << "--undo" << QDir(office.appFolder).filePath("reports/" + reports.first());
     }
     const QByteArray before = dumpText(dump(office, schema));
     const QByteArray labelsBefore = office.labels();
