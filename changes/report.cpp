@@ -117,6 +117,8 @@ QString reportFileName(const ChangeHeader& header, const QString& generationTag)
                    QStringLiteral("_%1-to-%2").arg(header.oldRate.shown(), header.newRate.shown());
     if (header.kind == QLatin1String("undo"))
         name += QStringLiteral("_undo");
+    if (header.dryRun)
+        name += QStringLiteral("_not-saved");
     return name + QStringLiteral(".csv");
 }
 

@@ -3,6 +3,7 @@
 #include "changes/changeset.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -28,7 +29,7 @@ bool listed(const ChangeSet& changes, ChangeStep step) {
 }
 
 QString countLine(const ChangeSet& changes, ChangeStep step) {
-    const QString affected = QString::number(changes.count(step).affected);
+    const QString affected = countText(changes.count(step).affected);
     switch (step) {
     case ChangeStep::TaxMaster:
         return QStringLiteral("Tax master rows: %1").arg(affected);
@@ -41,8 +42,7 @@ QString countLine(const ChangeSet& changes, ChangeStep step) {
     case ChangeStep::Prices: {
         const PriceCount prices = changes.prices();
         return QStringLiteral("Repriced rows: %1 (price up: %2, down: %3, unchanged: %4)")
-            .arg(affected, QString::number(prices.up), QString::number(prices.down),
-                 QString::number(prices.same));
+            .arg(affected, countText(prices.up), countText(prices.down), countText(prices.same));
     }
     }
     return {};
@@ -63,6 +63,18 @@ QString shownBytes(const QByteArray& bytes) {
     if (utf8.hasError())
         text = QString::fromLatin1(bytes);
     return text;
+}
+
+QString countText(std::uint64_t count) {
+    QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    locale.setNumberOptions({});
+    return locale.toString(qulonglong(count));
+}
+
+QString reviewReportLine() {
+    return QStringLiteral("A report will be written when you apply.");
 }
 
 QString reviewHeading(const ChangeHeader& header) {
@@ -116,7 +128,8 @@ QString reviewText(const ChangeSet& changes) {
     if (const QString labels = reviewLabels(header); !labels.isEmpty())
         lines << labels;
     if (const std::uint64_t skipped = changes.skippedSize()) {
-        lines << QStringLiteral("Rows changed since the run, left alone: %1").arg(skipped);
+        lines
+            << QStringLiteral("Rows changed since the run, left alone: %1").arg(countText(skipped));
         for (std::uint64_t i = 0; i < std::min(skipped, kSkippedShown); ++i) {
             const auto [row, why] = changes.skipped(i);
             lines << QStringLiteral("  %1: %2").arg(shownKey(row), why);
@@ -125,6 +138,6 @@ QString reviewText(const ChangeSet& changes) {
             lines << QStringLiteral("  ... (all of them are in the report)");
     }
     if (!header.reportPath.isEmpty())
-        lines << QStringLiteral("Report: %1").arg(header.reportPath);
+        lines << reviewReportLine();
     return lines.join(QLatin1Char('\n'));
 }

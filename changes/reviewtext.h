@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
 class ChangeSet;
 struct RowChange;
 struct ChangeHeader;
@@ -18,6 +20,8 @@ QString reviewHeading(const ChangeHeader& header);
 QString reviewCounts(const ChangeSet& changes);
 // Empty when the run neither wrote the labels nor was asked to.
 QString reviewLabels(const ChangeHeader& header);
+// Where the report goes, before it exists: it is written only when the operator applies.
+QString reviewReportLine();
 
 // A row's table and key as the operator reads them: "Mas_Stock_Price ABC001/2".
 QString shownKey(const RowChange& row);
@@ -26,3 +30,7 @@ QString shownKey(const RowChange& row);
 // otherwise one character per byte, so that every key shows as something and none as
 // replacement marks only. The bytes themselves are never changed.
 QString shownBytes(const QByteArray& bytes);
+
+// A count as the operator reads it, with thousands separators: 1,234,567 (the system's own
+// separator where it has one).
+QString countText(std::uint64_t count);

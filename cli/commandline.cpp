@@ -42,9 +42,12 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         line.action = CommandLine::Action::Run;
     else if (command == QLatin1String("undo"))
         line.action = CommandLine::Action::Undo;
+    else if (command == QLatin1String("price-list"))
+        line.action = CommandLine::Action::PriceList;
     else if (command.startsWith(QLatin1Char('-')))
         return usage(
-            QStringLiteral("unknown option %1 (a command comes first: run or undo)").arg(command));
+            QStringLiteral("unknown option %1 (a command comes first: run, undo or price-list)")
+                .arg(command));
     else
         return usage(QStringLiteral("unknown command %1").arg(command));
 
@@ -70,19 +73,34 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             value = arguments[++i];
             return true;
         };
+        const bool priceListCommand = line.action == CommandLine::Action::PriceList;
         const bool priceOption = option == QLatin1String("--price-mode") ||
                                  option == QLatin1String("--price-step") ||
                                  option == QLatin1String("--rounding");
-        const bool takesValue = option == QLatin1String("--generation") ||
-                                option == QLatin1String("--settings") ||
-                                option == QLatin1String("--password-file") || priceOption;
-        const bool flag = option == QLatin1String("--yes") || option == QLatin1String("-y") ||
-                          option == QLatin1String("--no-review");
+        const bool takesValue =
+            !priceListCommand &&
+            (option == QLatin1String("--generation") || option == QLatin1String("--settings") ||
+             option == QLatin1String("--password-file") || priceOption ||
+             (option == QLatin1String("--price-list") && line.action == CommandLine::Action::Run));
+        const bool flag = priceListCommand
+                              ? option == QLatin1String("--by-name")
+                              : option == QLatin1String("--yes") || option == QLatin1String("-y") ||
+                                    option == QLatin1String("--no-review") ||
+                                    (option == QLatin1String("--dry-run") &&
+                                     line.action == CommandLine::Action::Run);
         if (!takesValue && !flag) {
             if (option.startsWith(QLatin1Char('-')) && option != QLatin1String("-"))
                 return usage(QStringLiteral("unknown option %1").arg(option));
             if (line.action == CommandLine::Action::Undo && line.report.isEmpty()) {
                 line.report = option;
+                continue;
+            }
+            if (priceListCommand && line.report.isEmpty()) {
+                line.report = option;
+                continue;
+            }
+            if (priceListCommand && line.priceList.isEmpty()) {
+                line.priceList = option;
                 continue;
             }
             return usage(QStringLiteral("unexpected argument %1").arg(option));
@@ -94,7 +112,11 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         if (flag) {
             if (hasValue)
                 return usage(QStringLiteral("%1 takes no value").arg(name));
-            if (name == QLatin1String("--yes"))
+            if (name == QLatin1String("--by-name"))
+                line.byName = true;
+            else if (name == QLatin1String("--dry-run"))
+                line.dryRun = true;
+            else if (name == QLatin1String("--yes"))
                 line.yes = true;
             else
                 line.noReview = true;
@@ -116,6 +138,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             if (value != QLatin1String("7") && value != QLatin1String("8"))
                 return usage(QStringLiteral("--generation is 7 or 8, not %1").arg(value));
             line.generation = value.toInt();
+        } else if (name == QLatin1String("--price-list")) {
+            line.priceList = value;
         } else if (name == QLatin1String("--settings")) {
             line.settingsFile = value;
         } else {
@@ -126,6 +150,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         return usage(QStringLiteral("run needs --generation 7 or --generation 8"));
     if (line.action == CommandLine::Action::Undo && line.report.isEmpty())
         return usage(QStringLiteral("undo needs the report of the run to undo"));
+    if (line.action == CommandLine::Action::PriceList && line.priceList.isEmpty())
+        return usage(QStringLiteral("price-list needs a report and the PDF file to write"));
     return line;
 }
 
@@ -136,8 +162,10 @@ QString usageText(const QString& name) {
                "[--password-file FILE|-] [--no-review]\n"
                "              [--price-mode NET|SHELF|KEEP] [--price-step STEP] "
                "[--rounding NEAREST|DOWN|UP]\n"
+               "              [--price-list FILE.pdf] [--dry-run]\n"
                "       %1 undo REPORT [--settings FILE] [--yes] [--password-file FILE|-] "
-               "[--no-review]\n")
+               "[--no-review]\n"
+               "       %1 price-list REPORT FILE.pdf [--by-name]\n")
         .arg(name);
 }
 
@@ -152,6 +180,12 @@ run    Updates the back office of one generation (Varnel 7 or 8) as the update w
        ROUNDING). Same checks, guards, backup, messages and report.
 undo   Undoes the run recorded in a change report, on the database and front POS folder
        that Update.ini names now, as the window's "Undo a run..." does.
+price-list
+       Prints the shelf prices a saved run changed to FILE.pdf, from its report: every
+       item whose price changed, its old and new price, by item code (--by-name: by
+       name). A report holds no item names, so this list leaves them empty; the list
+       printed with the run itself (--price-list, or "Price list..." in the end message)
+       has them.
 
 Options:
   --settings FILE        the settings file to use instead of the Update.ini beside the
@@ -172,6 +206,13 @@ Options:
   --rounding WAY         ROUNDING for this run: NEAREST (whole cents first, then the
                          nearest step; default), DOWN (towards zero, never above the exact
                          price) or UP (away from zero)
+  --price-list FILE.pdf  (run) also print the list of the changed shelf prices there,
+                         with the items' names; written before the save, like the report
+  --dry-run              (run) everything but the save, for the day before: no backup, no
+                         review, the labels and the database left as they are; the report,
+                         workbook and price list written with "not-saved" in their names
+                         and "not saved" in their headings. Exit status 0 when the run would
+                         save, else the status of the refusal.
   --help, --version
 
 Questions are asked at the terminal; without one, "Are you sure...?" and "Apply?" read

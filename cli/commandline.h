@@ -5,14 +5,19 @@
 
 // What the command line asks for. Without arguments the program opens its windows instead.
 struct CommandLine {
-    enum class Action { Window, Help, Version, Run, Undo, Usage };
+    enum class Action { Window, Help, Version, Run, Undo, PriceList, Usage };
     Action action = Action::Window;
 
-    int generation = 0;   // run: 7 or 8
-    QString report;       // undo: the change report of the run to undo
+    int generation = 0; // run: 7 or 8
+    QString report;     // undo: the change report of the run to undo; price-list: any report
+    // run: also print the list of the changed shelf prices there; price-list: where to
+    // print it.
+    QString priceList;
+    bool byName = false;  // price-list: the items in the order of their names
     QString settingsFile; // empty: the Update.ini the window uses
     bool yes = false;     // answers the confirmation and the review's "Apply?"
     bool noReview = false;
+    bool dryRun = false; // run: everything but the save
     // Where the password comes from: the terminal when empty, else the first line of this
     // file, "-" for standard input. Never the command line itself.
     QString passwordFile;

@@ -9,6 +9,8 @@
 #include "database/database.h"
 #include "frontpos/pendinglabels.h"
 #include "generations/generation.h"
+#include "pricelist/pricelistpdf.h"
+#include "pricelist/pricerows.h"
 #include "runs/recovery.h"
 #include "runs/undorun.h"
 #include "runs/updaterun.h"
@@ -20,9 +22,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include <unistd.h>
 
@@ -142,6 +147,9 @@ int runCommand(const CommandLine& line) {
         RunRequest request = runRequestFrom(typed, checked, iniPath);
         if (line.noReview)
             request.review = false;
+        if (!line.priceList.isEmpty())
+            request.priceListPath = QFileInfo(line.priceList).absoluteFilePath();
+        request.dryRun = line.dryRun;
 
         UpdateRun run(generation, face.database, face.prompts, face.progress);
         runStarted = true;
@@ -196,8 +204,46 @@ int undoCommand(const CommandLine& line) {
     });
 }
 
+int priceListCommand(const CommandLine& line) {
+    Face face(line);
+    return guarded(face.prompts, [&] {
+        PriceList prices;
+        try {
+            prices = priceListOfReport(QFileInfo(line.report).absoluteFilePath());
+        } catch (const Failure& failure) {
+            tell(face.prompts, failureFace(failure));
+            return kInputRefused;
+        }
+        const QString path = QFileInfo(line.priceList).absoluteFilePath();
+        writePriceListPdf(path, prices,
+                          line.byName ? PriceListOrder::ByName : PriceListOrder::ByCode);
+        toStream(STDOUT_FILENO, path + QLatin1Char('\n'));
+        return kSaved;
+    });
+}
+
+namespace {
+
+// The printed price list paints text, which takes Qt Gui; the command line shows no window,
+// so it paints offscreen, display or not.
+bool printsPriceList(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "price-list") == 0 ||
+            std::strncmp(argv[i], "--price-list", 12) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 int commandLineMain(int argc, char* argv[]) {
-    QCoreApplication application(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (printsPriceList(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationVersion(QStringLiteral(UPDATETAX_VERSION));
     const CommandLine line = parseCommandLine(QCoreApplication::arguments().mid(1));
     switch (line.action) {
@@ -213,6 +259,8 @@ int commandLineMain(int argc, char* argv[]) {
         toStream(STDERR_FILENO, QStringLiteral("%1: %2\n%3Try '%1 --help' for more.\n")
                                     .arg(programName(), line.usageError, usageText(programName())));
         return kUsage;
+    case CommandLine::Action::PriceList:
+        return priceListCommand(line);
     case CommandLine::Action::Run:
     case CommandLine::Action::Undo:
         break;

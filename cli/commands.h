@@ -11,3 +11,5 @@ int commandLineMain(int argc, char* argv[]);
 // Runs `updatetax run` / `updatetax undo`; messages go to standard error.
 int runCommand(const CommandLine& line);
 int undoCommand(const CommandLine& line);
+// Runs `updatetax price-list REPORT FILE.pdf`: the printed list from a saved report.
+int priceListCommand(const CommandLine& line);

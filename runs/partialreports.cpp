@@ -102,6 +102,22 @@ QString runText(const ChangeHeader& run) {
              run.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
+// The workbook written beside the report shares its fate: into place with a saved run's
+// report, marked not saved with the report of a run that saved nothing.
+void settleWorkbook(const QString& partialReport, bool saved) {
+    const QString report = partialReport.chopped(kPartial.size());
+    if (!report.endsWith(QLatin1String(".csv")))
+        return;
+    const QString workbook = report.chopped(4) + QStringLiteral(".xlsx");
+    const QString pending = workbook + kPartial;
+    if (!QFileInfo::exists(pending))
+        return;
+    const QString target = saved ? workbook : workbook + QStringLiteral(".not-saved");
+    if (!saved)
+        QFile::remove(target);
+    QFile::rename(pending, target);
+}
+
 void settle(const QString& partial, Database& database, Prompts& prompts) {
     const QString finalPath = partial.chopped(kPartial.size());
     std::optional<ReportReader> report;
@@ -109,6 +125,7 @@ void settle(const QString& partial, Database& database, Prompts& prompts) {
         report.emplace(partial);
     } catch (const Failure&) {
         // Written whole before every commit: one that is not was cut before the commit.
+        settleWorkbook(partial, false);
         QFile::remove(notSavedReportPath(partial));
         QFile::rename(partial, notSavedReportPath(partial));
         prompts.info(QStringLiteral("An update was interrupted while it wrote its change report, "
@@ -150,11 +167,13 @@ void settle(const QString& partial, Database& database, Prompts& prompts) {
                              .arg(runText(run), partial));
             return;
         }
+        settleWorkbook(partial, true);
         prompts.info(QStringLiteral("%1 was saved, but was interrupted before its change report "
                                     "was moved into place. The report is now %2.")
                          .arg(runText(run), finalPath));
         return;
     }
+    settleWorkbook(partial, false);
     QFile::remove(notSavedReportPath(partial));
     QFile::rename(partial, notSavedReportPath(partial));
     prompts.info(QStringLiteral("%1 was interrupted before its commit: it saved nothing. Its "

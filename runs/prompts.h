@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -33,4 +34,23 @@ class Prompts {
     // The review of a run's changes before they are saved (window "Review the update",
     // "Apply" and "Discard"; Escape and the close box discard). True to apply.
     virtual bool review(const ChangeSet& changes) = 0;
+
+    // The end message of a saved run or undo: the information box with "OK" (the default,
+    // also Escape), "Open report", "Open folder" and, when there is one, "Price list...";
+    // the button pressed. `paths` are the paths the text names, each kept whole on its line.
+    // Without a face of its own, the text is shown as info() and the answer is OK.
+    struct Completion {
+        QString text;
+        QString reportPath; // empty: no "Open report" nor "Open folder"
+        QStringList paths;
+        bool priceList = false;
+    };
+    enum class EndChoice { Ok, OpenReport, OpenFolder, PriceList };
+    virtual EndChoice completed(const Completion& completion);
+    // Save-file chooser with the caption, proposing `suggestedPath`, one filter entry
+    // ("PDF (*.pdf)"); nothing when cancelled (and without a face of its own).
+    virtual std::optional<QString>
+    pickSaveFile(const QString& caption, const QString& suggestedPath, const QString& filter);
+    // Opens a file or a folder with the desktop's own handler; nothing without a desktop.
+    virtual void openPath(const QString& path);
 };

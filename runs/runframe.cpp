@@ -8,6 +8,7 @@
 #include "frontpos/pendinglabels.h"
 #include "generations/generation.h"
 #include "runs/commitorundo.h"
+#include "runs/endmessage.h"
 #include "runs/prompts.h"
 #include "runs/recovery.h"
 
@@ -128,18 +129,24 @@ void RunFrame::road(const QString& iniPath, bool review) {
     const std::optional<LabelsChange> labels = change(changes);
 
     stop("reviewing");
-    if (review && !prompts_.review(changes))
+    const bool dry = dryRun();
+    if (review && !dry && !prompts_.review(changes))
         throw RunDeclined(discarded());
-    if (labels)
+    if (labels && !dry)
         transaction.writeLabels({header.when, target.generation->title, target.databaseFile,
                                  target.generation->dbUser, target.generation->sqlDialect,
                                  header.taxCode, header.oldRate, header.newRate, *labels});
     stop("labels written");
     PendingReport report(changes, header.reportPath);
+    const PriceFilesRequest files = priceFiles();
+    PendingPriceFiles written(changes, database_, header.reportPath, files);
     stop("report written");
     interrupt::throwIfRequested();
     try {
-        transaction.commit();
+        if (dry)
+            database_.rollback(); // everything but the save
+        else
+            transaction.commit();
     } catch (const std::exception& failure) {
         report.keepPending();
         outcomeUnknown_ = true;
@@ -149,10 +156,13 @@ void RunFrame::road(const QString& iniPath, bool review) {
     stop("committed");
     setAsideDamagedMarker(toolFolder(iniPath), target.databaseFile);
     report.moveIntoPlace(); // before the signals end the program again: the report is whole
+    written.moveIntoPlace();
     running.reset();
     reportPath_ = report.finalPath();
 
-    prompts_.info(completed(changes));
+    const PriceList prices = written.takePriceList();
+    showEndMessage(prompts_, completed(changes), reportPath_, {reportPath_, files.backupPath},
+                   prices.rows.empty() ? nullptr : &prices);
     progress_.setPosition(0);
     database_.Disconnect();
 }

@@ -2,6 +2,7 @@
 
 #include "database/database.h"
 #include "frontpos/taxlabels.h"
+#include "pricelist/pendingpricefiles.h"
 #include "runs/failureface.h"
 #include "runs/runprogress.h"
 
@@ -71,6 +72,11 @@ class RunFrame {
     virtual QString discarded() const = 0;
     // The end message of a committed run, its report in place.
     virtual QString completed(const ChangeSet& changes) const = 0;
+    // What the workbook names besides the report (the backup), and the printed list asked
+    // for with the run; written before the commit like the report.
+    virtual PriceFilesRequest priceFiles() const { return {}; }
+    // Everything but the save: no review, no labels, rolled back instead of committed.
+    virtual bool dryRun() const { return false; }
 
     void road(const QString& iniPath, bool review);
     void connect(const RunTarget& target);

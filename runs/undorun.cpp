@@ -7,6 +7,7 @@
 #include "database/database.h"
 #include "frontpos/taxlabels.h"
 #include "generations/generation.h"
+#include "pricelist/pendingpricefiles.h"
 #include "pricing/numbertext.h"
 #include "runs/batchwriter.h"
 #include "runs/prompts.h"

@@ -115,7 +115,7 @@ RunTarget UpdateRun::prepare() {
 void UpdateRun::connected(RunPassword& password) {
     const RunRequest& request = *request_;
     backupFile_.clear();
-    if (!request.typed.backup)
+    if (!request.typed.backup || request.dryRun)
         return;
     // Before anything is written: the run starts only once Firebird says the backup is whole.
     BackupRequest backup;
@@ -180,6 +180,7 @@ void UpdateRun::describe(ChangeHeader& h) {
     h.activeOnly = request.typed.itemCheck;
     h.user = operatorName();
     h.frontPosFile = request.checked.frontPosFile;
+    h.dryRun = request.dryRun;
     h.reportPath = reportPathIn(reportsFolder(request.iniPath), h, generation_.fileTag);
 }
 
@@ -204,8 +205,16 @@ QString UpdateRun::discarded() const {
                           "as they were.");
 }
 
+PriceFilesRequest UpdateRun::priceFiles() const {
+    return {backupFile_, request_->priceListPath};
+}
+
 QString UpdateRun::completed(const ChangeSet& changes) const {
     QString message = completedMessage(changes, reportPath());
+    if (request_->dryRun)
+        message.replace(QStringLiteral("Update Completed"),
+                        QStringLiteral("Dry run completed, not saved: the database and the front "
+                                       "POS labels are as they were"));
     if (!backupFile_.isEmpty())
         message += QStringLiteral("\nBackup taken before the update: %1").arg(backupFile_);
     return message;

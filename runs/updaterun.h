@@ -17,6 +17,10 @@ struct RunRequest {
     QString taxColumn;    // "M_TAX1".."M_TAX4", "" when none is selected
     bool review = true;   // show the review before saving
     QString iniPath;
+    QString priceListPath; // the printed price list too, written there; empty when not asked
+    // Everything but the save: no backup, no labels, no review; the report, workbook and
+    // price list written with "not saved" in their names and headings; then rolled back.
+    bool dryRun = false;
 };
 
 // The request of a run of the settings as typed, once the checks found `checked`: what the
@@ -42,6 +46,8 @@ class UpdateRun : public RunFrame {
     std::optional<LabelsChange> change(ChangeSet& changes) override;
     QString discarded() const override;
     QString completed(const ChangeSet& changes) const override;
+    PriceFilesRequest priceFiles() const override;
+    bool dryRun() const override { return request_->dryRun; }
 
     RunValues runValues() const;
     void checkGuards();

@@ -8,14 +8,15 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev
+  qt6-base-dev libxlsxwriter-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
 )
 for option in "$@"; do
   case "$option" in
   --tests)
     # The server tests talk to a real Firebird server; screenshots and GUI tests run on X.
-    packages+=(firebird3.0-server xvfb xauth clang-format)
+    # The workbook and price-list tests read the files back with unzip and pdftotext.
+    packages+=(firebird3.0-server xvfb xauth clang-format unzip poppler-utils)
     ;;
   --screenshots)
     # scripts/screenshots.sh: a virtual display, a window manager, clicks on the windows,

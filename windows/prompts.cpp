@@ -5,6 +5,7 @@
 #include "windows/reviewwindow.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QUrl>
 
 namespace {
 
@@ -40,6 +42,23 @@ void fitTitle(QMessageBox& box) {
     const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + frameButtons;
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
                   grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+// The end message as rich text in which the named paths break only after a separator, never
+// inside a name: a long path moves to its own line whole, or splits at a "/".
+QString keepingPathsWhole(const QString& text, const QStringList& paths) {
+    QString html = text.toHtmlEscaped();
+    for (const QString& path : paths) {
+        if (path.isEmpty())
+            continue;
+        QString whole = path.toHtmlEscaped();
+        whole.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+        whole.replace(QLatin1Char('-'), QStringLiteral("&#8209;")); // a hyphen that holds
+        whole.replace(QLatin1Char('/'), QStringLiteral("/&#8203;"));
+        html.replace(path.toHtmlEscaped(), whole);
+    }
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return html;
 }
 
 } // namespace
@@ -156,6 +175,59 @@ std::optional<QString> QtPrompts::pickFile(const QString& initialDir, const QStr
     if (prompt(dialog).exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+Prompts::EndChoice QtPrompts::completed(const Completion& completion) {
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), QString(), QMessageBox::NoButton,
+                    dialogParent());
+    box.setTextFormat(Qt::RichText);
+    box.setText(keepingPathsWhole(completion.text, completion.paths));
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (QWidget* parent = dialogParent())
+        box.setWindowIcon(parent->window()->windowIcon());
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    QPushButton* report = nullptr;
+    QPushButton* folder = nullptr;
+    QPushButton* priceList = nullptr;
+    if (!completion.reportPath.isEmpty()) {
+        report = box.addButton(QStringLiteral("Open report"), QMessageBox::ActionRole);
+        report->setObjectName(QStringLiteral("openReport"));
+        folder = box.addButton(QStringLiteral("Open folder"), QMessageBox::ActionRole);
+        folder->setObjectName(QStringLiteral("openFolder"));
+    }
+    if (completion.priceList) {
+        priceList = box.addButton(QStringLiteral("Price list\u2026"), QMessageBox::ActionRole);
+        priceList->setObjectName(QStringLiteral("priceList"));
+    }
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    fitTitle(box);
+    prompt(box).exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    if (clicked && clicked == report)
+        return EndChoice::OpenReport;
+    if (clicked && clicked == folder)
+        return EndChoice::OpenFolder;
+    if (clicked && clicked == priceList)
+        return EndChoice::PriceList;
+    return EndChoice::Ok;
+}
+
+std::optional<QString> QtPrompts::pickSaveFile(const QString& caption, const QString& suggestedPath,
+                                               const QString& filter) {
+    QFileDialog dialog(dialogParent(), caption, suggestedPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(suggestedPath);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (prompt(dialog).exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+void QtPrompts::openPath(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 bool QtPrompts::review(const ChangeSet& changes) {

@@ -18,6 +18,10 @@ class QtPrompts : public Prompts {
     std::optional<QString> pickFolder(const QString& caption, const QString& startFolder) override;
     std::optional<QString> pickFile(const QString& initialDir, const QString& filter) override;
     bool review(const ChangeSet& changes) override;
+    EndChoice completed(const Completion& completion) override;
+    std::optional<QString> pickSaveFile(const QString& caption, const QString& suggestedPath,
+                                        const QString& filter) override;
+    void openPath(const QString& path) override;
 
   private:
     QWidget* dialogParent() const;

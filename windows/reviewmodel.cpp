@@ -3,6 +3,7 @@
 #include "changes/changeset.h"
 #include "changes/reviewtext.h"
 #include "common/failure.h"
+#include "pricelist/pricerows.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -133,9 +134,15 @@ const ReviewModel::Line& ReviewModel::line(int row) const {
         const RowChange change = changes_.at(index);
         for (int column = 0; column < ColumnCount; ++column) {
             const StoredValue value = storedValue(change, column);
-            if (!value.null)
-                line.texts[column] =
-                    shownBytes(column == Key ? withoutPadding(value.text) : value.text);
+            if (value.null)
+                continue;
+            line.stored[column] =
+                shownBytes(column == Key ? withoutPadding(value.text) : value.text);
+            // Both generations alike: NUMERIC's 10.6000 and DOUBLE's 10.6 both read 10.60.
+            const double number = numberOf(value);
+            line.texts[column] = column != Key && column != Level && !std::isnan(number)
+                                     ? priceText(number)
+                                     : line.stored[column];
         }
     } catch (const Failure& failure) {
         // A row the disk will not give back shows why in place of its key.
@@ -147,8 +154,10 @@ const ReviewModel::Line& ReviewModel::line(int row) const {
 QVariant ReviewModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_ || index.column() >= ColumnCount)
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole)
         return line(index.row()).texts[index.column()];
+    if (role == Qt::ToolTipRole)
+        return line(index.row()).stored[index.column()];
     if (role == Qt::TextAlignmentRole && isNumberColumn(index.column()))
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     return {};

@@ -40,7 +40,8 @@ class ReviewModel : public QAbstractTableModel {
 
   private:
     struct Line {
-        QString texts[ColumnCount];
+        QString texts[ColumnCount];  // as shown: prices and tax amounts to two decimals at least
+        QString stored[ColumnCount]; // as stored, for the tooltip
     };
     const Line& line(int row) const;
     void readSortKeys(int column);

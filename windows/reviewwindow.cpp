@@ -104,7 +104,7 @@ ReviewWindow::ReviewWindow(const ChangeSet& changes, QWidget* parent)
     tblSkipped->setVisible(skipped > 0);
 
     lblReport = textLabel(QStringLiteral("lblReport"), this);
-    lblReport->setText(QStringLiteral("Report: %1").arg(header.reportPath));
+    lblReport->setText(reviewReportLine());
     lblReport->setVisible(!header.reportPath.isEmpty());
 
     lblLocked = textLabel(QStringLiteral("lblLocked"), this);

@@ -55,6 +55,26 @@ std::optional<QString> ScriptedPrompts::pickFile(const QString& initialDir, cons
     return takeFront(files_, unscripted_).value_or(std::nullopt);
 }
 
+Prompts::EndChoice ScriptedPrompts::completed(const Completion& completion) {
+    lastCompletion_ = completion;
+    info(completion.text);
+    if (ends_.empty())
+        return EndChoice::Ok;
+    const EndChoice choice = ends_.front();
+    ends_.pop_front();
+    return choice;
+}
+
+std::optional<QString> ScriptedPrompts::pickSaveFile(const QString& caption,
+                                                     const QString& suggestedPath, const QString&) {
+    shown_.append({QStringLiteral("pickSaveFile"), caption, suggestedPath});
+    return takeFront(saveFiles_, unscripted_).value_or(std::nullopt);
+}
+
+void ScriptedPrompts::openPath(const QString& path) {
+    shown_.append({QStringLiteral("open"), path, {}});
+}
+
 QStringList ScriptedPrompts::messages() const {
     QStringList result;
     for (const Shown& s : shown_)

@@ -15,10 +15,10 @@ class ScriptedPrompts : public Prompts {
   public:
     struct Shown {
         QString kind;   // "info", "confirm", "ask", "error", "password", "pickFolder",
-                        // "pickFile", "review"
+                        // "pickFile", "review", "pickSaveFile", "open"
         QString text;   // the message, or the dialog's caption / database / initial folder
         QString detail; // the user of a password prompt, the filter of a file dialog, the
-                        // start folder of a folder chooser
+                        // start folder of a folder chooser, the path a save dialog proposes
         bool operator==(const Shown& other) const {
             return kind == other.kind && text == other.text && detail == other.detail;
         }
@@ -33,6 +33,10 @@ class ScriptedPrompts : public Prompts {
     void answerAsk(bool yes) { asks_.push_back(yes); }
     // Apply (true) or Discard (false) in the review of a run's changes.
     void answerReview(bool apply) { reviews_.push_back(apply); }
+    // The buttons pressed in the end message, in order; "OK" once none is left (the end
+    // message is shown as an info box).
+    void answerEnd(EndChoice choice) { ends_.push_back(choice); }
+    void answerSaveFile(std::optional<QString> file) { saveFiles_.push_back(file); }
     // Called when the review is shown, with the change set as the run captured it.
     std::function<void(const ChangeSet&)> onReview;
     // Called after each info box is closed (for instance to look at the window then).
@@ -46,6 +50,13 @@ class ScriptedPrompts : public Prompts {
     std::optional<QString> pickFolder(const QString& caption, const QString& startFolder) override;
     std::optional<QString> pickFile(const QString& initialDir, const QString& filter) override;
     bool review(const ChangeSet& changes) override;
+    EndChoice completed(const Completion& completion) override;
+    std::optional<QString> pickSaveFile(const QString& caption, const QString& suggestedPath,
+                                        const QString& filter) override;
+    void openPath(const QString& path) override;
+
+    // The last end message's buttons and paths, as the run offered them.
+    const Completion& lastCompletion() const { return lastCompletion_; }
 
     const QList<Shown>& shown() const { return shown_; }
     // The texts of the information and error boxes, in order, as "info: ..." / "error: ...".
@@ -63,5 +74,8 @@ class ScriptedPrompts : public Prompts {
     std::deque<std::optional<QString>> files_;
     std::deque<bool> asks_;
     std::deque<bool> reviews_;
+    std::deque<EndChoice> ends_;
+    std::deque<std::optional<QString>> saveFiles_;
+    Completion lastCompletion_;
     bool unscripted_ = false;
 };

@@ -40,7 +40,7 @@ class TestReview : public QObject {
   private slots:
     void countsAndLabels_data();
     void countsAndLabels();
-    void tableShowsStoredTexts();
+    void tableShowsPricesAlike();
     void sortsByClickedHeading_data();
     void sortsByClickedHeading();
     void selectionFollowsItsRowWhenSorted();
@@ -79,10 +79,11 @@ void TestReview::countsAndLabels_data() {
            "Tax-exclusive tax amounts: 0\n"
            "Repriced rows: 6 (price up: 1, down: 4, unchanged: 1)"
         << labels;
-    QTest::newRow("Varnel 7, tax rate only") << "Varnel 7" << 1 << 0 << 0 << 4 << false
-                                             << "Tax master rows: 1\n"
-                                                "Tax-exclusive tax amounts: 4"
-                                             << labels;
+    QTest::newRow("Varnel 7, tax rate only, thousands")
+        << "Varnel 7" << 1 << 0 << 0 << 1234567 << false
+        << "Tax master rows: 1\n"
+           "Tax-exclusive tax amounts: 1,234,567"
+        << labels;
     QTest::newRow("Varnel 8, prices only")
         << "Varnel 8" << 0 << 0 << 0 << 0 << true
         << "Repriced rows: 6 (price up: 1, down: 4, unchanged: 1)" << QString();
@@ -117,8 +118,8 @@ void TestReview::countsAndLabels() {
     if (!labels.isEmpty())
         QCOMPARE(window.lblLabels->text(), labels);
     QCOMPARE(window.tblPrices->isVisible(), withPrices);
-    QCOMPARE(window.lblReport->text(),
-             "Report: " + dir.filePath("reports/2026-12-15_221502_varnel7_SR_6-to-0.csv"));
+    // The report does not exist yet: the review names no file.
+    QCOMPARE(window.lblReport->text(), QStringLiteral("A report will be written when you apply."));
     QVERIFY(window.lblReport->isVisible());
     QVERIFY(window.lblLocked->isVisible());
     QVERIFY(window.lblLocked->text().contains(
@@ -129,7 +130,7 @@ void TestReview::countsAndLabels() {
     QCOMPARE(window.btnDiscard->accessibleName(), QStringLiteral("Discard"));
 }
 
-void TestReview::tableShowsStoredTexts() {
+void TestReview::tableShowsPricesAlike() {
     QTemporaryDir dir;
     const auto varnel7 = changeSet(dir.path() + "/7", "Varnel 7", {1, 0, 0, 1}, kVarnel7Prices);
     ReviewWindow window(*varnel7);
@@ -143,17 +144,21 @@ void TestReview::tableShowsStoredTexts() {
     QCOMPARE(column(table, ReviewModel::Key),
              QStringList({"B", "a", "A", "\u00E9t\u00E9", "C", "\u00E9t\u00E9"}));
     QCOMPARE(column(table, ReviewModel::Level), QStringList({"1", "1", "2", "1", "3", "1"}));
+    // Two decimals, as on Varnel 8 below; the stored text in the tooltip.
     QCOMPARE(column(table, ReviewModel::OldPrice),
-             QStringList({"10.6000", "10.0000", "106.0000", "9.5000", "12.0000", "9.0000"}));
+             QStringList({"10.60", "10.00", "106.00", "9.50", "12.00", "9.00"}));
     QCOMPARE(column(table, ReviewModel::NewPrice),
-             QStringList({"10.0000", "9.5000", "100.0000", "9.5000", "", "9.5000"}));
+             QStringList({"10.00", "9.50", "100.00", "9.50", "", "9.50"}));
     QCOMPARE(column(table, ReviewModel::OldTax),
-             QStringList({"0.6000", "0.5700", "6.0000", "0.5400", "0.6800", "0.5100"}));
+             QStringList({"0.60", "0.57", "6.00", "0.54", "0.68", "0.51"}));
     QCOMPARE(column(table, ReviewModel::NewTax),
-             QStringList({"0.0000", "0.0000", "0.0000", "0.0000", "", "0.0000"}));
+             QStringList({"0.00", "0.00", "0.00", "0.00", "", "0.00"}));
+    QCOMPARE(table->model()->index(0, ReviewModel::OldPrice).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("10.6000"));
 
-    // Varnel 8 keys its rows by the item alone; its DOUBLE columns show as stored.
-    const Price item{"ITEM1", 0, "10.9", "10.3", "0.6169811320754", "0"};
+    // Varnel 8 keys its rows by the item alone; its DOUBLE prices show with the same decimals
+    // as Varnel 7's NUMERIC ones, more only where the value has them.
+    const Price item{"ITEM1", 0, "10.9", "3.8", "0.6169811320754", "0"};
     const auto varnel8 = changeSet(dir.path() + "/8", "Varnel 8", {}, {item});
     ReviewWindow window8(*varnel8);
     window8.show();
@@ -161,8 +166,12 @@ void TestReview::tableShowsStoredTexts() {
     QCOMPARE(window8.tblPrices->model()->headerData(ReviewModel::Key, Qt::Horizontal).toString(),
              "Item");
     QVERIFY(window8.tblPrices->isColumnHidden(ReviewModel::Level));
-    QCOMPARE(column(window8.tblPrices, ReviewModel::OldTax), QStringList({"0.6169811320754"}));
-    QCOMPARE(column(window8.tblPrices, ReviewModel::NewPrice), QStringList({"10.3"}));
+    QCOMPARE(column(window8.tblPrices, ReviewModel::OldTax), QStringList({"0.6170"}));
+    QCOMPARE(column(window8.tblPrices, ReviewModel::NewPrice), QStringList({"3.80"}));
+    QCOMPARE(column(window8.tblPrices, ReviewModel::NewTax), QStringList({"0.00"}));
+    QCOMPARE(
+        window8.tblPrices->model()->index(0, ReviewModel::OldTax).data(Qt::ToolTipRole).toString(),
+        QStringLiteral("0.6169811320754"));
 }
 
 void TestReview::sortsByClickedHeading_data() {
@@ -211,8 +220,8 @@ void TestReview::sortsByClickedHeading() {
     // The rows move whole: each key keeps its own prices.
     const QStringList oldPrices = column(window.tblPrices, ReviewModel::OldPrice);
     const QStringList shownKeys = column(window.tblPrices, ReviewModel::Key);
-    QCOMPARE(oldPrices.at(shownKeys.indexOf("A")), QStringLiteral("106.0000"));
-    QCOMPARE(oldPrices.at(shownKeys.indexOf("C")), QStringLiteral("12.0000"));
+    QCOMPARE(oldPrices.at(shownKeys.indexOf("A")), QStringLiteral("106.00"));
+    QCOMPARE(oldPrices.at(shownKeys.indexOf("C")), QStringLiteral("12.00"));
 }
 
 void TestReview::selectionFollowsItsRowWhenSorted() {
@@ -222,7 +231,7 @@ void TestReview::selectionFollowsItsRowWhenSorted() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTableView* table = window.tblPrices;
-    table->setCurrentIndex(table->model()->index(2, ReviewModel::NewPrice)); // "A", 100.0000
+    table->setCurrentIndex(table->model()->index(2, ReviewModel::NewPrice)); // "A", 100.00
     clickHeading(table, ReviewModel::NewPrice);
     QCOMPARE(table->currentIndex().row(), 5);
     QCOMPARE(table->currentIndex().siblingAtColumn(ReviewModel::Key).data().toString(), "A");

@@ -165,10 +165,12 @@ void TestRecovery::reportLeftUnfinished() {
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     const QStringList left = reportsIn(office);
-    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.size(), 2); // the report and the workbook written beside it
     QVERIFY2(left.first().endsWith(".csv.partial"), qPrintable(left.first()));
     const QString partial = QDir(office.appFolder).filePath("reports/" + left.first());
     const QString report = partial.chopped(8);
+    const QString workbook = report.chopped(4) + ".xlsx";
+    QCOMPARE(left.last(), QFileInfo(workbook).fileName() + ".partial");
     const QByteArray afterKill = office.everything();
     QCOMPARE(afterKill != before, saved);
 
@@ -178,14 +180,16 @@ void TestRecovery::reportLeftUnfinished() {
     recover(office, startup);
     const QString told = startup.messages().join("\n");
     if (saved) {
-        QCOMPARE(reportsIn(office), QStringList{QFileInfo(report).fileName()});
+        QCOMPARE(reportsIn(office),
+                 (QStringList{QFileInfo(report).fileName(), QFileInfo(workbook).fileName()}));
         QVERIFY2(told.endsWith("was saved, but was interrupted before its change report was moved "
                                "into place. The report is now " +
                                report + "."),
                  qPrintable(told));
         QVERIFY(office.labels().contains("S - 0%"));
     } else {
-        QCOMPARE(reportsIn(office), QStringList{QFileInfo(notSavedReportPath(partial)).fileName()});
+        QCOMPARE(reportsIn(office), (QStringList{QFileInfo(notSavedReportPath(partial)).fileName(),
+                                                 QFileInfo(workbook).fileName() + ".not-saved"}));
         QVERIFY2(told.endsWith("was interrupted before its commit: it saved nothing. Its "
                                "unfinished change report was renamed to " +
                                notSavedReportPath(partial) + "."),

@@ -303,7 +303,7 @@ void TestRunPrices::undoOfShelfAndKeep() {
              qPrintable(heading));
 
     const QDir reports(QDir(office.appFolder).filePath("reports"));
-    const QStringList names = reports.entryList(QDir::Files);
+    const QStringList names = reports.entryList({"*.csv"}, QDir::Files); // beside it, its workbook
     QCOMPARE(names.size(), 1);
     QVERIFY2(names.first().contains("_7.7-to-8.1"), qPrintable(names.first()));
     // The report's header keeps the rates and the rules, and reads them back.

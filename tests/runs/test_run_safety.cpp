@@ -381,8 +381,10 @@ void TestRunSafety::reviewAndReportHoldWhatChanged() {
     const QStringList messages = office.prompts.messages();
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages.first().startsWith("info: Update Completed\n"));
+    // The report, and its workbook beside it.
     const QStringList reports = files(QDir(office.appFolder).filePath("reports"));
-    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.size(), 2);
+    QCOMPARE(QString(reports.last()).replace(".xlsx", ".csv"), reports.first());
     const QString reportPath = QDir(office.appFolder).filePath("reports/" + reports.first());
     QVERIFY2(messages.first().contains("Report: " + reportPath), qPrintable(messages.first()));
     QVERIFY(messages.first().contains(
@@ -494,8 +496,10 @@ void TestRunSafety::killedBeforeCommit() {
     QStringList arguments{office.appFolder, schema == Schema::Varnel7 ? "7" : "8"};
     if (undo) {
         office.execute();
+        // The report, and its workbook beside it.
         const QStringList reports = files(QDir(office.appFolder).filePath("reports"));
-        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.size(), 2);
+        QVERIFY(reports.first().endsWith(".csv"));
         arguments << "--undo" << QDir(office.appFolder).filePath("reports/" + reports.first());
     }
     const QByteArray before = dumpText(dump(office, schema));

@@ -59,7 +59,7 @@ const QList<QByteArray> varnel8Shop = {
 
 QString onlyReport(const BackOffice& office) {
     const QDir reports(QDir(office.appFolder).filePath("reports"));
-    const QStringList names = reports.entryList(QDir::Files, QDir::Time);
+    const QStringList names = reports.entryList({"*.csv"}, QDir::Files, QDir::Time);
     return names.isEmpty() ? QString() : reports.filePath(names.first()); // the newest
 }
 

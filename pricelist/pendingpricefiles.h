@@ -1,0 +1,51 @@
+#pragma once
+
+#include "pricelist/pricerows.h"
+
+#include <QString>
+
+class ChangeSet;
+class Database;
+
+struct PriceFilesRequest {
+    QString backupPath;   // named in the workbook's summary; empty when none was taken
+    QString priceListPdf; // the printed list too, there; empty when not asked for
+};
+
+// The workbook of a run (or an undo), and the printed list when asked for, written as its
+// report is: before the commit, inside the run's transaction (where the items' names are
+// read), beside their final names, and moved into place once the commit is done. A run
+// whose files cannot be written is not committed, as one whose report cannot be.
+class PendingPriceFiles {
+  public:
+    // Throws Failure ("The workbook could not be written to ...", "The price list could not
+    // be written to ...") or DatabaseError.
+    PendingPriceFiles(const ChangeSet& changes, Database& database, const QString& reportPath,
+                      const PriceFilesRequest& request = {});
+    ~PendingPriceFiles(); // removes what was not moved into place
+    PendingPriceFiles(const PendingPriceFiles&) = delete;
+    PendingPriceFiles& operator=(const PendingPriceFiles&) = delete;
+
+    // Throws Failure when a file cannot be renamed (the run is committed by then).
+    void moveIntoPlace();
+    const QString& workbookPath() const { return workbook_.finalPath; }
+    const QString& priceListPath() const { return pdf_.finalPath; }
+    // The price rows with their names, for the printed list the end message offers.
+    const PriceList& priceList() const { return prices_; }
+    PriceList takePriceList() { return std::move(prices_); }
+
+  private:
+    struct File {
+        QString finalPath;
+        QString pendingPath;
+        bool moved = false;
+    };
+    static void move(File& file, const QString& what);
+
+    File workbook_;
+    File pdf_;
+    PriceList prices_;
+};
+
+// The workbook beside a report: the same name, ".xlsx" for ".csv".
+QString workbookPathFor(const QString& reportPath);

@@ -1,0 +1,50 @@
+#include "runs/endmessage.h"
+
+#include "common/failure.h"
+#include "common/text.h"
+#include "pricelist/pricelistpdf.h"
+#include "pricelist/pricerows.h"
+#include "runs/prompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString priceListPathFor(const QString& reportPath) {
+    const QFileInfo report(reportPath);
+    return report.dir().filePath(report.completeBaseName() + QStringLiteral("_prices.pdf"));
+}
+
+void showEndMessage(Prompts& prompts, const QString& text, const QString& reportPath,
+                    const QStringList& paths, const PriceList* prices) {
+    for (;;) {
+        switch (prompts.completed({text, reportPath, paths, prices != nullptr})) {
+        case Prompts::EndChoice::Ok:
+            return;
+        case Prompts::EndChoice::OpenReport:
+            prompts.openPath(reportPath);
+            break;
+        case Prompts::EndChoice::OpenFolder:
+            prompts.openPath(QFileInfo(reportPath).absolutePath());
+            break;
+        case Prompts::EndChoice::PriceList: {
+            if (!prices)
+                break;
+            const std::optional<QString> path =
+                prompts.pickSaveFile(QStringLiteral("Save the price list"),
+                                     priceListPathFor(reportPath), QStringLiteral("PDF (*.pdf)"));
+            if (!path)
+                break;
+            try {
+                writePriceListPdf(*path, *prices);
+            } catch (const Failure& failure) {
+                prompts.error(errorBoxText(failure.message()));
+                break;
+            }
+            if (prompts.confirm(
+                    QStringLiteral("The price list is saved in %1. Open it now?").arg(*path)))
+                prompts.openPath(*path);
+            break;
+        }
+        }
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Prompts;
+struct PriceList;
+
+// The end message of a saved run or undo, and what its buttons do: "Open report" and "Open
+// folder" open them with the desktop's handlers, "Price list..." saves the printed list of
+// the changed shelf prices where the operator picks and offers to open it; the message
+// stays until "OK".
+void showEndMessage(Prompts& prompts, const QString& text, const QString& reportPath,
+                    const QStringList& paths, const PriceList* prices);
+
+// The name the price list is proposed under: the report's, "_prices.pdf" for ".csv".
+QString priceListPathFor(const QString& reportPath);

@@ -1,0 +1,174 @@
+// The printed price list from the command line: with a run (--price-list, written before the
+// save like the report) and from any saved report (price-list REPORT FILE.pdf); and the dry
+// run of the day before, which writes them all and saves nothing.
+#include "changes/report.h"
+#include "tests/cli/toolfixture.h"
+#include "tests/pricelist/filereaders.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+// The item lines of a printed list ("CODE ... OLD → NEW"), each as its code and its prices.
+QStringList itemLines(const QString& text) {
+    QStringList items;
+    for (const QString& line : text.split('\n')) {
+        const QStringList words = line.simplified().split(' ');
+        if (words.size() >= 4 && words[words.size() - 2] == QStringLiteral("\u2192"))
+            items << words.first() + ' ' + words.mid(words.size() - 3).join(' ');
+    }
+    return items;
+}
+
+// Every row of a report, as its lines.
+QByteArrayList reportRows(const QString& path) {
+    ReportReader report(path);
+    QByteArrayList rows;
+    RowChange row;
+    while (report.next(row))
+        rows << changeRecord(row);
+    return rows;
+}
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class TestCliPriceList : public QObject {
+    Q_OBJECT
+  private slots:
+    void withTheRunAndFromItsReport_data() { bothGenerations(); }
+    void withTheRunAndFromItsReport();
+    void unwritableListSavesNothing();
+    void notAReport();
+    void dryRunSavesNothing_data() { bothGenerations(); }
+    void dryRunSavesNothing();
+    void dryRunRefused();
+};
+
+void TestCliPriceList::withTheRunAndFromItsReport() {
+    QFETCH(Schema, schema);
+    BackOffice office(schema, shopOf(schema));
+    const QString ini = saveSettings(office);
+    const QString password = writePassword(office, "any password\n");
+    const QString withRun = QDir(office.dir.path()).filePath("with run.pdf");
+    const Ended run = runTool({"run", "--generation", generationArgument(schema), "--settings", ini,
+                               "--yes", "--password-file", password, "--price-list", withRun});
+    QVERIFY2(run.status == 0, statusText(run));
+    const QString report = QString::fromUtf8(run.out.trimmed());
+    const QString runText = pdfText(withRun);
+    const QStringList items = itemLines(runText);
+    QVERIFY2(items.size() >= 2, qPrintable(runText));
+    // The run's list names the items; the names come from the database.
+    QVERIFY2(runText.contains(schema == Schema::Varnel7 ? "Milo 1kg" : "Item"),
+             qPrintable(runText));
+
+    const QString fromReport = QDir(office.dir.path()).filePath("from report.pdf");
+    const Ended printed = runTool({"price-list", report, fromReport});
+    QVERIFY2(printed.status == 0, statusText(printed));
+    QCOMPARE(printed.out.trimmed(), fromReport.toUtf8());
+    const QString reportText = pdfText(fromReport);
+    QCOMPARE(itemLines(reportText), items);
+    QVERIFY(reportText.contains("(names are not in the report)"));
+    QVERIFY(!reportText.contains("Milo 1kg"));
+    QCOMPARE(reportText.count("Item "), reportText.count("Item code"));
+}
+
+// The list is written before the save: a list that cannot be written leaves the database and
+// the labels as they were, and no report.
+void TestCliPriceList::unwritableListSavesNothing() {
+    BackOffice office(Schema::Varnel7, varnel7Shop);
+    const QByteArray before = office.everything();
+    const QString ini = saveSettings(office);
+    const QString password = writePassword(office, "any password\n");
+    const QString nowhere = QDir(office.dir.path()).filePath("no such folder/list.pdf");
+    const Ended run = runTool({"run", "--generation", "7", "--settings", ini, "--yes",
+                               "--password-file", password, "--price-list", nowhere});
+    QVERIFY2(run.status == 3, statusText(run));
+    QVERIFY2(run.err.contains("The price list could not be written to " + nowhere.toUtf8()),
+             run.err.constData());
+    QCOMPARE(office.everything(), before);
+    QCOMPARE(office.labels(), BackOffice::defaultLabels);
+    QCOMPARE(reportsOf(office), QStringList());
+    QCOMPARE(QDir(QDir(office.appFolder).filePath("reports")).entryList(QDir::Files),
+             QStringList());
+}
+
+void TestCliPriceList::notAReport() {
+    QTemporaryDir dir;
+    const QString notReport = dir.filePath("notes.csv");
+    QFile file(notReport);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("just,some,text\r\n");
+    file.close();
+    const Ended printed = runTool({"price-list", notReport, dir.filePath("list.pdf")});
+    QVERIFY2(printed.status == 1, statusText(printed));
+    QVERIFY(!QFileInfo::exists(dir.filePath("list.pdf")));
+}
+
+// Everything but the save: the report, workbook and list written under "not saved" names, the
+// database and the labels byte for byte as they were, no backup; the real run then writes the
+// same rows.
+void TestCliPriceList::dryRunSavesNothing() {
+    QFETCH(Schema, schema);
+    BackOffice office(schema, shopOf(schema));
+    office.window->chkBackup->setChecked(true);
+    const QString ini = saveSettings(office);
+    const QString password = writePassword(office, "any password\n");
+    const QByteArray before = office.everything();
+    const QString list = QDir(office.dir.path()).filePath("shelves.pdf");
+    const Ended dry =
+        runTool({"run", "--generation", generationArgument(schema), "--settings", ini, "--yes",
+                 "--password-file", password, "--dry-run", "--price-list", list});
+    QVERIFY2(dry.status == 0, statusText(dry));
+    QVERIFY2(dry.err.contains("Dry run completed, not saved"), dry.err.constData());
+    QCOMPARE(office.everything(), before);
+    QCOMPARE(office.labels(), BackOffice::defaultLabels);
+    QCOMPARE(filesIn(QDir(office.appFolder).filePath("backups")), QStringList());
+
+    const QString dryReport = QString::fromUtf8(dry.out.trimmed());
+    QVERIFY2(dryReport.endsWith("_SR_6-to-0_not-saved.csv"), qPrintable(dryReport));
+    const QString dryName = QFileInfo(dryReport).fileName();
+    QCOMPARE(filesIn(QDir(office.appFolder).filePath("reports")),
+             QStringList({dryName, QString(dryName).replace(".csv", ".xlsx")}));
+    QVERIFY(!QFileInfo::exists(list));
+    const QString dryList = QDir(office.dir.path()).filePath("shelves_not-saved.pdf");
+    const QString listText = pdfText(dryList);
+    QVERIFY2(listText.contains("Shelf price changes (not saved)"), qPrintable(listText));
+    QVERIFY(listText.contains(", not saved"));
+    QVERIFY(sheetRows(QString(dryReport).replace(".csv", ".xlsx"), 2)
+                .value(0)
+                .value(0)
+                .value.endsWith(", not saved"));
+
+    const Ended run = runTool({"run", "--generation", generationArgument(schema), "--settings", ini,
+                               "--yes", "--password-file", password});
+    QVERIFY2(run.status == 0, statusText(run));
+    QVERIFY(office.everything() != before);
+    const QByteArrayList rows = reportRows(QString::fromUtf8(run.out.trimmed()));
+    QVERIFY(rows.size() > 2);
+    QCOMPARE(reportRows(dryReport), rows);
+}
+
+// A dry run a guard refuses ends with the refusal's status and writes nothing.
+void TestCliPriceList::dryRunRefused() {
+    BackOffice office(Schema::Varnel8, varnel8Shop);
+    office.window->edOldRate->setText("5");
+    const QString ini = saveSettings(office);
+    const QString password = writePassword(office, "any password\n");
+    const QByteArray before = office.everything();
+    const Ended dry = runTool({"run", "--generation", "8", "--settings", ini, "--yes",
+                               "--password-file", password, "--dry-run"});
+    QVERIFY2(dry.status == 2, statusText(dry));
+    QVERIFY2(dry.err.contains("not 5 %"), dry.err.constData());
+    QCOMPARE(office.everything(), before);
+    QCOMPARE(filesIn(QDir(office.appFolder).filePath("reports")), QStringList());
+}
+
+QTEST_MAIN(TestCliPriceList)
+#include "test_cli_pricelist.moc"
