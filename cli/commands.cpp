@@ -6,7 +6,6 @@
 #include "cli/terminalprompts.h"
 #include "common/interrupt.h"
 #include "common/text.h"
-#include "database/attachmentcontrol.h"
 #include "database/database.h"
 #include "frontpos/pendinglabels.h"
 #include "generations/generation.h"

@@ -1,7 +1,7 @@
 #include "database/database.h"
 
-#include "database/attachmentcontrol.h"
-#include "database/connection.h"
+#include "database/internal/attachmentcontrol.h"
+#include "database/internal/connection.h"
 #include "firebird/firebird.h"
 
 #include <QDate>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/failure.h"
 #include "common/sqlvalue.h"
 
 #include <QByteArray>
@@ -28,6 +29,13 @@ struct ConnectionParams {
 // Asks the operator for the password of one connection; nothing when cancelled.
 using PasswordSource =
     std::function<std::optional<QString>(const QString& database, const QString& user)>;
+
+// The server of a remote database says there is no such file; the run shows the input
+// check's "not found" message for it, as for a missing file of this machine.
+class DatabaseMissing : public DatabaseError {
+  public:
+    explicit DatabaseMissing(const QString& message) : DatabaseError(message) {}
+};
 
 enum class Query { Temp, Update };
 
@@ -140,6 +148,10 @@ class Database {
 // parameter block), for tests to read back: read committed, record version, write, and a
 // wait of at most 10 seconds for a row another transaction holds.
 std::string runTransactionParameters();
+
+// True once a disconnect gave up waiting for the engine in this process. The engine may
+// then never let go, and the program ends without waiting for it to shut down.
+bool detachWasAbandoned();
 
 // Creates an empty database file (character set NONE, dialect 3) with the embedded engine
 // and leaves it detached. For tests, the demo and the benchmark.

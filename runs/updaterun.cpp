@@ -5,7 +5,6 @@
 #include "changes/report.h"
 #include "common/interrupt.h"
 #include "common/text.h"
-#include "database/connection.h"
 #include "database/database.h"
 #include "frontpos/pendinglabels.h"
 #include "frontpos/taxlabels.h"

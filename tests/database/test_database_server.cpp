@@ -4,7 +4,6 @@
 // The tool's own "local server" is pointed at it (ConnectionParams::localServer), so that the
 // routing of files of this machine is tested on it too, without touching the machine's own.
 
-#include "database/connection.h"
 #include "database/database.h"
 #include "firebird/firebird.h"
 #include "tests/common/testserver.h"
