@@ -59,11 +59,8 @@ Route routeOf(const BackupRequest& request) {
 fb::Login loginOf(const BackupRequest& request, const Route& route) {
     fb::Login login;
     login.user = route.server ? request.user.toUtf8() : kEmbeddedBackupUser;
-    if (route.server) {
-        QByteArray password = request.password.toUtf8();
-        login.password.bytes().assign(password.constData(), password.size());
-        std::fill(password.begin(), password.end(), '\0');
-    }
+    if (route.server)
+        login.password = request.password;
     return login;
 }
 
@@ -238,26 +235,6 @@ void copyFrontPos(const QString& from, const QString& to) {
 }
 
 } // namespace
-
-RunPassword::~RunPassword() {
-    // In place, not through a detaching copy: the copies handed out share this buffer.
-    if (answer_ && !answer_->isEmpty()) {
-        auto* data = const_cast<QChar*>(answer_->constData());
-        std::fill(data, data + answer_->size(), QChar(0));
-    }
-}
-
-PasswordSource RunPassword::source() {
-    return [this](const QString& database, const QString& user) {
-        if (!answer_) {
-            const std::optional<QString> typed = ask_(database, user);
-            // A buffer of this object's own, which the wipe may write to.
-            if (typed)
-                answer_ = QString(typed->constData(), typed->size());
-        }
-        return answer_;
-    };
-}
 
 QString backupsFolderFor(const QString& iniPath) {
     return QDir(QFileInfo(iniPath).absolutePath()).filePath(QStringLiteral("backups"));

@@ -15,25 +15,6 @@
 // over the service manager of the route the run's connection took, and a copy of the front
 // POS file beside it, in a backups folder beside Update.ini. The newest sets are kept.
 
-// The password the operator types once for a run: asked when the connection asks for it,
-// then handed to the backup as well; wiped when the run is done with it.
-class RunPassword {
-  public:
-    explicit RunPassword(PasswordSource ask) : ask_(std::move(ask)) {}
-    ~RunPassword();
-    RunPassword(const RunPassword&) = delete;
-    RunPassword& operator=(const RunPassword&) = delete;
-
-    // For Database::OpenConnection: the operator's answer the first time, the same after.
-    PasswordSource source();
-    // The answer; empty before it was asked or when the operator cancelled.
-    QString password() const { return answer_.value_or(QString()); }
-
-  private:
-    PasswordSource ask_;
-    std::optional<QString> answer_;
-};
-
 // The backups folder beside Update.ini.
 QString backupsFolderFor(const QString& iniPath);
 
@@ -47,13 +28,12 @@ struct BackupRequest {
     QString databaseFile;
     // The run's login. The server checks it; the embedded engine checks no password, and its
     // backup is taken as SYSDBA, since whoever may open the file may read all of it.
-    // The caller wipes the password when done.
     QString user;
-    QString password;
-    QString generation;   // "varnel7" or "varnel8": part of the backup's name
-    QString frontPosFile; // varnelpos.ini, copied beside the backup
-    QString folder;       // backupsFolderFor(Update.ini); created when missing
-    int keep = 5;         // KEEPBACKUPS: backup sets kept, newest first; 0 or less keeps all
+    const Secret* password = nullptr; // owned by the run (RunPassword)
+    QString generation;               // "varnel7" or "varnel8": part of the backup's name
+    QString frontPosFile;             // varnelpos.ini, copied beside the backup
+    QString folder;                   // backupsFolderFor(Update.ini); created when missing
+    int keep = 5; // KEEPBACKUPS: backup sets kept, newest first; 0 or less keeps all
 };
 
 enum class BackupMethod {

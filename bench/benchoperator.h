@@ -15,8 +15,9 @@ class BenchOperator : public Prompts {
     bool ask(const QString&) override { return true; }
     bool review(const ChangeSet&) override { return true; }
     void error(const QString& text) override { shown.append(text); }
-    std::optional<QString> password(const QString&, const QString&) override {
-        return QStringLiteral("bench");
+    std::optional<Secret> password(const QString&, const QString&) override {
+        QByteArray any = "bench";
+        return Secret::take(any);
     }
     std::optional<QString> pickFolder(const QString&, const QString&) override {
         return std::nullopt;

@@ -49,8 +49,10 @@ const Generation& generationOf(demo::BackOffice which) {
     return which == demo::BackOffice::Varnel7 ? varnel7Generation() : varnel8Generation();
 }
 
-std::optional<QString> anyPassword(const QString&, const QString&) {
-    return QStringLiteral("bench");
+// The engine opens the benchmark's own files for anyone.
+const Secret* anyPassword(const QString&, const QString&) {
+    static const Secret none;
+    return &none;
 }
 
 // The values of every benchmark run, as the run derives them from the window's texts.

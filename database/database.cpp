@@ -179,22 +179,21 @@ QString creationTime(const unsigned char* data) {
         .arg(ticks % 10000, 4, 10, QLatin1Char('0'));
 }
 
-// Overwrites the characters in place; the caller's copy is the one the prompt handed over.
-void wipe(QString& text) {
-    std::fill(text.begin(), text.end(), QChar(0));
-    text.clear();
-}
-
-void wipe(QByteArray& bytes) {
-    std::fill(bytes.begin(), bytes.end(), '\0');
-    bytes.clear();
-}
-
 QByteArray fileSystemPath(const QString& path) {
     return QFile::encodeName(path.isEmpty() ? path : QFileInfo(path).absoluteFilePath());
 }
 
 } // namespace
+
+PasswordSource RunPassword::source() {
+    return [this](const QString& database, const QString& user) {
+        if (!asked_) {
+            asked_ = true;
+            answer_ = ask_(database, user);
+        }
+        return password();
+    };
+}
 
 Selection::~Selection() = default;
 PreparedStatement::~PreparedStatement() = default;
@@ -253,17 +252,14 @@ Database::~Database() {
 
 void Database::OpenConnection(const ConnectionParams& params, const PasswordSource& askPassword) {
     Disconnect();
-    std::optional<QString> password = askPassword(params.databasePath, params.user);
+    const Secret* password = askPassword(params.databasePath, params.user);
     if (!password)
         throw DatabaseError(QStringLiteral("Login cancelled"));
 
     fb::Login login;
     login.user = params.user.toUtf8();
     login.dialect = static_cast<unsigned>(params.sqlDialect);
-    QByteArray passwordBytes = password->toUtf8();
-    login.password.bytes().assign(passwordBytes.constData(), passwordBytes.size());
-    wipe(passwordBytes);
-    wipe(*password);
+    login.password = password;
 
     impl_->attachment =
         attachBackOffice(params.databasePath, login, params.localServer.constData());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/failure.h"
+#include "common/secret.h"
 #include "common/sqlvalue.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The back-office database as the runs see it: one connection, two queries (qryTemp holds
@@ -26,9 +28,33 @@ struct ConnectionParams {
     QByteArray localServer = "localhost";
 };
 
-// Asks the operator for the password of one connection; nothing when cancelled.
-using PasswordSource =
-    std::function<std::optional<QString>(const QString& database, const QString& user)>;
+// Asks the operator for the password of one connection: the prompt's answer, nothing when
+// cancelled.
+using PasswordPrompt =
+    std::function<std::optional<Secret>(const QString& database, const QString& user)>;
+
+// The password of one connection, owned by the source's owner and left there (the backup
+// logs in with it too); null when the operator cancelled.
+using PasswordSource = std::function<const Secret*(const QString& database, const QString& user)>;
+
+// The password the operator types once for a run: asked when the connection asks for it,
+// then handed to the backup as well, never copied; wiped when the run is done with it.
+class RunPassword {
+  public:
+    explicit RunPassword(PasswordPrompt ask) : ask_(std::move(ask)) {}
+    RunPassword(const RunPassword&) = delete;
+    RunPassword& operator=(const RunPassword&) = delete;
+
+    // For Database::OpenConnection: the operator's answer the first time, the same after.
+    PasswordSource source();
+    // The answer; null before it was asked or when the operator cancelled.
+    const Secret* password() const { return answer_ ? &*answer_ : nullptr; }
+
+  private:
+    PasswordPrompt ask_;
+    std::optional<Secret> answer_;
+    bool asked_ = false;
+};
 
 // The server of a remote database says there is no such file; the run shows the input
 // check's "not found" message for it, as for a missing file of this machine.

@@ -78,21 +78,6 @@ bool Error::has(intptr_t code) const {
     return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
 }
 
-Secret& Secret::operator=(Secret&& other) noexcept {
-    if (this != &other) {
-        wipe();
-        bytes_ = other.bytes_;
-        other.wipe();
-    }
-    return *this;
-}
-
-void Secret::wipe() {
-    if (!bytes_.empty())
-        explicit_bzero(&bytes_[0], bytes_.size());
-    bytes_.clear();
-}
-
 void Ending<IResultSet>::end(IResultSet* resultSet) {
     Handle<IResultSet> owned(resultSet);
     finish(owned, [](IResultSet* open) {

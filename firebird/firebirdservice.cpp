@@ -153,7 +153,7 @@ void ServiceManager::backupToClient(const QByteArray& database,
 ServiceManager attachEmbeddedServices(const QByteArray& user, const QByteArray& serviceName) {
     ParameterBlock spb(IXpbBuilder::SPB_ATTACH);
     spb.text(isc_spb_user_name, user.constData()).text(isc_spb_config, "Providers=Engine12");
-    return attachService(serviceName, spb.withPassword(isc_spb_password, Secret()));
+    return attachService(serviceName, spb.withPassword(isc_spb_password, nullptr));
 }
 
 ServiceManager attachServerServices(const QByteArray& serverAddress, const Login& login,

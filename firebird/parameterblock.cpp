@@ -41,8 +41,9 @@ std::string ParameterBlock::bytes() const {
     return std::string(buffer, builder_->getBufferLength(&status));
 }
 
-Secret ParameterBlock::withPassword(unsigned char tag, const Secret& password) {
-    const std::string& bytes = password.bytes();
+Secret ParameterBlock::withPassword(unsigned char tag, const Secret* password) {
+    static const Secret none;
+    const std::string& bytes = (password ? *password : none).bytes();
     if (bytes.size() > 255)
         throw DatabaseError(QStringLiteral("The password is too long"));
     const std::string placeholder(bytes.size(), '*');

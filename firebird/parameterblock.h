@@ -27,7 +27,7 @@ class ParameterBlock {
     // overwritten in the returned copy, so every copy of the password is one that is wiped.
     // It is always there, even empty: the client would otherwise take one from the
     // environment.
-    Secret withPassword(unsigned char tag, const Secret& password);
+    Secret withPassword(unsigned char tag, const Secret* password);
 
   private:
     Firebird::IXpbBuilder* builder_ = nullptr;

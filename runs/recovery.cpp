@@ -65,10 +65,10 @@ void recoverInterruptedRun(const QString& toolFolder, Database& database, Prompt
     QByteArray stored;
     bool found = false;
     try {
-        database.OpenConnection({p.databaseFile, p.dbUser, p.sqlDialect},
-                                [&prompts](const QString& db, const QString& user) {
-                                    return prompts.password(db, user);
-                                });
+        RunPassword password([&prompts](const QString& db, const QString& user) {
+            return prompts.password(db, user);
+        });
+        database.OpenConnection({p.databaseFile, p.dbUser, p.sqlDialect}, password.source());
         Selection& rate = database.OpenSelection(Query::Temp,
                                                  "SELECT M_RATE FROM Mas_Tax WHERE M_TAX_CODE = " +
                                                      pricing::quoted(p.taxCode),

@@ -166,10 +166,10 @@ void UndoRun::steps(const UndoRequest& request) {
         throw RunRefused(QStringLiteral("%1 names no generation this tool knows (\"%2\").")
                              .arg(request.reportPath, run.generation));
 
-    connectForRun(
-        database_,
-        [this](const QString& file, const QString& user) { return prompts_.password(file, user); },
-        {request.checked.databaseFile, generation->dbUser, generation->sqlDialect});
+    RunPassword password(
+        [this](const QString& file, const QString& user) { return prompts_.password(file, user); });
+    connectForRun(database_, password.source(),
+                  {request.checked.databaseFile, generation->dbUser, generation->sqlDialect});
     if (database_.attachedName() != run.databaseOpened ||
         database_.fingerprint() != run.fingerprint)
         throw RunRefused(QStringLiteral("%1 is the report of another database: it records %2 (%3), "

@@ -242,7 +242,6 @@ void UpdateRun::connect(const RunRequest& request) {
                 sinceShown.start();
             });
         });
-    std::fill(backup.password.begin(), backup.password.end(), QChar(0));
     backupFile_ = result.backupFile;
     progress_.setPosition(0);
 }

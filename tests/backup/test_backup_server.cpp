@@ -5,6 +5,7 @@
 #include "common/failure.h"
 #include "firebird/firebird.h"
 #include "tests/backup/backuptesthelpers.h"
+#include "tests/common/testsecret.h"
 #include "tests/common/testserver.h"
 
 #include <QDir>
@@ -29,10 +30,11 @@ class BackupServerTest : public QObject {
     void refusedLoginIsReportedAndNothingIsWritten();
 
   private:
-    BackupRequest request(const QString& password) const;
+    BackupRequest request(const Secret& password) const;
     fb::Login sysdba() const;
 
     QByteArray password_;
+    Secret sysdbaPassword_;
     QByteArray address_;
     QTemporaryDir serverDir_; // the server's to open
     QTemporaryDir ownDir_;    // this process's alone: the server could not write here
@@ -45,6 +47,7 @@ void BackupServerTest::initTestCase() {
     if (!server.load(&why))
         QSKIP(qPrintable(why));
     password_ = server.password;
+    sysdbaPassword_ = secretOf(password_);
     address_ = server.address();
     QVERIFY(serverDir_.isValid() && ownDir_.isValid());
     QVERIFY(TestServer::giveToServer(serverDir_.path()));
@@ -58,17 +61,17 @@ void BackupServerTest::initTestCase() {
 fb::Login BackupServerTest::sysdba() const {
     fb::Login login;
     login.user = "SYSDBA";
-    login.password.bytes().assign(password_.constData(), password_.size());
+    login.password = &sysdbaPassword_;
     return login;
 }
 
-BackupRequest BackupServerTest::request(const QString& password) const {
+BackupRequest BackupServerTest::request(const Secret& password) const {
     BackupRequest request;
     request.route = QStringLiteral("server");
     request.attachedName = QString::fromUtf8(address_) + QLatin1Char(':') + database_;
     request.databaseFile = database_;
     request.user = QStringLiteral("SYSDBA");
-    request.password = password;
+    request.password = &password;
     request.generation = QStringLiteral("varnel8");
     request.frontPosFile = ownDir_.filePath("FrontPos/varnelpos.ini");
     request.folder = backupsFolderFor(ownDir_.filePath("Update.ini"));
@@ -80,10 +83,9 @@ void BackupServerTest::serverSendsTheBackupAndThisProcessWritesIt() {
     // The run's connection holds the file through the server meanwhile.
     fb::Attachment run = fb::attachThroughServer(QFile::encodeName(database_), sysdba(), address_);
     QList<QPair<int, int>> progress;
-    const BackupResult result =
-        backupDatabase(request(QString::fromUtf8(password_)), [&](int done, int total) {
-            progress.append({done, total});
-        });
+    const BackupResult result = backupDatabase(request(sysdbaPassword_), [&](int done, int total) {
+        progress.append({done, total});
+    });
     run.detach();
 
     QCOMPARE(result.method, BackupMethod::Service);
@@ -101,7 +103,8 @@ void BackupServerTest::serverSendsTheBackupAndThisProcessWritesIt() {
 }
 
 void BackupServerTest::refusedLoginIsReportedAndNothingIsWritten() {
-    const BackupRequest wrong = request(QStringLiteral("not-") + QString::fromUtf8(password_));
+    const Secret wrongPassword = secretOf("not-" + password_);
+    const BackupRequest wrong = request(wrongPassword);
     QDir(wrong.folder).removeRecursively();
     try {
         backupDatabase(wrong);

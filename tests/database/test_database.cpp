@@ -590,9 +590,10 @@ void DatabaseTest::statementFailures() {
 void DatabaseTest::opensEmbeddedWhenNoServerListens() {
     const QString path = createFixtureDatabase(dir_.path(), "refused.fdb", Schema::Varnel8);
     const QByteArray nobody = "localhost/" + QByteArray::number(unusedPort());
+    const Secret password = secretOf("secret");
     fb::Login login;
     login.user = "SYSDBA";
-    login.password.bytes() = "secret";
+    login.password = &password;
 
     QVERIFY_THROWS_EXCEPTION(fb::Error,
                              fb::attachThroughServer(QFile::encodeName(path), login, nobody));

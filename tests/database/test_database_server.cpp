@@ -6,6 +6,7 @@
 
 #include "database/database.h"
 #include "firebird/firebird.h"
+#include "tests/common/testsecret.h"
 #include "tests/common/testserver.h"
 #include "tests/database/databasetesthelpers.h"
 #include "tests/fixtures/fixturedb.h"
@@ -115,6 +116,7 @@ class DatabaseServerTest : public QObject {
     }
 
     TestServer server_;
+    Secret sysdbaPassword_;
     int remoteFiles_ = 0;
     QTemporaryDir serverDir_;
     QTemporaryDir privateDir_; // only root gets in: the server cannot open what is here
@@ -125,6 +127,7 @@ void DatabaseServerTest::initTestCase() {
     QString why;
     if (!server_.load(&why))
         QSKIP(qPrintable(why));
+    sysdbaPassword_ = secretOf(server_.password);
     QVERIFY(serverDir_.isValid() && privateDir_.isValid() && outputDir_.isValid());
     QVERIFY2(TestServer::giveToServer(serverDir_.path()),
              "the test folder cannot be given to the server");
@@ -140,7 +143,7 @@ QString DatabaseServerTest::serverDatabase(const QString& fileName) {
 fb::Login DatabaseServerTest::sysdba() const {
     fb::Login login;
     login.user = "SYSDBA";
-    login.password.bytes().assign(server_.password.constData(), server_.password.size());
+    login.password = &sysdbaPassword_;
     return login;
 }
 
@@ -193,9 +196,10 @@ void DatabaseServerTest::refusedLoginOpensEmbeddedWhatNothingHolds() {
     QFETCH(bool, rightPassword);
     const QString path = serverDatabase(QStringLiteral("refused-%1.fdb").arg(user));
     const QByteArray password = rightPassword ? server_.password : "not-" + server_.password;
+    const Secret secret = secretOf(password);
     fb::Login login;
     login.user = user.toUtf8();
-    login.password.bytes().assign(password.constData(), password.size());
+    login.password = &secret;
     try {
         fb::attachThroughServer(QFile::encodeName(path), login, server_.address());
         QFAIL("the server took the login");
