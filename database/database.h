@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-// The back-office database as the runs see it: one connection, two queries (qryTemp holds
-// a selection while qryUpdate carries statements) and one transaction for the whole run.
+// The back-office database as the runs see it: one connection and one transaction for the
+// whole run; the selections and prepared statements it opens belong to their callers.
 // Everything above this speaks statement texts; statements and text values are bytes,
 // since the connection's character set is NONE and keys go back byte for byte.
 
@@ -63,8 +63,6 @@ class DatabaseMissing : public DatabaseError {
     explicit DatabaseMissing(const QString& message) : DatabaseError(message) {}
 };
 
-enum class Query { Temp, Update };
-
 // A selection of the run itself (told to the statement observer, its rows counted for the
 // progress bar) or one the run reads for its own checks and records (neither).
 enum class Reading { Run, Quiet };
@@ -86,7 +84,7 @@ class Selection {
     virtual void next() = 0;
 };
 
-// A statement prepared once on a query and executed many times with bound values: the
+// A statement prepared once and executed many times with bound values: the
 // runs' per-row statements and the undo's guarded writes.
 class PreparedStatement {
   public:
@@ -122,24 +120,26 @@ class Database {
     // it fails with "operation was cancelled". Nothing happens when nothing is connected.
     void cancelOperation();
 
-    // Closes the query, then executes the text on it inside the run's transaction
-    // (started on first use); returns the number of rows it changed. Throws DatabaseError.
-    std::uint64_t RunStatement(Query query, const QByteArray& statement);
+    // Executes the text inside the run's transaction (started on first use); returns the
+    // number of rows it changed. What is open stays open. Throws DatabaseError.
+    std::uint64_t RunStatement(const QByteArray& statement);
 
-    // Closes the query, then prepares the statement on it (once per run); it stays usable
-    // until the query is closed or reused. Throws DatabaseError.
-    PreparedStatement& Prepare(Query query, const QByteArray& statement);
+    // Prepares the statement (once per run). It is the caller's, usable until the caller
+    // lets it go or the run's transaction ends. Throws DatabaseError.
+    std::unique_ptr<PreparedStatement> Prepare(const QByteArray& statement);
 
-    // Closes the query, then opens the selection on it. The selection stays readable
-    // while RunStatement works on the other query. Throws DatabaseError.
-    Selection& OpenSelection(Query query, const QByteArray& statement,
-                             Reading reading = Reading::Run);
+    // Opens the selection. It is the caller's, readable while statements run, until the
+    // caller lets it go or the run's transaction ends (then it reads as ended). Throws
+    // DatabaseError.
+    std::unique_ptr<Selection> OpenSelection(const QByteArray& statement,
+                                             Reading reading = Reading::Run);
 
-    // Closes both queries and commits the run's transaction / rolls it back.
+    // Closes every selection and prepared statement still open, and commits the run's
+    // transaction / rolls it back.
     void commit();
     void rollback();
 
-    // Closes qryTemp, then qryUpdate, then the connection; uncommitted work is rolled
+    // Closes what is open, then the connection; uncommitted work is rolled
     // back. A no-op when nothing is open. A connection the engine does not let go of
     // within a few seconds (a damaged database) is given up (database/attachmentcontrol.h).
     void Disconnect();

@@ -147,7 +147,7 @@ void createBackOffice(BackOffice which, const QString& path, int items,
                             [&none](const QString&, const QString&) { return &none; });
     const auto run = [&database](const QByteArray& statement) {
         try {
-            database.RunStatement(Query::Update, statement);
+            database.RunStatement(statement);
         } catch (const DatabaseError& error) {
             throw DatabaseError(error.message() + QStringLiteral("\nin: ") +
                                 QString::fromLatin1(statement));

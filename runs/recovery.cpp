@@ -69,10 +69,10 @@ void recoverInterruptedRun(const QString& toolFolder, Database& database, Prompt
             return prompts.password(db, user);
         });
         database.OpenConnection({p.databaseFile, p.dbUser, p.sqlDialect}, password.source());
-        Selection& rate = database.OpenSelection(Query::Temp,
-                                                 "SELECT M_RATE FROM Mas_Tax WHERE M_TAX_CODE = " +
-                                                     pricing::quoted(p.taxCode),
-                                                 Reading::Quiet);
+        const std::unique_ptr<Selection> open = database.OpenSelection(
+            "SELECT M_RATE FROM Mas_Tax WHERE M_TAX_CODE = " + pricing::quoted(p.taxCode),
+            Reading::Quiet);
+        Selection& rate = *open;
         found = !rate.eof();
         if (found)
             stored = rate.text("M_RATE");

@@ -4,14 +4,13 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "changes/changeset.h"
 #include "common/sqlvalue.h"
+#include "database/database.h"
 
-class Database;
-class PreparedStatement;
-class Selection;
 struct Generation;
 struct RunValues;
 struct TaxStatement;
@@ -63,7 +62,7 @@ class RowWriter {
     const Generation& generation_;
     const RunValues& values_;
     ChangeSet& changes_;
-    PreparedStatement* statement_ = nullptr;
+    std::unique_ptr<PreparedStatement> statement_;
     std::vector<QByteArray> keyColumns_;
     // One row's change, its table and column names set once and its values refilled per row.
     RowChange change_;

@@ -74,7 +74,8 @@ QString whyLeftAlone(Database& database, const RowChange& row) {
     for (int i = 0; i < row.key.size(); ++i)
         select +=
             (i ? " AND " : "") + row.key[i].first + " = " + pricing::quoted(row.key[i].second);
-    Selection& now = database.OpenSelection(Query::Temp, select, Reading::Quiet);
+    const std::unique_ptr<Selection> open = database.OpenSelection(select, Reading::Quiet);
+    Selection& now = *open;
     if (now.eof())
         return QStringLiteral("the row is gone");
     QStringList differences;
@@ -200,6 +201,7 @@ void UndoRun::steps(const UndoRequest& request) {
     progress_.setMaximum(static_cast<int>(std::min<std::uint64_t>(total, INT_MAX)));
 
     QByteArray preparedShape;
+    std::unique_ptr<PreparedStatement> prepared;
     PreparedStatement* statement = nullptr;
     std::vector<SqlValue> values;
     RowChange row;
@@ -207,7 +209,8 @@ void UndoRun::steps(const UndoRequest& request) {
         interrupt::throwIfRequested();
         const QByteArray shape = shapeOf(row);
         if (shape != preparedShape) {
-            statement = &database_.Prepare(Query::Update, undoStatement(row));
+            prepared = database_.Prepare(undoStatement(row));
+            statement = prepared.get();
             preparedShape = shape;
         }
         values.clear();

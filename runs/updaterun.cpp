@@ -332,7 +332,8 @@ void UpdateRun::runTaxStatements(const RunValues& values, ChangeSet& changes) {
 }
 
 void UpdateRun::repricePrices(const RunRequest&, const RunValues& values, ChangeSet& changes) {
-    Selection& rows = database_.OpenSelection(Query::Temp, generation_.selection(values));
+    const std::unique_ptr<Selection> open = database_.OpenSelection(generation_.selection(values));
+    Selection& rows = *open;
     if (rows.eof())
         return;
     progress_.setMaximum(rows.rowCount());

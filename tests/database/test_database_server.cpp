@@ -163,7 +163,7 @@ void DatabaseServerTest::connectsThroughTheServerHoldingTheFile() {
     const QString failure = captured(output, [&] {
         Database db;
         db.OpenConnection(local(path, "SYSDBA"), asked.answer(QString::fromUtf8(server_.password)));
-        db.RunStatement(Query::Temp, kZeroRate);
+        db.RunStatement(kZeroRate);
         db.commit();
         db.Disconnect();
     });
@@ -209,7 +209,7 @@ void DatabaseServerTest::refusedLoginOpensEmbeddedWhatNothingHolds() {
 
     Database db;
     db.OpenConnection(local(path, user), PasswordLog().answer(QString::fromUtf8(password)));
-    db.RunStatement(Query::Temp, kZeroRate);
+    db.RunStatement(kZeroRate);
     // Opened by the engine in this process: the server cannot open it meanwhile.
     try {
         fb::attachThroughServer(QFile::encodeName(path), sysdba(), server_.address());
@@ -274,7 +274,7 @@ void DatabaseServerTest::opensEmbeddedWhatTheServerCannotOpen() {
     Database db;
     db.OpenConnection(local(path, "SYSDBA"),
                       PasswordLog().answer(QString::fromUtf8(server_.password)));
-    db.RunStatement(Query::Temp, kZeroRate);
+    db.RunStatement(kZeroRate);
     db.commit();
     db.Disconnect();
     QCOMPARE(queryFixtureDatabase(path, kRates), kAtZero);
@@ -326,7 +326,7 @@ void DatabaseServerTest::databaseOnTheServer() {
     QString message;
     try {
         db.OpenConnection({connection, "SYSDBA", 3}, asked.answer(QString::fromUtf8(password)));
-        db.RunStatement(Query::Temp, kZeroRate);
+        db.RunStatement(kZeroRate);
         db.commit();
         db.Disconnect();
     } catch (const DatabaseMissing& error) {

@@ -129,9 +129,9 @@ void TestUndo::rowsChangedSinceAreLeftAlone() {
     const Secret any = secretOf("any");
     database.OpenConnection({office.databaseFile, "SYSDBA", 3},
                             [&any](const QString&, const QString&) { return &any; });
-    database.RunStatement(Query::Temp, "UPDATE Mas_Stock_Price SET M_Price = 12 WHERE "
-                                       "M_PLULINKID = 'ABC001' AND M_LEVEL = 2");
-    database.RunStatement(Query::Temp, "DELETE FROM Mas_Stock_Price WHERE M_PLULINKID = 'EXC001'");
+    database.RunStatement("UPDATE Mas_Stock_Price SET M_Price = 12 WHERE "
+                          "M_PLULINKID = 'ABC001' AND M_LEVEL = 2");
+    database.RunStatement("DELETE FROM Mas_Stock_Price WHERE M_PLULINKID = 'EXC001'");
     database.commit();
     database.Disconnect();
     const QByteArray edited = "[TAX]\r\nTAXABLE AMOUNT 1=S - 5%\r\nTAX 1=Tax - 5%\r\n";
