@@ -21,22 +21,11 @@
 namespace {
 
 // Columns holding text; every other written column holds a number.
-bool isTextColumn(const QByteArray& column) {
-    static const QByteArrayList text = {"M_DESC", "M_DESC2", "M_STATUS", "M_TAX_INCLUSIVE"};
-    return text.contains(column.toUpper());
-}
-
-SqlValue bound(const QByteArray& column, const StoredValue& value) {
+SqlValue bound(const Generation& generation, const QByteArray& column, const StoredValue& value) {
     if (value.null)
         return SqlValue::null();
-    return isTextColumn(column) ? SqlValue::text(value.text) : SqlValue::stored(value.text);
-}
-
-const Generation* generationNamed(const QString& title) {
-    for (const Generation* g : {&varnel7Generation(), &varnel8Generation()})
-        if (g->title == title)
-            return g;
-    return nullptr;
+    return generation.textColumns.contains(column.toUpper()) ? SqlValue::text(value.text)
+                                                             : SqlValue::stored(value.text);
 }
 
 // The guarded write of one row: its before-values back, where it still holds its after-values.
@@ -162,7 +151,7 @@ void UndoRun::steps(const UndoRequest& request) {
     std::optional<interrupt::RunScope> running;
     running.emplace([this] { database_.cancelOperation(); });
     const ChangeHeader& run = report.header();
-    const Generation* generation = generationNamed(run.generation);
+    const Generation* generation = generationTitled(run.generation);
     if (!generation)
         throw RunRefused(QStringLiteral("%1 names no generation this tool knows (\"%2\").")
                              .arg(request.reportPath, run.generation));
@@ -215,11 +204,11 @@ void UndoRun::steps(const UndoRequest& request) {
         }
         values.clear();
         for (const ColumnChange& column : row.columns)
-            values.push_back(bound(column.column, column.before));
+            values.push_back(bound(*generation, column.column, column.before));
         for (const auto& key : row.key)
             values.push_back(SqlValue::text(key.second));
         for (const ColumnChange& column : row.columns)
-            values.push_back(bound(column.column, column.after));
+            values.push_back(bound(*generation, column.column, column.after));
         if (statement->execute(values) == 0) {
             changes.addSkipped(row, whyLeftAlone(database_, row));
         } else {

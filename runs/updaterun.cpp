@@ -72,8 +72,9 @@ QString completedMessage(const ChangeSet& changes, const QString& reportPath) {
         for (ChangeStep step : {ChangeStep::TaxMaster, ChangeStep::TaxGroup,
                                 ChangeStep::TaxInclusive, ChangeStep::TaxAmount}) {
             if (step == ChangeStep::TaxGroup || step == ChangeStep::TaxInclusive) {
+                const Generation* generation = generationTitled(h.generation);
                 if (changes.count(step).affected == 0 && changes.count(step).recorded == 0 &&
-                    h.generation == QLatin1String("Varnel 7"))
+                    generation && !generation->keepsTaxGroups)
                     continue;
             }
             lines << QStringLiteral("%1: %2 updated, %3 changed")
