@@ -126,7 +126,7 @@ void DatabaseTest::readsNumericsAndCharKeysWhileStatementsRun() {
 
     const std::unique_ptr<Selection> pricesOwned = db.OpenSelection(kVarnel7Selection);
     Selection& prices = *pricesOwned;
-    QCOMPARE(prices.rowCount(), 3);
+    QCOMPARE(prices.rowCount(), 4);
     QList<ReadRow> rows;
     while (!prices.eof()) {
         ReadRow row;
@@ -148,6 +148,7 @@ void DatabaseTest::readsNumericsAndCharKeysWhileStatementsRun() {
         {"ABC001", "1", "10.6000", 10.6, 9.5, "", 0, 7},
         {"ABC001", "2", "0.0003", 0.0003, 0, "-0.0500", -0.05, 7},
         {"CAF\xE9", "1", "123.4567", 123.4567, 0, "0.0000", 0, 123.4567},
+        {"CAF\xE9", "2", "0.6000", 0.6, 0, "", 0, 123.4567},
     };
     QCOMPARE(rows, expected);
 
@@ -157,6 +158,7 @@ void DatabaseTest::readsNumericsAndCharKeysWhileStatementsRun() {
              (QList<QByteArrayList>{{"ABC001", "1", "11.6000"},
                                     {"ABC001", "2", "1.0003"},
                                     {"CAF\xE9", "1", "124.4567"},
+                                    {"CAF\xE9", "2", "1.6000"},
                                     {"Z9", "1", "<null>"}}));
 }
 
