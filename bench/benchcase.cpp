@@ -2,6 +2,7 @@
 
 #include "bench/arguments.h"
 #include "bench/phases.h"
+#include "bench/remotephase.h"
 #include "common/failure.h"
 #include "demo/frontpos.h"
 
@@ -72,6 +73,8 @@ PhaseResult summarise(const QList<PhaseResult>& results) {
     summary.seconds = middle(&PhaseResult::seconds);
     summary.cpuSeconds = middle(&PhaseResult::cpuSeconds);
     summary.reportSeconds = middle(&PhaseResult::reportSeconds);
+    summary.slowSeconds = middle(&PhaseResult::slowSeconds);
+    summary.roundTrips = results.first().roundTrips;
     QList<double> disk;
     for (const PhaseResult& result : results)
         disk.append(static_cast<double>(result.diskBytes));
@@ -134,6 +137,12 @@ double peak(const PhaseResult& r) {
 double disk(const PhaseResult& r) {
     return mebibytes(static_cast<double>(r.diskBytes));
 }
+double trips(const PhaseResult& r) {
+    return static_cast<double>(r.roundTrips);
+}
+double overLink(const PhaseResult& r) {
+    return r.slowSeconds;
+}
 
 const QList<Column>& columns() {
     static const QList<Column> all = {
@@ -161,6 +170,30 @@ const QList<Column>& columns() {
         field("limit MiB", "limit", peak, 1),
         field("window disk MiB", "window", disk, 1),
         field("limit disk MiB", "limit", disk, 1),
+        field("remote trips", "remote", trips, 0),
+        {"trips/1k rows",
+         [](const QMap<QString, PhaseResult>& done) -> std::optional<double> {
+             const auto remote = of(done, "remote");
+             if (remote && remote->rows > 0)
+                 return 1000.0 * static_cast<double>(remote->roundTrips) /
+                        static_cast<double>(remote->rows);
+             return std::nullopt;
+         },
+         1},
+        field("remote s", "remote", wall, 2),
+        field("remote rtt s", "remote", overLink, 2),
+        field("limit trips", "remote-limit", trips, 0),
+        field("limit remote s", "remote-limit", wall, 2),
+        field("limit rtt s", "remote-limit", overLink, 2),
+        {"rtt x limit",
+         [](const QMap<QString, PhaseResult>& done) -> std::optional<double> {
+             const auto remote = of(done, "remote");
+             const auto limit = of(done, "remote-limit");
+             if (remote && limit)
+                 return remote->slowSeconds / limit->slowSeconds;
+             return std::nullopt;
+         },
+         2},
     };
     return all;
 }
@@ -168,9 +201,15 @@ const QList<Column>& columns() {
 } // namespace
 
 const QStringList& casePhases() {
-    static const QStringList phases = {QStringLiteral("window"), QStringLiteral("run"),
-                                       QStringLiteral("bare"), QStringLiteral("limit"),
-                                       QStringLiteral("backup")};
+    static const QStringList phases = {QStringLiteral("window"),      QStringLiteral("run"),
+                                       QStringLiteral("bare"),        QStringLiteral("limit"),
+                                       QStringLiteral("backup"),      QStringLiteral("remote"),
+                                       QStringLiteral("remote-limit")};
+    return phases;
+}
+
+const QStringList& defaultPhases() {
+    static const QStringList phases = casePhases().mid(0, 5);
     return phases;
 }
 
@@ -235,7 +274,8 @@ bool runCase(BackOffice which, int items, int repetitions, const QStringList& ph
     bool same = true;
     QByteArray digest;
     for (const QString& name : phases) {
-        if (name == QLatin1String("limit") || name == QLatin1String("backup"))
+        if (name == QLatin1String("limit") || name == QLatin1String("backup") ||
+            name == QLatin1String("remote-limit"))
             continue;
         const QByteArray own = databaseDigest(which, CaseFolder(which, root + '/' + name));
         same = same && (digest.isEmpty() || own == digest);
@@ -283,7 +323,8 @@ int runChildPhase(const QString& phase, BackOffice which, const QString& caseFol
             result = limitPhase(which, where);
         else if (phase == QLatin1String("backup"))
             result = backupPhase(which, where);
-
+        else if (phase == QLatin1String("remote") || phase == QLatin1String("remote-limit"))
+            result = remotePhase(which, where, phase == QLatin1String("remote-limit"));
         else
             throw Failure(QStringLiteral("Unknown phase %1").arg(phase));
         const QByteArray line = resultLine(result);

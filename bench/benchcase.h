@@ -11,6 +11,8 @@ namespace bench {
 
 // The phases a case can time, in the table's order.
 const QStringList& casePhases();
+// The phases timed when none are named: all but the network ones, which need a server.
+const QStringList& defaultPhases();
 
 void printCaseHeading();
 

@@ -16,8 +16,8 @@ class BenchOperator : public Prompts {
     bool review(const ChangeSet&) override { return true; }
     void error(const QString& text) override { shown.append(text); }
     std::optional<Secret> password(const QString&, const QString&) override {
-        QByteArray any = "bench";
-        return Secret::take(any);
+        QByteArray typed = givenPassword.toUtf8();
+        return Secret::take(typed);
     }
     std::optional<QString> pickFolder(const QString&, const QString&) override {
         return std::nullopt;
@@ -30,6 +30,8 @@ class BenchOperator : public Prompts {
     void expectCompleted() const;
 
     QStringList shown;
+    // Any password opens a file with the embedded engine; a server wants its own.
+    QString givenPassword = QStringLiteral("bench");
 };
 
 } // namespace bench

@@ -3,12 +3,14 @@
 // and Varnel 7 databases of N items. Each phase runs in a child process of this program, so
 // that each reports its own peak memory.
 #include "bench/benchcase.h"
+#include "bench/remotephase.h"
 #include "bench/reviewphase.h"
 #include "bench/windowphase.h"
 #include "common/failure.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -45,8 +47,17 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption phasesOption(
         QStringLiteral("phases"),
         QStringLiteral("The phases to time, separated by commas (default: "
-                       "window,run,bare,limit,backup)."),
-        QStringLiteral("list"), bench::casePhases().join(QLatin1Char(',')));
+                       "window,run,bare,limit,backup, and remote,remote-limit with --server)."),
+        QStringLiteral("list"));
+    const QCommandLineOption serverOption(
+        QStringLiteral("server"),
+        QStringLiteral("The folder of a private Firebird server (scripts/firebird-server.sh "
+                       "start) for the network phases remote and remote-limit."),
+        QStringLiteral("FOLDER"));
+    const QCommandLineOption roundTripOption(
+        QStringLiteral("round-trip-ms"),
+        QStringLiteral("The round-trip time of the network phases' slow link (default 2)."),
+        QStringLiteral("MS"), QStringLiteral("2"));
     const QCommandLineOption keepOption(
         QStringLiteral("keep-databases"),
         QStringLiteral("Keep the built databases in the --work folder and use them again when "
@@ -61,8 +72,8 @@ int main(int argc, char* argv[]) {
     QCommandLineOption itemsOption(QStringLiteral("items"), QString(), QStringLiteral("n"));
     for (QCommandLineOption* internal : {&phase, &caseOption, &itemsOption})
         internal->setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({only, workOption, repeatOption, phasesOption, keepOption, reviewOption,
-                       phase, caseOption, itemsOption});
+    parser.addOptions({only, workOption, repeatOption, phasesOption, serverOption, roundTripOption,
+                       keepOption, reviewOption, phase, caseOption, itemsOption});
     parser.addPositionalArgument(QStringLiteral("N"), QStringLiteral("Items per database."),
                                  QStringLiteral("[N...]"));
     parser.process(application);
@@ -95,8 +106,26 @@ int main(int argc, char* argv[]) {
     const int repetitions = parser.value(repeatOption).toInt(&repeatOk);
     if (!repeatOk || repetitions < 1)
         parser.showHelp(2);
+    QStringList named = bench::defaultPhases();
+    if (parser.isSet(phasesOption))
+        named = parser.value(phasesOption).split(QLatin1Char(','));
+    else if (parser.isSet(serverOption))
+        named = bench::casePhases();
+    bool roundTripOk = false;
+    const int roundTripMs = parser.value(roundTripOption).toInt(&roundTripOk);
+    if (!roundTripOk || roundTripMs < 0)
+        parser.showHelp(2);
+    const bool network =
+        named.contains(QStringLiteral("remote")) || named.contains(QStringLiteral("remote-limit"));
+    if (network && !parser.isSet(serverOption)) {
+        std::fprintf(stderr, "updatetax-bench: the phases remote and remote-limit need a Firebird "
+                             "server: --server FOLDER (scripts/firebird-server.sh start)\n");
+        return 2;
+    }
+    if (network)
+        bench::setNetwork(parser.value(serverOption), roundTripMs);
     QStringList phases;
-    for (const QString& name : parser.value(phasesOption).split(QLatin1Char(','))) {
+    for (const QString& name : named) {
         if (!bench::casePhases().contains(name) || phases.contains(name))
             parser.showHelp(2);
         phases.append(name);
@@ -107,6 +136,13 @@ int main(int argc, char* argv[]) {
     if (!parser.isSet(workOption) && !temporary.isValid()) {
         std::fprintf(stderr, "updatetax-bench: no temporary folder: %s\n",
                      qPrintable(temporary.errorString()));
+        return 1;
+    }
+    // The server runs as its own account: it must reach the databases under the work folder.
+    if (network && !QFile::setPermissions(work, QFile::permissions(work) | QFile::ExeOther |
+                                                    QFile::ExeGroup)) {
+        std::fprintf(stderr, "updatetax-bench: unable to open %s to the server\n",
+                     qPrintable(work));
         return 1;
     }
 

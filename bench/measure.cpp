@@ -69,7 +69,8 @@ double PhaseClock::elapsed() const {
 
 QByteArray resultLine(const PhaseResult& r) {
     return QStringLiteral(
-               "seconds=%1 cpu=%2 peak_kib=%3 rows=%4 report_s=%5 report_bytes=%6 disk_bytes=%7\n")
+               "seconds=%1 cpu=%2 peak_kib=%3 rows=%4 report_s=%5 report_bytes=%6 disk_bytes=%7 "
+               "round_trips=%8 slow_s=%9\n")
         .arg(r.seconds, 0, 'f', 6)
         .arg(r.cpuSeconds, 0, 'f', 6)
         .arg(r.peakKiB)
@@ -77,6 +78,8 @@ QByteArray resultLine(const PhaseResult& r) {
         .arg(r.reportSeconds, 0, 'f', 6)
         .arg(r.fileBytes)
         .arg(r.diskBytes)
+        .arg(r.roundTrips)
+        .arg(r.slowSeconds, 0, 'f', 6)
         .toLatin1();
 }
 
@@ -87,7 +90,7 @@ bool parseResultLine(const QByteArray& line, PhaseResult& result) {
         if (pair.size() == 2)
             values.insert(pair[0], pair[1]);
     }
-    if (values.size() != 7)
+    if (values.size() != 9)
         return false;
     result.seconds = values["seconds"].toDouble();
     result.cpuSeconds = values["cpu"].toDouble();
@@ -96,6 +99,8 @@ bool parseResultLine(const QByteArray& line, PhaseResult& result) {
     result.reportSeconds = values["report_s"].toDouble();
     result.fileBytes = values["report_bytes"].toLongLong();
     result.diskBytes = values["disk_bytes"].toLongLong();
+    result.roundTrips = values["round_trips"].toLongLong();
+    result.slowSeconds = values["slow_s"].toDouble();
     return true;
 }
 

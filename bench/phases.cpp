@@ -49,10 +49,20 @@ const Generation& generationOf(demo::BackOffice which) {
     return which == demo::BackOffice::Varnel7 ? varnel7Generation() : varnel8Generation();
 }
 
-// The engine opens the benchmark's own files for anyone.
+std::optional<ServerRoute> serverRoute;
+
+// The server's password when the phases go through one; the engine opens the benchmark's
+// own files for anyone.
 const Secret* anyPassword(const QString&, const QString&) {
-    static const Secret none;
-    return &none;
+    static Secret password;
+    QByteArray typed = (serverRoute ? serverRoute->password : QStringLiteral("bench")).toUtf8();
+    password = Secret::take(typed);
+    return &password;
+}
+
+// The database as the phases name it: the file itself, or the file on the server.
+QString named(const QString& path) {
+    return serverRoute ? serverRoute->address + QLatin1Char(':') + path : path;
 }
 
 // The values of every benchmark run, as the run derives them from the window's texts.
@@ -64,13 +74,12 @@ RunValues benchValues() {
     values.taxCode = "SR";
     values.taxColumn = "M_TAX1";
     values.activeOnly = false;
-    values.priceStep = 0.05;
     return values;
 }
 
 void open(Database& database, demo::BackOffice which, const CaseFolder& where) {
     const Generation& generation = generationOf(which);
-    database.OpenConnection({where.databaseFile, generation.dbUser, generation.sqlDialect},
+    database.OpenConnection({named(where.databaseFile), generation.dbUser, generation.sqlDialect},
                             anyPassword);
 }
 
@@ -147,7 +156,7 @@ QByteArray setBasedUpdate(demo::BackOffice which, const RunValues& values) {
     for (const QByteArray& column : row.writtenColumns) {
         if (!assignments.isEmpty())
             assignments += ", ";
-        assignments += column + (column == "M_TAX_RATE" ? " = " + QByteArray::number(values.newRate)
+        assignments += column + (column == "M_TAX_RATE" ? " = " + values.newRate.text()
                                                         : QByteArray(" = M_PRICE * 0.9434"));
     }
     const QByteArray flagT = "'T'";
@@ -188,7 +197,8 @@ PhaseResult buildPhase(demo::BackOffice which, const CaseFolder& where, int item
 
 void fillRunRequest(demo::BackOffice which, const CaseFolder& where, RunRequest& request) {
     request.typed.frontPos = where.frontPosFolder;
-    request.typed.dbPath = which == demo::BackOffice::Varnel7 ? where.dbFolder : where.databaseFile;
+    request.typed.dbPath =
+        named(which == demo::BackOffice::Varnel7 ? where.dbFolder : where.databaseFile);
     request.typed.taxCode = QStringLiteral("SR");
     request.typed.oldRate = QStringLiteral("6");
     request.typed.newRate = QStringLiteral("0");
@@ -201,7 +211,6 @@ void fillRunRequest(demo::BackOffice which, const CaseFolder& where, RunRequest&
     request.review = false;
     request.taxColumn = QStringLiteral("M_TAX1");
     request.iniPath = where.iniPath;
-    request.priceStep = 0.05;
 }
 
 void BenchOperator::expectCompleted() const {
@@ -224,6 +233,8 @@ void readReport(const CaseFolder& where, PhaseResult& result) {
 PhaseResult runPhase(demo::BackOffice which, const CaseFolder& where) {
     const Generation& generation = generationOf(which);
     BenchOperator prompts;
+    if (serverRoute)
+        prompts.givenPassword = serverRoute->password;
     CountingProgress progress;
     Database database;
 
@@ -406,6 +417,10 @@ QByteArray databaseDigest(demo::BackOffice which, const CaseFolder& where) {
     }
     database.Disconnect();
     return digest;
+}
+
+void connectThrough(const ServerRoute& route) {
+    serverRoute = route;
 }
 
 } // namespace bench

@@ -36,7 +36,20 @@ struct PhaseResult {
     double reportSeconds = 0;
     // The file the phase leaves: the change report of a run, the backup set of the backup.
     long long fileBytes = 0;
+    // The network phases: the client's round trips through the relay, and the same work's
+    // wall time over a link with the chosen round-trip time (seconds is at 0 ms).
+    long long roundTrips = 0;
+    double slowSeconds = 0;
 };
+
+// The server the phases connect through instead of the embedded engine: its address as a
+// connection string writes it ("127.0.0.1/<port>") and the password of its users. Set in the
+// child of a network phase; the embedded engine when none is set.
+struct ServerRoute {
+    QString address;
+    QString password;
+};
+void connectThrough(const ServerRoute& route);
 
 // The result as a child prints it on one line, and read back; nothing when damaged.
 QByteArray resultLine(const PhaseResult& result);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "generations/changestep.h"
+#include "pricing/pricerules.h"
+#include "pricing/rate.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -64,8 +66,9 @@ struct ChangeHeader {
     QString fingerprint;                  // Database::fingerprint()
     QByteArray taxCode;
     QByteArray taxColumn;
-    std::int32_t oldRate = 0;
-    std::int32_t newRate = 0;
+    pricing::Rate oldRate;
+    pricing::Rate newRate;
+    pricing::PriceRules prices; // how tax-inclusive prices were worked out
     bool updateTaxRate = false;
     bool updatePrices = false;
     bool activeOnly = false;

@@ -49,8 +49,11 @@ QByteArray headerBlock(const ChangeSet& changes) {
     out += line("Database fingerprint", {h.fingerprint.toUtf8()});
     out += line("Tax code", {h.taxCode});
     out += line("Tax column", {h.taxColumn});
-    out += line("Old rate %", {QByteArray::number(h.oldRate)});
-    out += line("New rate %", {QByteArray::number(h.newRate)});
+    out += line("Old rate %", {h.oldRate.text()});
+    out += line("New rate %", {h.newRate.text()});
+    out += line("Price rules", {pricing::modeKey(h.prices.mode).toUtf8(),
+                                pricing::stepText(h.prices.step).toUtf8(),
+                                pricing::roundingKey(h.prices.rounding).toUtf8()});
     out += line("Update Tax Rate", {yesNo(h.updateTaxRate)});
     out += line("Remove old tax from selling price", {yesNo(h.updatePrices)});
     out += line("Only active items", {yesNo(h.activeOnly)});
@@ -79,6 +82,23 @@ QByteArray headerBlock(const ChangeSet& changes) {
     return out;
 }
 
+// A rate as the report writes it ("8.1"); anything else reads as 0.
+pricing::Rate rateIn(const QByteArray& text) {
+    pricing::Rate rate;
+    pricing::readRate(QString::fromLatin1(text), &rate);
+    return rate;
+}
+
+// "Price rules", mode, step, rounding; a report without the line followed today's rules.
+template <typename Fields> pricing::PriceRules priceRulesIn(const Fields& f) {
+    pricing::PriceRules rules;
+    rules.mode = pricing::modeFromKey(QString::fromUtf8(f.value(1).bytes)).value_or(rules.mode);
+    rules.step = pricing::stepFromText(QString::fromUtf8(f.value(2).bytes)).value_or(rules.step);
+    rules.rounding =
+        pricing::roundingFromKey(QString::fromUtf8(f.value(3).bytes)).value_or(rules.rounding);
+    return rules;
+}
+
 bool yes(const QByteArray& text) {
     return text == "yes";
 }
@@ -88,7 +108,7 @@ bool yes(const QByteArray& text) {
 QString reportFileName(const ChangeHeader& header, const QString& generationTag) {
     QString name = header.when.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QLatin1Char('_') +
                    generationTag + QLatin1Char('_') + safePart(header.taxCode) +
-                   QStringLiteral("_%1-to-%2").arg(header.oldRate).arg(header.newRate);
+                   QStringLiteral("_%1-to-%2").arg(header.oldRate.shown(), header.newRate.shown());
     if (header.kind == QLatin1String("undo"))
         name += QStringLiteral("_undo");
     return name + QStringLiteral(".csv");
@@ -181,8 +201,9 @@ ReportReader::ReportReader(const QString& path) : file_(path) {
          [&](const auto& f) { h.fingerprint = QString::fromUtf8(f[1].bytes); }},
         {"Tax code", [&](const auto& f) { h.taxCode = f[1].bytes; }},
         {"Tax column", [&](const auto& f) { h.taxColumn = f[1].bytes; }},
-        {"Old rate %", [&](const auto& f) { h.oldRate = f[1].bytes.toInt(); }},
-        {"New rate %", [&](const auto& f) { h.newRate = f[1].bytes.toInt(); }},
+        {"Old rate %", [&](const auto& f) { h.oldRate = rateIn(f[1].bytes); }},
+        {"New rate %", [&](const auto& f) { h.newRate = rateIn(f[1].bytes); }},
+        {"Price rules", [&](const auto& f) { h.prices = priceRulesIn(f); }},
         {"Update Tax Rate", [&](const auto& f) { h.updateTaxRate = yes(f[1].bytes); }},
         {"Remove old tax from selling price",
          [&](const auto& f) { h.updatePrices = yes(f[1].bytes); }},

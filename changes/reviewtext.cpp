@@ -77,7 +77,12 @@ QString reviewHeading(const ChangeHeader& header) {
                                  : QStringLiteral("Undo of the run in %1").arg(undone)) +
                QLatin1Char('\n') + what;
     }
-    return what + QStringLiteral(": %1 % to %2 %").arg(header.oldRate).arg(header.newRate);
+    QString heading =
+        what + QStringLiteral(": %1 % to %2 %").arg(header.oldRate.shown(), header.newRate.shown());
+    // Prices worked out otherwise than today (net price to 0.05, to the nearest) say how.
+    if (header.updatePrices && header.prices != pricing::PriceRules())
+        heading += QStringLiteral("\nPrices: %1").arg(pricing::describeRules(header.prices));
+    return heading;
 }
 
 QString reviewCounts(const ChangeSet& changes) {

@@ -70,9 +70,12 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             value = arguments[++i];
             return true;
         };
+        const bool priceOption = option == QLatin1String("--price-mode") ||
+                                 option == QLatin1String("--price-step") ||
+                                 option == QLatin1String("--rounding");
         const bool takesValue = option == QLatin1String("--generation") ||
                                 option == QLatin1String("--settings") ||
-                                option == QLatin1String("--password-file");
+                                option == QLatin1String("--password-file") || priceOption;
         const bool flag = option == QLatin1String("--yes") || option == QLatin1String("-y") ||
                           option == QLatin1String("--no-review");
         if (!takesValue && !flag) {
@@ -99,7 +102,15 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         }
         if (!takeValue() || value.isEmpty())
             return usage(QStringLiteral("%1 needs a value").arg(name));
-        if (name == QLatin1String("--generation")) {
+        if (priceOption && line.action == CommandLine::Action::Undo)
+            return usage(QStringLiteral("undo takes the prices from the report"));
+        if (name == QLatin1String("--price-mode")) {
+            line.priceMode = value;
+        } else if (name == QLatin1String("--price-step")) {
+            line.priceStep = value;
+        } else if (name == QLatin1String("--rounding")) {
+            line.rounding = value;
+        } else if (name == QLatin1String("--generation")) {
             if (line.action == CommandLine::Action::Undo)
                 return usage(QStringLiteral("undo takes the generation from the report"));
             if (value != QLatin1String("7") && value != QLatin1String("8"))
@@ -123,6 +134,8 @@ QString usageText(const QString& name) {
                "usage: %1 [--help | --version]\n"
                "       %1 run --generation 7|8 [--settings FILE] [--yes] "
                "[--password-file FILE|-] [--no-review]\n"
+               "              [--price-mode NET|SHELF|KEEP] [--price-step STEP] "
+               "[--rounding NEAREST|DOWN|UP]\n"
                "       %1 undo REPORT [--settings FILE] [--yes] [--password-file FILE|-] "
                "[--no-review]\n")
         .arg(name);
@@ -134,9 +147,9 @@ Without arguments, %1 opens its windows.
 
 run    Updates the back office of one generation (Varnel 7 or 8) as the update window's
        "Execute" does, with the window's inputs from its section of Update.ini (VARNEL7 or
-       VARNEL8): paths, tax code, rates, tax column (TAX) and options (TAXCHECK,
-       PRICECHECK, ITEMCHECK, REVIEW, BACKUP). Same checks, guards, backup, messages and
-       report.
+       VARNEL8): paths, tax code, rates, tax column (TAX), options (TAXCHECK,
+       PRICECHECK, ITEMCHECK, REVIEW, BACKUP) and prices (PRICEMODE, PRICESTEP,
+       ROUNDING). Same checks, guards, backup, messages and report.
 undo   Undoes the run recorded in a change report, on the database and front POS folder
        that Update.ini names now, as the window's "Undo a run..." does.
 
@@ -150,6 +163,15 @@ Options:
                          The password is never taken from the command line or the
                          environment.
   --no-review            save without showing the review, whatever REVIEW says
+  --price-mode MODE      PRICEMODE for this run: how tax-inclusive prices are worked out
+                           NET    the net price to the step, the new tax on top (default)
+                           SHELF  the new shelf price to the step, the net worked back
+                           KEEP   every shelf price kept; the net and the tax inside change
+  --price-step STEP      PRICESTEP for this run: 0.01 to 100, at most two decimals
+                         (default 0.05)
+  --rounding WAY         ROUNDING for this run: NEAREST (whole cents first, then the
+                         nearest step; default), DOWN (towards zero, never above the exact
+                         price) or UP (away from zero)
   --help, --version
 
 Questions are asked at the terminal; without one, "Are you sure...?" and "Apply?" read

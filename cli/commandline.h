@@ -16,6 +16,10 @@ struct CommandLine {
     // Where the password comes from: the terminal when empty, else the first line of this
     // file, "-" for standard input. Never the command line itself.
     QString passwordFile;
+    // run: the price keys of Update.ini given for this run instead (empty: as Update.ini says).
+    QString priceMode;
+    QString priceStep;
+    QString rounding;
 
     QString usageError; // Usage: what was wrong
 };

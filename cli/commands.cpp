@@ -12,6 +12,7 @@
 #include "runs/recovery.h"
 #include "runs/undorun.h"
 #include "runs/updaterun.h"
+#include "settings/runquestion.h"
 #include "settings/settings.h"
 #include "settings/settingsfolder.h"
 #include "settings/validation.h"
@@ -41,6 +42,36 @@ void toStream(int fd, const QString& text) {
 
 ValidationInput validationInput(const WindowSettings& typed) {
     return {typed.dbPath, typed.frontPos, typed.taxCode, typed.oldRate, typed.newRate};
+}
+
+// The window's settings of the generation, with the price options given for this run.
+WindowSettings runSettings(const CommandLine& line, const QString& iniPath,
+                           const Generation& generation) {
+    WindowSettings typed = LoadSettings(iniPath, generation.section, generation.defaults);
+    if (!line.priceMode.isEmpty())
+        typed.priceMode = line.priceMode;
+    if (!line.priceStep.isEmpty())
+        typed.priceStep = line.priceStep;
+    if (!line.rounding.isEmpty())
+        typed.rounding = line.rounding;
+    return typed;
+}
+
+// The price settings of a run that recomputes prices, each named as where it came from: the
+// option given, else the key of Update.ini.
+bool checkPrices(const CommandLine& line, const WindowSettings& typed, Prompts& prompts,
+                 CheckedInput& checked) {
+    if (!typed.priceCheck)
+        return true;
+    PriceNames names = settingsPriceNames();
+    if (!line.priceMode.isEmpty())
+        names.mode = QStringLiteral("--price-mode");
+    if (!line.priceStep.isEmpty())
+        names.step = QStringLiteral("--price-step");
+    if (!line.rounding.isEmpty())
+        names.rounding = QStringLiteral("--rounding");
+    return validatePrices({typed.priceMode, typed.priceStep, typed.rounding}, names, prompts,
+                          &checked.prices);
 }
 
 // The Update.ini of the command: the one named, else the one the window uses.
@@ -121,11 +152,14 @@ int runCommand(const CommandLine& line) {
     return guarded(face.prompts, [&] {
         // As the window does at its start: a run that died before its commit is mended first.
         recoverInterruptedRun(QFileInfo(iniPath).absolutePath(), face.database, face.prompts);
-        if (!face.prompts.confirm(QStringLiteral("Are you sure you want to proceed the update ?")))
+        const WindowSettings typed = runSettings(line, iniPath, generation);
+        if (!face.prompts.confirm(runQuestion(typed.priceCheck, typed)))
             return kDeclined;
-        const WindowSettings typed = LoadSettings(iniPath, generation.section, generation.defaults);
         CheckedInput checked;
-        if (!validate(validationInput(typed), generation.checks, face.prompts, &checked))
+        const bool inputPassed =
+            validate(validationInput(typed), generation.checks, face.prompts, &checked);
+        // The price checks come after the nine, whatever those found.
+        if (!checkPrices(line, typed, face.prompts, checked) || !inputPassed)
             return kInputRefused;
         RunRequest request = runRequestFrom(typed, checked, iniPath);
         if (line.noReview)

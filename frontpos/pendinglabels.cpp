@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr quint32 kMagic = 0x55545031; // "UTP1"
+// "UTP2": the rates are hundredths of a percent.
+constexpr quint32 kMagic = 0x55545032;
 
 } // namespace
 
@@ -26,8 +27,8 @@ void writePendingLabels(const QString& toolFolder, const PendingLabels& p) {
         throw Failure(QStringLiteral("Unable to write to %1").arg(path));
     QDataStream out(&file);
     out << kMagic << p.when << p.generation << p.databaseFile << p.dbUser << qint32(p.sqlDialect)
-        << p.taxCode << qint32(p.oldRate) << qint32(p.newRate) << p.labels.path << p.labels.existed
-        << p.labels.original << p.labels.updated;
+        << p.taxCode << qint64(p.oldRate.hundredths()) << qint64(p.newRate.hundredths())
+        << p.labels.path << p.labels.existed << p.labels.original << p.labels.updated;
     if (out.status() != QDataStream::Ok || !file.commit())
         throw Failure(QStringLiteral("Unable to write to %1").arg(path));
 }
@@ -46,14 +47,15 @@ std::optional<PendingLabels> readPendingLabels(const QString& toolFolder) {
     QDataStream in(&file);
     PendingLabels p;
     quint32 magic = 0;
-    qint32 dialect = 3, oldRate = 0, newRate = 0;
+    qint32 dialect = 3;
+    qint64 oldRate = 0, newRate = 0;
     in >> magic >> p.when >> p.generation >> p.databaseFile >> p.dbUser >> dialect >> p.taxCode >>
         oldRate >> newRate >> p.labels.path >> p.labels.existed >> p.labels.original >>
         p.labels.updated;
     if (magic != kMagic || in.status() != QDataStream::Ok)
         throw Failure(QStringLiteral("%1 is damaged and was not used").arg(path));
     p.sqlDialect = dialect;
-    p.oldRate = oldRate;
-    p.newRate = newRate;
+    p.oldRate = pricing::Rate::fromHundredths(oldRate);
+    p.newRate = pricing::Rate::fromHundredths(newRate);
     return p;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frontpos/taxlabels.h"
+#include "pricing/rate.h"
 
 #include <QDateTime>
 #include <QString>
@@ -19,8 +20,8 @@ struct PendingLabels {
     QString dbUser;
     int sqlDialect = 3;
     QByteArray taxCode;
-    std::int32_t oldRate = 0;
-    std::int32_t newRate = 0;
+    pricing::Rate oldRate;
+    pricing::Rate newRate;
     LabelsChange labels;
 };
 

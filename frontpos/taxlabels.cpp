@@ -38,7 +38,7 @@ QString frontPosFilePath(const QString& frontPosFolder) {
     return existing.isEmpty() ? joinPath(frontPosFolder, kFileName) : existing;
 }
 
-LabelsChange planTaxLabels(const QString& path, std::int32_t oldRate, std::int32_t newRate) {
+LabelsChange planTaxLabels(const QString& path, pricing::Rate oldRate, pricing::Rate newRate) {
     LabelsChange change;
     change.path = path;
     change.existed = QFileInfo(path).exists();
@@ -49,11 +49,11 @@ LabelsChange planTaxLabels(const QString& path, std::int32_t oldRate, std::int32
     if (!folder.isDir() || !folder.isWritable())
         refuseWrite(path);
 
-    // The rate texts are plain integers: digits and a minus sign, which have no case, so
+    // The rate texts are digits, a point and a minus sign, which have no case, so
     // a plain search finds every match a case-blind one would. QByteArray::replace scans
     // left to right, without overlap, and never searches the text it inserted.
-    const QByteArray oldText = QByteArray::number(oldRate);
-    const QByteArray newText = QByteArray::number(newRate);
+    const QByteArray oldText = oldRate.text();
+    const QByteArray newText = newRate.text();
     change.updated = change.original;
     for (std::size_t i = 0; i < std::size(kLabels); ++i) {
         QByteArray value = profile::valueIn(change.original, kSection, kLabels[i].key)
@@ -93,6 +93,6 @@ void restoreTaxLabels(const LabelsChange& change) {
     }
 }
 
-void UpdateTaxLabels(const QString& frontPosFolder, std::int32_t oldRate, std::int32_t newRate) {
+void UpdateTaxLabels(const QString& frontPosFolder, pricing::Rate oldRate, pricing::Rate newRate) {
     writeTaxLabels(planTaxLabels(frontPosFilePath(frontPosFolder), oldRate, newRate));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pricing/rate.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -29,7 +31,7 @@ inline const char* const kTaxLabelKey = "TAX 1";
 
 // Reads the file and prepares the rewrite. Throws Failure("Unable to write to <path>") when
 // the file could not be replaced (unreadable, read-only, or a folder refusing new files).
-LabelsChange planTaxLabels(const QString& path, std::int32_t oldRate, std::int32_t newRate);
+LabelsChange planTaxLabels(const QString& path, pricing::Rate oldRate, pricing::Rate newRate);
 // Replaces the file with the rewritten contents in one step; the same failure.
 void writeTaxLabels(const LabelsChange& change);
 // Puts the file back as it was, unless it no longer holds what the rewrite wrote (someone
@@ -38,4 +40,4 @@ void writeTaxLabels(const LabelsChange& change);
 void restoreTaxLabels(const LabelsChange& change);
 
 // Prepares and writes in one go, in the front POS folder.
-void UpdateTaxLabels(const QString& frontPosFolder, std::int32_t oldRate, std::int32_t newRate);
+void UpdateTaxLabels(const QString& frontPosFolder, pricing::Rate oldRate, pricing::Rate newRate);

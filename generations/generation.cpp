@@ -50,7 +50,28 @@ pricing::PriceRowFigures v7Figures(const Selection& row, const RunValues& v) {
     input.discPrice1 = row.number("M_DISCPRICE");
     input.discPrice2 = row.number("M_DISCPRICE2");
     input.cost = row.number("M_UNITCOST");
-    return pricing::priceRowFigures(input, v.factors, v.priceStep);
+    return pricing::priceRowFigures(input, v.factors, v.prices);
+}
+
+const char* const subPriceFields[9] = {"M_P1_S1", "M_P1_S2", "M_P1_S3", "M_P1_S4", "M_P1_S5",
+                                       "M_P1_S6", "M_P1_S7", "M_P1_S8", "M_P1_S9"};
+
+// Shelf prices kept: the price (and sub-prices) go back exactly as they are stored.
+std::optional<statements::KeptPrices> keptPrices(const Selection& row, const RunValues& v,
+                                                 bool subPrices) {
+    if (v.prices.mode != pricing::PriceMode::Keep)
+        return std::nullopt;
+    statements::KeptPrices kept;
+    kept.price = row.text("M_PRICE");
+    for (int k = 0; subPrices && k < 9; ++k) {
+        if (!row.isNull(subPriceFields[k]))
+            kept.subPrices[k] = row.text(subPriceFields[k]);
+    }
+    return kept;
+}
+
+const statements::KeptPrices* orNull(const std::optional<statements::KeptPrices>& kept) {
+    return kept ? &*kept : nullptr;
 }
 
 void v7RowValues(const Selection& row, const RunValues& v, std::vector<SqlValue>& out,
@@ -58,9 +79,10 @@ void v7RowValues(const Selection& row, const RunValues& v, std::vector<SqlValue>
     const pricing::PriceRowFigures f = v7Figures(row, v);
     const QByteArray level = row.text("M_LEVEL");
     const QByteArray key = row.text("M_PLULINKID");
-    statements::v7PriceRowValues(v.newRate, f, level, key, out);
+    const auto kept = keptPrices(row, v, false);
+    statements::v7PriceRowValues(v.newRate, f, level, key, out, orNull(kept));
     if (literal)
-        *literal = statements::v7PriceRow(v.newRate, f, level, key);
+        *literal = statements::v7PriceRow(v.newRate, f, level, key, orNull(kept));
 }
 
 QByteArray v7PricesAtNewRate(const RunValues& v) {
@@ -106,24 +128,22 @@ RowStatement v8PreparedRow() {
 }
 
 pricing::ItemFigures v8Figures(const Selection& row, const RunValues& v) {
-    static const char* const subPriceFields[9] = {"M_P1_S1", "M_P1_S2", "M_P1_S3",
-                                                  "M_P1_S4", "M_P1_S5", "M_P1_S6",
-                                                  "M_P1_S7", "M_P1_S8", "M_P1_S9"};
     pricing::ItemInput input;
     input.price = row.number("M_PRICE");
     for (int k = 0; k < 9; ++k)
         input.subPrices[k] = row.number(subPriceFields[k]);
     input.cost = row.number("M_UNIT_COST");
-    return pricing::itemFigures(input, v.factors, v.priceStep);
+    return pricing::itemFigures(input, v.factors, v.prices);
 }
 
 void v8RowValues(const Selection& row, const RunValues& v, std::vector<SqlValue>& out,
                  QByteArray* literal) {
     const pricing::ItemFigures f = v8Figures(row, v);
     const QByteArray key = row.text("M_STOCK_ID");
-    statements::v8ItemValues(v.newRate, f, key, out);
+    const auto kept = keptPrices(row, v, true);
+    statements::v8ItemValues(v.newRate, f, key, out, orNull(kept));
     if (literal)
-        *literal = statements::v8Item(v.newRate, f, key);
+        *literal = statements::v8Item(v.newRate, f, key, orNull(kept));
 }
 
 QByteArray v8PricesAtNewRate(const RunValues& v) {
@@ -132,11 +152,12 @@ QByteArray v8PricesAtNewRate(const RunValues& v) {
 
 QByteArray v7Row(const Selection& row, const RunValues& v) {
     return statements::v7PriceRow(v.newRate, v7Figures(row, v), row.text("M_LEVEL"),
-                                  row.text("M_PLULINKID"));
+                                  row.text("M_PLULINKID"), orNull(keptPrices(row, v, false)));
 }
 
 QByteArray v8Row(const Selection& row, const RunValues& v) {
-    return statements::v8Item(v.newRate, v8Figures(row, v), row.text("M_STOCK_ID"));
+    return statements::v8Item(v.newRate, v8Figures(row, v), row.text("M_STOCK_ID"),
+                              orNull(keptPrices(row, v, true)));
 }
 
 } // namespace

@@ -18,13 +18,13 @@ class Selection;
 
 // The values one run works with, fixed once the rates are converted.
 struct RunValues {
-    std::int32_t oldRate = 0;
-    std::int32_t newRate = 0;
+    pricing::Rate oldRate;
+    pricing::Rate newRate;
     pricing::RunFactors factors{};
     QByteArray taxCode;   // trimmed, as bytes
     QByteArray taxColumn; // one of "M_TAX1".."M_TAX4", or empty when none is selected
     bool activeOnly = false;
-    double priceStep = 0.05;
+    pricing::PriceRules prices; // which price is rounded, to which step, which way
 };
 
 // One tax statement, the prefix its failure is reported with, and what it writes: its table,
@@ -86,7 +86,8 @@ struct Generation {
     // "varnel7": the generation in file names.
     QString fileTag;
 
-    // The price step the net prices are rounded to.
+    // The back office's own price step (the window's PriceStep field); a run rounds to the
+    // step of the operator's price rules.
     double priceStep = 0.05;
     // Whether the back office keeps tax groups and tax-inclusive flags (Varnel 7 keeps
     // neither, so those steps are not listed for it when they changed nothing).

@@ -5,7 +5,6 @@
 #include <array>
 
 using pricing::generalForm;
-using pricing::plainInteger;
 using pricing::quoted;
 using pricing::twoDecimals;
 
@@ -15,30 +14,29 @@ namespace {
 const QByteArray flagT = quoted("T");
 const QByteArray flagF = quoted("F");
 
-QByteArray replaceRate(const char* column, std::int32_t oldRate, std::int32_t newRate) {
-    return QByteArray(column) + " = replace (" + column + ",  " + quoted(plainInteger(oldRate)) +
-           ", " + quoted(plainInteger(newRate)) + "), ";
+QByteArray replaceRate(const char* column, Rate oldRate, Rate newRate) {
+    return QByteArray(column) + " = replace (" + column + ",  " + quoted(oldRate.text()) + ", " +
+           quoted(newRate.text()) + "), ";
 }
 
-QByteArray overlayStatus(std::int32_t newRate) {
-    return "M_Status = overlay(m_status placing " + quoted(plainInteger(newRate)) + " from 7) ";
+QByteArray overlayStatus(Rate newRate) {
+    return "M_Status = overlay(m_status placing " + quoted(newRate.text()) + " from 7) ";
 }
 
 // The value texts of a row statement, one per written column in order.
 template <std::size_t N> using RowTexts = std::array<QByteArray, N>;
 
-RowTexts<11> v7Texts(std::int32_t newRate, const pricing::PriceRowFigures& f) {
-    return {plainInteger(newRate),   generalForm(f.taxAmount), generalForm(f.net),
+RowTexts<11> v7Texts(Rate newRate, const pricing::PriceRowFigures& f) {
+    return {newRate.text(),          generalForm(f.taxAmount), generalForm(f.net),
             generalForm(f.gross),    generalForm(f.profit),    twoDecimals(f.markUp),
             twoDecimals(f.markDown), generalForm(f.discAmt1),  twoDecimals(f.discPerc1),
             generalForm(f.discAmt2), twoDecimals(f.discPerc2)};
 }
 
-RowTexts<16> v8Texts(std::int32_t newRate, const pricing::ItemFigures& f) {
+RowTexts<16> v8Texts(Rate newRate, const pricing::ItemFigures& f) {
     const QByteArray gross = generalForm(f.gross);
-    RowTexts<16> texts = {
-        plainInteger(newRate), generalForm(f.taxAmount), generalForm(f.net), gross, gross,
-        twoDecimals(f.markUp), twoDecimals(f.markDown)};
+    RowTexts<16> texts = {newRate.text(), generalForm(f.taxAmount), generalForm(f.net),     gross,
+                          gross,          twoDecimals(f.markUp),    twoDecimals(f.markDown)};
     for (std::size_t k = 0; k < 9; ++k)
         texts[7 + k] = generalForm(f.subGross[k]);
     return texts;
@@ -74,16 +72,45 @@ template <std::size_t N> void numbers(const RowTexts<N>& texts, std::vector<SqlV
     for (const QByteArray& text : texts)
         values.push_back(SqlValue::number(text));
 }
+
+// The columns that keep their stored value when shelf prices are kept, by position among the
+// written columns, and the stored text each takes (nothing for a null).
+using KeptColumns = std::vector<std::pair<std::size_t, std::optional<QByteArray>>>;
+
+KeptColumns v7Kept(const KeptPrices* kept) {
+    if (!kept)
+        return {};
+    return {{3, kept->price}}; // M_Price
+}
+
+KeptColumns v8Kept(const KeptPrices* kept) {
+    if (!kept)
+        return {};
+    KeptColumns columns = {{3, kept->price}, {4, kept->price}}; // M_Price_AF_Tax, M_Price
+    for (std::size_t k = 0; k < 9; ++k)
+        columns.push_back({7 + k, kept->subPrices[k]});
+    return columns;
+}
+
+template <std::size_t N> void keepTexts(RowTexts<N>& texts, const KeptColumns& kept) {
+    for (const auto& [index, stored] : kept)
+        texts[index] = stored.value_or(QByteArray("NULL"));
+}
+
+void keepValues(std::vector<SqlValue>& values, const KeptColumns& kept) {
+    for (const auto& [index, stored] : kept)
+        values[index] = stored ? SqlValue::stored(*stored) : SqlValue::null();
+}
 } // namespace
 
-QByteArray v7TaxMaster(std::int32_t oldRate, std::int32_t newRate, const QByteArray& taxCode) {
-    return "UPDATE Mas_Tax set M_rate = " + plainInteger(newRate) + ", " +
+QByteArray v7TaxMaster(Rate oldRate, Rate newRate, const QByteArray& taxCode) {
+    return "UPDATE Mas_Tax set M_rate = " + newRate.text() + ", " +
            replaceRate("M_Desc", oldRate, newRate) + overlayStatus(newRate) +
            "WHERE M_Tax_Code = " + quoted(taxCode);
 }
 
-QByteArray v7TaxAmount(std::int32_t newRate, double taxFraction, const QByteArray& taxColumn) {
-    return "UPDATE Mas_Stock_Price SET M_Tax_Rate = " + plainInteger(newRate) + ", " +
+QByteArray v7TaxAmount(Rate newRate, double taxFraction, const QByteArray& taxColumn) {
+    return "UPDATE Mas_Stock_Price SET M_Tax_Rate = " + newRate.text() + ", " +
            "M_Tax_Amt = M_Price *" + generalForm(taxFraction) + " " + "WHERE M_PLULINKID IN " +
            "(SELECT M_PLULINKID FROM Mas_Stock " + " WHERE " + taxColumn + "=" + flagT + ") " +
            "AND M_TAX_INCLUSIVE = " + flagF;
@@ -102,18 +129,19 @@ QByteArray v7PriceSelection(const QByteArray& taxColumn, bool activeOnly) {
            "WHERE Mas_Stock_Price.M_TAX_INCLUSIVE = " + flagT;
 }
 
-QByteArray v7PricesAtRate(const QByteArray& taxColumn, bool activeOnly, std::int32_t rate) {
+QByteArray v7PricesAtRate(const QByteArray& taxColumn, bool activeOnly, Rate rate) {
     return "SELECT COUNT(*) AS ALL_ROWS, COUNT(CASE WHEN Mas_Stock_Price.M_Tax_Rate = " +
-           plainInteger(rate) +
+           rate.text() +
            " THEN 1 END) AS AT_RATE FROM Mas_Stock_Price INNER JOIN Mas_Stock ON "
            "Mas_Stock.M_PLULINKID = Mas_Stock_Price.M_PLULINKID AND Mas_Stock." +
            taxColumn + "=" + flagT + v7ActiveFilter(activeOnly) + " " +
            "WHERE Mas_Stock_Price.M_TAX_INCLUSIVE = " + flagT;
 }
 
-QByteArray v7PriceRow(std::int32_t newRate, const pricing::PriceRowFigures& f,
-                      const QByteArray& level, const QByteArray& pluLinkId) {
-    const RowTexts<11> texts = v7Texts(newRate, f);
+QByteArray v7PriceRow(Rate newRate, const pricing::PriceRowFigures& f, const QByteArray& level,
+                      const QByteArray& pluLinkId, const KeptPrices* kept) {
+    RowTexts<11> texts = v7Texts(newRate, f);
+    keepTexts(texts, v7Kept(kept));
     return assignments("Mas_Stock_Price", v7PriceRowColumns(), &texts) +
            "M_LEVEL = " + quoted(level) + "AND M_PLULINKID = " + quoted(pluLinkId);
 }
@@ -132,22 +160,23 @@ const QByteArray& v7PriceRowSql() {
     return sql;
 }
 
-void v7PriceRowValues(std::int32_t newRate, const pricing::PriceRowFigures& figures,
+void v7PriceRowValues(Rate newRate, const pricing::PriceRowFigures& figures,
                       const QByteArray& level, const QByteArray& pluLinkId,
-                      std::vector<SqlValue>& values) {
+                      std::vector<SqlValue>& values, const KeptPrices* kept) {
     numbers(v7Texts(newRate, figures), values);
+    keepValues(values, v7Kept(kept));
     values.push_back(SqlValue::text(level));
     values.push_back(SqlValue::text(pluLinkId));
 }
 
-QByteArray v8TaxMaster(std::int32_t oldRate, std::int32_t newRate, const QByteArray& taxCode) {
-    return "UPDATE Mas_Tax set M_rate = " + plainInteger(newRate) + ", " +
+QByteArray v8TaxMaster(Rate oldRate, Rate newRate, const QByteArray& taxCode) {
+    return "UPDATE Mas_Tax set M_rate = " + newRate.text() + ", " +
            replaceRate("M_Desc", oldRate, newRate) + replaceRate("M_Desc2", oldRate, newRate) +
            overlayStatus(newRate) + "WHERE M_TAX_Code = " + quoted(taxCode);
 }
 
-QByteArray v8TaxGroup(std::int32_t newRate, const QByteArray& taxCode) {
-    return "UPDATE Mas_Tax_Group set M_rate = " + plainInteger(newRate) + " " +
+QByteArray v8TaxGroup(Rate newRate, const QByteArray& taxCode) {
+    return "UPDATE Mas_Tax_Group set M_rate = " + newRate.text() + " " +
            "WHERE M_Code = " + quoted(taxCode);
 }
 
@@ -156,10 +185,10 @@ QByteArray v8TaxInclusiveFlag(const QByteArray& taxColumn) {
            flagT + " " + "AND coalesce(M_TAX_INCLUSIVE, 'T') = " + flagT;
 }
 
-QByteArray v8TaxAmount(std::int32_t newRate, double taxFraction, const QByteArray& taxColumn) {
-    return "UPDATE Mas_Stock SET M_Tax_Rate = " + plainInteger(newRate) + ", " +
-           "M_Tax_Amt = M_Price *" + generalForm(taxFraction) + " " + "WHERE " + taxColumn + "=" +
-           flagT + " " + "AND M_TAX_INCLUSIVE = " + flagF;
+QByteArray v8TaxAmount(Rate newRate, double taxFraction, const QByteArray& taxColumn) {
+    return "UPDATE Mas_Stock SET M_Tax_Rate = " + newRate.text() + ", " + "M_Tax_Amt = M_Price *" +
+           generalForm(taxFraction) + " " + "WHERE " + taxColumn + "=" + flagT + " " +
+           "AND M_TAX_INCLUSIVE = " + flagF;
 }
 
 QByteArray v8ActiveFilter(bool activeOnly) {
@@ -173,14 +202,16 @@ QByteArray v8ItemSelection(const QByteArray& taxColumn, bool activeOnly) {
            "AND M_TAX_INCLUSIVE = " + flagT;
 }
 
-QByteArray v8PricesAtRate(const QByteArray& taxColumn, bool activeOnly, std::int32_t rate) {
-    return "SELECT COUNT(*) AS ALL_ROWS, COUNT(CASE WHEN M_Tax_Rate = " + plainInteger(rate) +
+QByteArray v8PricesAtRate(const QByteArray& taxColumn, bool activeOnly, Rate rate) {
+    return "SELECT COUNT(*) AS ALL_ROWS, COUNT(CASE WHEN M_Tax_Rate = " + rate.text() +
            " THEN 1 END) AS AT_RATE FROM Mas_Stock WHERE " + taxColumn + "=" + flagT + " " +
            v8ActiveFilter(activeOnly) + " " + "AND M_TAX_INCLUSIVE = " + flagT;
 }
 
-QByteArray v8Item(std::int32_t newRate, const pricing::ItemFigures& f, const QByteArray& stockId) {
-    const RowTexts<16> texts = v8Texts(newRate, f);
+QByteArray v8Item(Rate newRate, const pricing::ItemFigures& f, const QByteArray& stockId,
+                  const KeptPrices* kept) {
+    RowTexts<16> texts = v8Texts(newRate, f);
+    keepTexts(texts, v8Kept(kept));
     return assignments("Mas_Stock", v8ItemColumns(), &texts) + "M_Stock_ID = " + quoted(stockId);
 }
 
@@ -198,9 +229,10 @@ const QByteArray& v8ItemSql() {
     return sql;
 }
 
-void v8ItemValues(std::int32_t newRate, const pricing::ItemFigures& figures,
-                  const QByteArray& stockId, std::vector<SqlValue>& values) {
+void v8ItemValues(Rate newRate, const pricing::ItemFigures& figures, const QByteArray& stockId,
+                  std::vector<SqlValue>& values, const KeptPrices* kept) {
     numbers(v8Texts(newRate, figures), values);
+    keepValues(values, v8Kept(kept));
     values.push_back(SqlValue::text(stockId));
 }
 

@@ -2,11 +2,14 @@
 
 #include "common/sqlvalue.h"
 #include "pricing/figures.h"
+#include "pricing/rate.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Every statement text the runs send, one function each. Values from the database (row
@@ -19,44 +22,55 @@
 // column's value before and after, in the order written: OLD.column, NEW.column, ...
 namespace statements {
 
+using pricing::Rate;
+
+// The prices a run that keeps shelf prices writes back as they are stored: the price's stored
+// text and each sub-price's (nothing for a null one), bound as stored values so that not a
+// bit of them changes.
+struct KeptPrices {
+    QByteArray price;
+    std::array<std::optional<QByteArray>, 9> subPrices;
+};
+
 // Varnel 7.
-QByteArray v7TaxMaster(std::int32_t oldRate, std::int32_t newRate, const QByteArray& taxCode);
-QByteArray v7TaxAmount(std::int32_t newRate, double taxFraction, const QByteArray& taxColumn);
+QByteArray v7TaxMaster(Rate oldRate, Rate newRate, const QByteArray& taxCode);
+QByteArray v7TaxAmount(Rate newRate, double taxFraction, const QByteArray& taxColumn);
 QByteArray v7ActiveFilter(bool activeOnly);
 QByteArray v7PriceSelection(const QByteArray& taxColumn, bool activeOnly);
-QByteArray v7PriceRow(std::int32_t newRate, const pricing::PriceRowFigures& figures,
-                      const QByteArray& level, const QByteArray& pluLinkId);
+QByteArray v7PriceRow(Rate newRate, const pricing::PriceRowFigures& figures,
+                      const QByteArray& level, const QByteArray& pluLinkId,
+                      const KeptPrices* kept = nullptr);
 // The columns the price row statement writes, in order.
 const QByteArrayList& v7PriceRowColumns();
 // UPDATE Mas_Stock_Price SET M_Tax_Rate = ?, ... WHERE M_LEVEL = ? AND M_PLULINKID = ?
 // RETURNING OLD.M_Tax_Rate, NEW.M_Tax_Rate, ...
 const QByteArray& v7PriceRowSql();
 // Replaces values with those of v7PriceRowSql for this row.
-void v7PriceRowValues(std::int32_t newRate, const pricing::PriceRowFigures& figures,
+void v7PriceRowValues(Rate newRate, const pricing::PriceRowFigures& figures,
                       const QByteArray& level, const QByteArray& pluLinkId,
-                      std::vector<SqlValue>& values);
+                      std::vector<SqlValue>& values, const KeptPrices* kept = nullptr);
 
 // How many of the price rows the selection would recompute there are, and how many of them
 // already carry the rate in their tax rate column: "SELECT COUNT(*), COUNT(rate match)".
-QByteArray v7PricesAtRate(const QByteArray& taxColumn, bool activeOnly, std::int32_t rate);
+QByteArray v7PricesAtRate(const QByteArray& taxColumn, bool activeOnly, Rate rate);
 
 // Varnel 8.
-QByteArray v8TaxMaster(std::int32_t oldRate, std::int32_t newRate, const QByteArray& taxCode);
-QByteArray v8TaxGroup(std::int32_t newRate, const QByteArray& taxCode);
+QByteArray v8TaxMaster(Rate oldRate, Rate newRate, const QByteArray& taxCode);
+QByteArray v8TaxGroup(Rate newRate, const QByteArray& taxCode);
 QByteArray v8TaxInclusiveFlag(const QByteArray& taxColumn);
-QByteArray v8TaxAmount(std::int32_t newRate, double taxFraction, const QByteArray& taxColumn);
+QByteArray v8TaxAmount(Rate newRate, double taxFraction, const QByteArray& taxColumn);
 QByteArray v8ActiveFilter(bool activeOnly);
 QByteArray v8ItemSelection(const QByteArray& taxColumn, bool activeOnly);
-QByteArray v8PricesAtRate(const QByteArray& taxColumn, bool activeOnly, std::int32_t rate);
-QByteArray v8Item(std::int32_t newRate, const pricing::ItemFigures& figures,
-                  const QByteArray& stockId);
+QByteArray v8PricesAtRate(const QByteArray& taxColumn, bool activeOnly, Rate rate);
+QByteArray v8Item(Rate newRate, const pricing::ItemFigures& figures, const QByteArray& stockId,
+                  const KeptPrices* kept = nullptr);
 // The columns the item statement writes, in order.
 const QByteArrayList& v8ItemColumns();
 // UPDATE Mas_Stock SET M_Tax_Rate = ?, ... WHERE M_Stock_ID = ?
 // RETURNING OLD.M_Tax_Rate, NEW.M_Tax_Rate, ...
 const QByteArray& v8ItemSql();
 // Replaces values with those of v8ItemSql for this item.
-void v8ItemValues(std::int32_t newRate, const pricing::ItemFigures& figures,
-                  const QByteArray& stockId, std::vector<SqlValue>& values);
+void v8ItemValues(Rate newRate, const pricing::ItemFigures& figures, const QByteArray& stockId,
+                  std::vector<SqlValue>& values, const KeptPrices* kept = nullptr);
 
 } // namespace statements

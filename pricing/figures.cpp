@@ -10,8 +10,6 @@ namespace pricing {
 
 namespace {
 
-const QString kNearest = QStringLiteral("N");
-
 // Every figure is worked out in extended precision and kept as a double; one that a double
 // cannot hold must not reach a statement as INF.
 double stored(long double value) {
@@ -21,13 +19,52 @@ double stored(long double value) {
 }
 
 // The old tax taken out of a price, brought to the price step.
-double netOf(double price, double oldFactor, MoneyCount step) {
+double netOf(double price, double oldFactor, const PriceRules& rules) {
     const long double net = static_cast<long double>(price) / oldFactor;
-    return RoundToValue(kNearest, toMoney(net), step);
+    return roundToStep(toMoney(net), rules.step, rules.rounding);
 }
 
 double grossOf(double net, double newFactor) {
     return stored(static_cast<long double>(net) * newFactor);
+}
+
+// The new shelf price straight from the old one, brought to the price step: the old tax out
+// and the new one in, both in extended precision, before any rounding.
+double shelfOf(double price, const RunFactors& factors, const PriceRules& rules) {
+    const long double shelf =
+        static_cast<long double>(price) / factors.oldFactor * factors.newFactor;
+    return roundToStep(toMoney(shelf), rules.step, rules.rounding);
+}
+
+// The net inside a shelf price at the new rate, to four decimals.
+double netInside(double shelf, double newFactor) {
+    return moneyToDouble(toMoney(static_cast<long double>(shelf) / newFactor));
+}
+
+struct NetAndGross {
+    double net;
+    double gross;
+};
+
+NetAndGross priceOf(double price, const RunFactors& factors, const PriceRules& rules) {
+    switch (rules.mode) {
+    case PriceMode::Shelf: {
+        const double gross = shelfOf(price, factors, rules);
+        return {netInside(gross, factors.newFactor), gross};
+    }
+    case PriceMode::Keep:
+        return {netInside(price, factors.newFactor), price};
+    case PriceMode::Net:
+        break;
+    }
+    const double net = netOf(price, factors.oldFactor, rules);
+    return {net, grossOf(net, factors.newFactor)};
+}
+
+PriceRules todaysRules(double priceStep) {
+    PriceRules rules;
+    rules.step = toMoney(priceStep);
+    return rules;
 }
 
 struct MarkUpDown {
@@ -80,23 +117,25 @@ std::int32_t convertRate(const QString& trimmedText) {
     return static_cast<std::int32_t>(rate);
 }
 
-RunFactors computeFactors(std::int32_t oldRate, std::int32_t newRate) {
-    // (100 + rate) / 100 is one rounding of an exact quotient in extended precision; no such
-    // quotient lies close enough to a halfway point between doubles to be rounded twice
-    // wrongly, so the stored double is the one nearest to the true factor. In double
-    // arithmetic 1 + 0.14 would come out one unit in the last place above 1.14.
-    const auto factor = [](std::int32_t rate) {
-        return static_cast<double>((100.0L + rate) / 100.0L);
-    };
-    return {factor(oldRate), factor(newRate), static_cast<double>(newRate / 100.0L)};
+RunFactors computeFactors(Rate oldRate, Rate newRate) {
+    // The factors are exact decimals (1.081 for 8.1 %), read with one correct rounding.
+    // In double arithmetic 1 + 0.14 would come out one unit in the last place above 1.14.
+    constexpr std::int64_t kOne = 10000; // 100 % in hundredths of a percent
+    const auto factor = [](Rate rate) { return nearestDouble(kOne + rate.hundredths(), 4); };
+    return {factor(oldRate), factor(newRate), nearestDouble(newRate.hundredths(), 4)};
 }
 
 PriceRowFigures priceRowFigures(const PriceRowInput& row, const RunFactors& factors,
                                 double priceStep) {
-    const MoneyCount step = toMoney(priceStep);
+    return priceRowFigures(row, factors, todaysRules(priceStep));
+}
+
+PriceRowFigures priceRowFigures(const PriceRowInput& row, const RunFactors& factors,
+                                const PriceRules& rules) {
     PriceRowFigures figures;
-    figures.net = netOf(row.price, factors.oldFactor, step);
-    figures.gross = grossOf(figures.net, factors.newFactor);
+    const NetAndGross price = priceOf(row.price, factors, rules);
+    figures.net = price.net;
+    figures.gross = price.gross;
     figures.profit = stored(static_cast<long double>(figures.net) - row.cost);
     const MarkUpDown marks = markUpAndDown(figures.net, row.cost, figures.profit);
     figures.markUp = marks.markUp;
@@ -112,17 +151,33 @@ PriceRowFigures priceRowFigures(const PriceRowInput& row, const RunFactors& fact
 }
 
 ItemFigures itemFigures(const ItemInput& item, const RunFactors& factors, double priceStep) {
-    const MoneyCount step = toMoney(priceStep);
+    return itemFigures(item, factors, todaysRules(priceStep));
+}
+
+ItemFigures itemFigures(const ItemInput& item, const RunFactors& factors, const PriceRules& rules) {
     ItemFigures figures;
-    figures.net = netOf(item.price, factors.oldFactor, step);
+    const NetAndGross price = priceOf(item.price, factors, rules);
+    figures.net = price.net;
+    figures.gross = price.gross;
     for (std::size_t k = 0; k < item.subPrices.size(); ++k) {
-        if (item.subPrices[k] > 0)
-            figures.subNets[k] = netOf(item.subPrices[k], factors.oldFactor, step);
-    }
-    figures.gross = grossOf(figures.net, factors.newFactor);
-    for (std::size_t k = 0; k < figures.subNets.size(); ++k) {
-        if (figures.subNets[k] > 0)
-            figures.subGross[k] = grossOf(figures.subNets[k], factors.newFactor);
+        const double subPrice = item.subPrices[k];
+        switch (rules.mode) {
+        case PriceMode::Keep:
+            figures.subGross[k] = subPrice;
+            break;
+        case PriceMode::Shelf:
+            if (subPrice > 0) {
+                figures.subGross[k] = shelfOf(subPrice, factors, rules);
+                figures.subNets[k] = netInside(figures.subGross[k], factors.newFactor);
+            }
+            break;
+        case PriceMode::Net:
+            if (subPrice > 0)
+                figures.subNets[k] = netOf(subPrice, factors.oldFactor, rules);
+            if (figures.subNets[k] > 0)
+                figures.subGross[k] = grossOf(figures.subNets[k], factors.newFactor);
+            break;
+        }
     }
     figures.profit = stored(static_cast<long double>(figures.net) - item.cost);
     const MarkUpDown marks = markUpAndDown(figures.net, item.cost, figures.profit);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "pricing/pricerules.h"
+#include "pricing/rate.h"
+
 #include <QString>
 
 #include <array>
@@ -11,14 +14,14 @@ namespace pricing {
 // allowed ("06" is 6). Fails with "'%s' is not a valid integer value" above 2147483647.
 std::int32_t convertRate(const QString& trimmedText);
 
-// The run constants, each computed in extended precision and stored once as a double:
-// the double nearest to (100 + rate) / 100 and to newRate / 100.
+// The run constants, each the double nearest to the exact decimal: (100 + rate) / 100 for the
+// old and the new factor, newRate / 100 for the tax fraction (1.081 and 0.081 for 8.1 %).
 struct RunFactors {
     double oldFactor;
     double newFactor;
     double taxFraction;
 };
-RunFactors computeFactors(std::int32_t oldRate, std::int32_t newRate);
+RunFactors computeFactors(Rate oldRate, Rate newRate);
 
 // One selected Varnel 7 price row: price, the two discount prices and the unit cost
 // (a null reads as 0).
@@ -46,6 +49,11 @@ struct PriceRowFigures {
 // zero" where the arithmetic fails.
 PriceRowFigures priceRowFigures(const PriceRowInput& row, const RunFactors& factors,
                                 double priceStep);
+// The same under the run's price rules: which price is rounded (the net, the shelf price,
+// or none when the shelf price is kept), to which step and which way. With the net price to
+// 0.05 to the nearest it is the function above, figure for figure.
+PriceRowFigures priceRowFigures(const PriceRowInput& row, const RunFactors& factors,
+                                const PriceRules& rules);
 
 // One selected Varnel 8 item: price, nine sub-prices and unit cost (nulls read as 0).
 struct ItemInput {
@@ -66,5 +74,8 @@ struct ItemFigures {
 };
 
 ItemFigures itemFigures(const ItemInput& item, const RunFactors& factors, double priceStep);
+// Under the run's price rules. Keeping shelf prices keeps every sub-price as it is
+// (subGross holds the sub-prices as read).
+ItemFigures itemFigures(const ItemInput& item, const RunFactors& factors, const PriceRules& rules);
 
 } // namespace pricing

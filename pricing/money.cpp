@@ -92,6 +92,12 @@ MoneyCount toMoney(long double value) {
     return static_cast<MoneyCount>(rounded);
 }
 
+double moneyToDouble(MoneyCount count) {
+    const bool negative = count < 0;
+    return countToDouble(negative, negative ? Magnitude{0} - static_cast<Magnitude>(count)
+                                            : static_cast<Magnitude>(count));
+}
+
 double RoundToValue(const QString& mode, MoneyCount value, MoneyCount step) {
     const bool negative = value < 0;
     // Two's complement: the magnitude of the most negative count still fits unsigned.

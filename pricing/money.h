@@ -24,4 +24,7 @@ MoneyCount toMoney(long double value);
 // 92,233,720,368,547.75 in magnitude.
 double RoundToValue(const QString& mode, MoneyCount value, MoneyCount step);
 
+// The double nearest to the exact decimal count / 10000.
+double moneyToDouble(MoneyCount count);
+
 } // namespace pricing

@@ -12,8 +12,8 @@
 
 namespace {
 
-QString rateText(std::int32_t rate) {
-    return QStringLiteral("%1 %").arg(rate);
+QString rateText(pricing::Rate rate) {
+    return QStringLiteral("%1 %").arg(rate.shown());
 }
 
 // The stored rate as the operator reads it: 6.0000 is "6".
@@ -88,15 +88,14 @@ void recoverInterruptedRun(const QString& toolFolder, Database& database, Prompt
         return;
     }
 
-    const double rate = found ? std::strtod(stored.constData(), nullptr) : 0;
-    if (found && rate == p.newRate && p.oldRate != p.newRate) {
+    if (found && pricing::storedRateIs(stored, p.newRate) && p.oldRate != p.newRate) {
         removePendingLabels(toolFolder);
         prompts.info(QStringLiteral("The database holds the update (%1 is at %2): the labels were "
                                     "kept as they are.")
                          .arg(QString::fromUtf8(p.taxCode), rateText(p.newRate)));
         return;
     }
-    if (found && rate == p.oldRate) {
+    if (found && pricing::storedRateIs(stored, p.oldRate)) {
         try {
             restoreTaxLabels(p.labels);
         } catch (const Failure& failure) {

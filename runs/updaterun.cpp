@@ -53,6 +53,11 @@ QString storedRate(const QByteArray& text) {
     return QString::number(std::strtod(text.constData(), nullptr), 'g', 15);
 }
 
+// Only a run that leaves today's rules says which it followed.
+bool todaysPrices(const pricing::PriceRules& rules) {
+    return rules == pricing::PriceRules();
+}
+
 } // namespace
 
 QString operatorName() {
@@ -87,6 +92,8 @@ QString completedMessage(const ChangeSet& changes, const QString& reportPath) {
                           QString::fromUtf8(h.labelsAfter[1]));
     }
     if (h.updatePrices) {
+        if (!todaysPrices(h.prices))
+            lines << QStringLiteral("Price rules: %1").arg(pricing::describeRules(h.prices));
         const PriceCount prices = changes.prices();
         lines << QStringLiteral("Prices: %1 recomputed; %2 went up, %3 went down, %4 stayed")
                      .arg(rowsText(changes.count(ChangeStep::Prices).affected))
@@ -258,7 +265,7 @@ RunValues UpdateRun::runValues(const RunRequest& request) const {
     values.taxCode = request.checked.taxCode.toUtf8();
     values.taxColumn = trimmedText(request.taxColumn).toUtf8();
     values.activeOnly = request.typed.itemCheck;
-    values.priceStep = request.priceStep;
+    values.prices = request.checked.prices;
     return values;
 }
 
@@ -275,6 +282,7 @@ void UpdateRun::describe(ChangeSet& changes, const RunRequest& request,
     h.taxColumn = values.taxColumn;
     h.oldRate = values.oldRate;
     h.newRate = values.newRate;
+    h.prices = values.prices;
     h.updateTaxRate = request.typed.taxCheck;
     h.updatePrices = request.typed.priceCheck;
     h.activeOnly = request.typed.itemCheck;
@@ -293,19 +301,23 @@ void UpdateRun::checkGuards(const RunRequest& request, const RunValues& values) 
                                "changed. The codes there are: %2.")
                     .arg(code, row.codes.isEmpty() ? QStringLiteral("none")
                                                    : row.codes.join(QStringLiteral(", "))));
-        if (std::strtod(row.rate.constData(), nullptr) != values.oldRate)
+        if (!pricing::storedRateIs(row.rate, values.oldRate))
             throw RunRefused(QStringLiteral("%1 is at %2 % in the database, not %3 %: this change "
                                             "may have been made already. Nothing was changed.")
-                                 .arg(code, storedRate(row.rate))
-                                 .arg(values.oldRate));
+                                 .arg(code, storedRate(row.rate), values.oldRate.shown()));
     }
     if (!request.typed.priceCheck)
         return;
     if (values.oldRate == values.newRate) {
+        const QString prices =
+            values.prices.mode == pricing::PriceMode::Keep
+                ? QStringLiteral("every tax-inclusive price would only be written back as it is")
+                : QStringLiteral("every tax-inclusive price would only be brought to the %1 step "
+                                 "again")
+                      .arg(pricing::stepText(values.prices.step));
         if (!prompts_.ask(QStringLiteral("Old Rate % and New Rate % are both %1 %: no tax would "
-                                         "change, every tax-inclusive price would only be brought "
-                                         "to the 0.05 step again. Go on anyway?")
-                              .arg(values.oldRate)))
+                                         "change, %2. Go on anyway?")
+                              .arg(values.oldRate.shown(), prices)))
             throw RunDeclined(QString());
         return;
     }
@@ -317,8 +329,8 @@ void UpdateRun::checkGuards(const RunRequest& request, const RunValues& values) 
                                      "the new rate of %3 %, as after a completed update: the old "
                                      "tax would be taken out of them a second time. Go on anyway?")
                           .arg(QLocale::c().toString(qulonglong(count.atRate)),
-                               QLocale::c().toString(qulonglong(count.all)))
-                          .arg(values.newRate)))
+                               QLocale::c().toString(qulonglong(count.all)),
+                               values.newRate.shown())))
         throw RunDeclined(QString());
 }
 

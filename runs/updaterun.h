@@ -35,7 +35,6 @@ struct RunRequest {
     QString taxColumn;    // "M_TAX1".."M_TAX4", "" when none is selected
     bool review = true;   // show the review before saving
     QString iniPath;
-    double priceStep = 0.05;
 };
 
 // A run refused by one of its guards (told to the operator) or declined by the operator at

@@ -16,6 +16,9 @@ const QString kItemCheck = QStringLiteral("ITEMCHECK");
 const QString kReview = QStringLiteral("REVIEW");
 const QString kBackup = QStringLiteral("BACKUP");
 const QString kKeepBackups = QStringLiteral("KEEPBACKUPS");
+const QString kPriceMode = QStringLiteral("PRICEMODE");
+const QString kPriceStep = QStringLiteral("PRICESTEP");
+const QString kRounding = QStringLiteral("ROUNDING");
 constexpr int kDefaultKeepBackups = 5;
 
 // cbTax holds M_TAX1 to M_TAX4; any other stored number selects nothing.
@@ -23,6 +26,13 @@ constexpr int kTaxEntries = 4;
 
 QString flagText(bool checked) {
     return checked ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void writeUnlessDefault(const QString& iniPath, const QString& section, const QString& key,
+                        const QString& value, const QString& defaultValue) {
+    if (value != defaultValue ||
+        profile::readValue(iniPath, section.toUtf8(), key.toUtf8()).has_value())
+        profile::writeString(iniPath, section, key, value);
 }
 
 } // namespace
@@ -42,6 +52,9 @@ WindowSettings LoadSettings(const QString& iniPath, const QString& section,
     values.itemCheck = profile::readInteger(iniPath, section, kItemCheck, 0) != 0;
     values.review = profile::readInteger(iniPath, section, kReview, 1) != 0;
     values.backup = profile::readInteger(iniPath, section, kBackup, 1) != 0;
+    values.priceMode = profile::readString(iniPath, section, kPriceMode, values.priceMode);
+    values.priceStep = profile::readString(iniPath, section, kPriceStep, values.priceStep);
+    values.rounding = profile::readString(iniPath, section, kRounding, values.rounding);
     return values;
 }
 
@@ -62,6 +75,10 @@ void SaveSettings(const QString& iniPath, const QString& section, const WindowSe
     profile::writeString(iniPath, section, kItemCheck, flagText(values.itemCheck));
     profile::writeString(iniPath, section, kReview, flagText(values.review));
     profile::writeString(iniPath, section, kBackup, flagText(values.backup));
+    const WindowSettings defaults;
+    writeUnlessDefault(iniPath, section, kPriceMode, values.priceMode, defaults.priceMode);
+    writeUnlessDefault(iniPath, section, kPriceStep, values.priceStep, defaults.priceStep);
+    writeUnlessDefault(iniPath, section, kRounding, values.rounding, defaults.rounding);
 }
 
 int LoadKeepBackups(const QString& iniPath, const QString& section) {

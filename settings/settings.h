@@ -15,6 +15,11 @@ struct WindowSettings {
     bool itemCheck = false;
     bool review = true; // show the review of a run's changes before they are saved
     bool backup = true; // chkBackup: back up the database before the update (BACKUP)
+    // How tax-inclusive prices are worked out, as stored or chosen (checked before a run):
+    // PRICEMODE NET, SHELF or KEEP; PRICESTEP an amount; ROUNDING NEAREST, DOWN or UP.
+    QString priceMode = QStringLiteral("NET");
+    QString priceStep = QStringLiteral("0.05");
+    QString rounding = QStringLiteral("NEAREST");
 };
 
 // The per-generation defaults of the two path keys; the others are shared.
@@ -27,7 +32,9 @@ struct SettingsDefaults {
 WindowSettings LoadSettings(const QString& iniPath, const QString& section,
                             const SettingsDefaults& defaults);
 
-// Writes the keys in order (texts as typed, TAX in decimal, flags as "1"/"0").
+// Writes the keys in order (texts as typed, TAX in decimal, flags as "1"/"0"), then the three
+// price keys, each only when it is not at its default or is in the section already: a shop
+// that never changed them keeps the file it had.
 // Throws Failure("Unable to write to ...") at the first refused key; the keys before it
 // stay written. The caller shows "Setting Saved" afterwards.
 void SaveSettings(const QString& iniPath, const QString& section, const WindowSettings& values);

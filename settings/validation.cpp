@@ -9,11 +9,23 @@
 
 namespace {
 
-// Digits only (checked before): leading zeros allowed, nothing beyond the 32-bit range.
-std::optional<std::int32_t> rateValue(const QString& digits) {
-    bool ok = false;
-    const int value = digits.toInt(&ok, 10);
-    return ok ? std::optional<std::int32_t>(value) : std::nullopt;
+// A rate that passed its checks.
+std::optional<pricing::Rate> rateValue(const QString& text) {
+    pricing::Rate rate;
+    if (pricing::readRate(text, &rate) != pricing::RateText::Valid)
+        return std::nullopt;
+    return rate;
+}
+
+bool tooLarge(const QString& rate) {
+    return pricing::readRate(rate) == pricing::RateText::TooLarge;
+}
+
+QString orList(const QStringList& values) {
+    if (values.size() < 2)
+        return values.join(QString());
+    return values.mid(0, values.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
+           values.last();
 }
 
 } // namespace
@@ -23,6 +35,10 @@ bool IsStrANumber(const QString& text) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
     return true;
+}
+
+bool IsStrARate(const QString& text) {
+    return text.isEmpty() || pricing::readRate(text) != pricing::RateText::NotANumber;
 }
 
 ValidationRules varnel7ValidationRules() {
@@ -80,10 +96,13 @@ bool validate(const ValidationInput& input, const ValidationRules& rules, Prompt
     const QString frontPosFile = findFrontPosFile(frontPos);
     check(frontPosFile.isEmpty(), rules.frontPosNotFoundMessage);
     check(taxCode.isEmpty(), QStringLiteral("Please input valid Tax Code"));
+    const QString largest = QString::number(pricing::kLargestRate);
     check(oldRate.isEmpty(), QStringLiteral("Please input old rate"));
-    check(!IsStrANumber(oldRate), QStringLiteral("Old rate must be in number"));
+    check(!IsStrARate(oldRate), QStringLiteral("Old rate must be in number"));
+    check(tooLarge(oldRate), QStringLiteral("Old rate must be %1 or less").arg(largest));
     check(newRate.isEmpty(), QStringLiteral("Please input new rate"));
-    check(!IsStrANumber(newRate), QStringLiteral("New rate must be in number"));
+    check(!IsStrARate(newRate), QStringLiteral("New rate must be in number"));
+    check(tooLarge(newRate), QStringLiteral("New rate must be %1 or less").arg(largest));
 
     if (passed && found) {
         found->databaseFile = databaseFile;
@@ -95,5 +114,47 @@ bool validate(const ValidationInput& input, const ValidationRules& rules, Prompt
         found->oldRate = rateValue(oldRate);
         found->newRate = rateValue(newRate);
     }
+    return passed;
+}
+
+PriceNames windowPriceNames() {
+    return {QStringLiteral("Round"),
+            QStringLiteral("Step"),
+            QStringLiteral("Direction"),
+            {QStringLiteral("Net price, then new tax on top"), QStringLiteral("Shelf price"),
+             QStringLiteral("Keep shelf prices")},
+            {QStringLiteral("To the nearest"), QStringLiteral("Down"), QStringLiteral("Up")}};
+}
+
+PriceNames settingsPriceNames() {
+    return {QStringLiteral("PRICEMODE"), QStringLiteral("PRICESTEP"), QStringLiteral("ROUNDING"),
+            pricing::modeKeys(), pricing::roundingKeys()};
+}
+
+bool validatePrices(const PriceInput& input, const PriceNames& names, Prompts& prompts,
+                    pricing::PriceRules* found) {
+    bool passed = true;
+    const auto refuse = [&](const QString& name, const QString& value, const QString& takes) {
+        prompts.info(QStringLiteral("%1 must be %2, not \"%3\"").arg(name, takes, value));
+        passed = false;
+    };
+    const auto pick = [](const QString& value, const QStringList& shown) {
+        const qsizetype index = shown.indexOf(value.trimmed(), 0);
+        return index >= 0 ? index : shown.indexOf(value.trimmed().toUpper());
+    };
+    const qsizetype mode = pick(input.mode, names.modes);
+    if (mode < 0)
+        refuse(names.mode, input.mode, orList(names.modes));
+    const std::optional<pricing::MoneyCount> step = pricing::stepFromText(input.step);
+    if (!step)
+        refuse(names.step, input.step,
+               QStringLiteral("an amount from 0.01 to 100 with at most two decimals, such as %1")
+                   .arg(orList(pricing::offeredSteps())));
+    const qsizetype rounding = pick(input.rounding, names.roundings);
+    if (rounding < 0)
+        refuse(names.rounding, input.rounding, orList(names.roundings));
+    if (passed && found)
+        *found = {static_cast<pricing::PriceMode>(mode), *step,
+                  static_cast<pricing::Rounding>(rounding)};
     return passed;
 }

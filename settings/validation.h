@@ -1,5 +1,8 @@
 #pragma once
 
+#include "pricing/pricerules.h"
+#include "pricing/rate.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -9,6 +12,10 @@ class Prompts;
 
 // True when every character is a digit 0-9; the empty text counts as a number.
 bool IsStrANumber(const QString& text);
+
+// True when the text is a rate: digits with at most two decimals after a point ("8.1");
+// the empty text counts, as for IsStrANumber. Its size is checked apart.
+bool IsStrARate(const QString& text);
 
 // What differs between the two windows' checks.
 struct ValidationRules {
@@ -35,18 +42,42 @@ struct ValidationInput {
 
 // What the checks established, handed to the run as one value: where the two files were
 // found (trimmed paths, file names as they are on disk), the trimmed tax code, and the
-// rates as numbers. A rate of digits beyond the 32-bit range passes the checks without a
-// number; the run reports it once connected.
+// rates as exact decimals, and the price rules.
 struct CheckedInput {
     QString databaseFile;
     QString frontPosFolder;
     QString frontPosFile; // varnelpos.ini as found, in the case of its name on disk
     QString taxCode;
-    QString oldRateText; // trimmed digits
+    QString oldRateText; // trimmed
     QString newRateText;
-    std::optional<std::int32_t> oldRate;
-    std::optional<std::int32_t> newRate;
+    std::optional<pricing::Rate> oldRate;
+    std::optional<pricing::Rate> newRate;
+    pricing::PriceRules prices;
 };
+
+// The three price settings as chosen or stored, and the names the operator knows them by
+// (the window's "Round", "Step", "Direction"; Update.ini's PRICEMODE, PRICESTEP, ROUNDING).
+struct PriceInput {
+    QString mode;
+    QString step;
+    QString rounding;
+};
+struct PriceNames {
+    QString mode;
+    QString step;
+    QString rounding;
+    // How each mode and direction is shown there, in the order of the enums.
+    QStringList modes;
+    QStringList roundings;
+};
+PriceNames windowPriceNames();
+PriceNames settingsPriceNames();
+
+// Checks the three price settings after the nine checks, each failure shown at once with a
+// message that names the field or key and the values it takes. Returns true when all
+// passed; then `found` holds the rules.
+bool validatePrices(const PriceInput& input, const PriceNames& names, Prompts& prompts,
+                    pricing::PriceRules* found = nullptr);
 
 // The database file the checks look for, given the trimmed path typed: the folder's
 // VarnApp.gdb (found whatever the case of its name) or the file itself; "" when there is

@@ -6,6 +6,7 @@
 #include "generations/generation.h"
 #include "runs/prompts.h"
 #include "runs/undorun.h"
+#include "settings/runquestion.h"
 #include "settings/settings.h"
 #include "windows/pickers.h"
 
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -66,6 +68,11 @@ void UpdateWindow::applySettings(const WindowSettings& s) {
     chkUpdActiveItem->setChecked(s.itemCheck);
     chkReview->setChecked(s.review);
     chkBackup->setChecked(s.backup);
+    const std::optional<pricing::PriceMode> mode = pricing::modeFromKey(s.priceMode);
+    cbPriceMode->setCurrentIndex(mode ? static_cast<int>(*mode) : -1);
+    cbPriceStep->setCurrentText(s.priceStep);
+    const std::optional<pricing::Rounding> rounding = pricing::roundingFromKey(s.rounding);
+    cbRounding->setCurrentIndex(rounding ? static_cast<int>(*rounding) : -1);
 }
 
 WindowSettings UpdateWindow::currentSettings() const {
@@ -81,11 +88,18 @@ WindowSettings UpdateWindow::currentSettings() const {
     s.itemCheck = chkUpdActiveItem->isChecked();
     s.review = chkReview->isChecked();
     s.backup = chkBackup->isChecked();
+    const auto key = [](const QComboBox* box, const QStringList& keys) {
+        return box->currentIndex() >= 0 ? keys.value(box->currentIndex()) : QString();
+    };
+    s.priceMode = key(cbPriceMode, pricing::modeKeys());
+    s.priceStep = cbPriceStep->currentText();
+    s.rounding = key(cbRounding, pricing::roundingKeys());
     return s;
 }
 
 void UpdateWindow::chkUpdSPClick() {
     chkUpdActiveItem->setEnabled(chkUpdSP->isChecked());
+    grpPrices->setEnabled(chkUpdSP->isChecked());
 }
 
 void UpdateWindow::btnFrontBrowseClick() {
@@ -121,20 +135,28 @@ bool UpdateWindow::validate(CheckedInput* found) {
     return ::validate(input, generation_.checks, prompts_, found);
 }
 
+bool UpdateWindow::validatePrices(CheckedInput& found) {
+    if (!chkUpdSP->isChecked())
+        return true;
+    return ::validatePrices(
+        {cbPriceMode->currentText(), cbPriceStep->currentText(), cbRounding->currentText()},
+        windowPriceNames(), prompts_, &found.prices);
+}
+
 std::optional<RunRequest> UpdateWindow::prepareRun() {
     CheckedInput checked;
-    if (!validate(&checked))
+    const bool inputPassed = validate(&checked);
+    // The price checks come after the nine, whatever those found.
+    if (!validatePrices(checked) || !inputPassed)
         return std::nullopt;
-    RunRequest request = runRequestFrom(currentSettings(), checked, IniPath);
-    request.priceStep = PriceStep;
-    return request;
+    return runRequestFrom(currentSettings(), checked, IniPath);
 }
 
 void UpdateWindow::btnExecuteClick() {
     if (running_)
         return;
     guard([this] {
-        if (!prompts_.confirm(QStringLiteral("Are you sure you want to proceed the update ?")))
+        if (!prompts_.confirm(runQuestion(chkUpdSP->isChecked(), currentSettings())))
             return;
         const std::optional<RunRequest> request = prepareRun();
         if (!request)

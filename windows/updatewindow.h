@@ -44,6 +44,7 @@ class UpdateWindow : public QDialog, private RunProgress {
     // Fields set by FormCreate.
     QString AppPath;
     QString IniPath;
+    // Today's price step, which "Step" shows when Update.ini names none.
     double PriceStep = 0;
 
     void FormCreate();
@@ -79,6 +80,11 @@ class UpdateWindow : public QDialog, private RunProgress {
     QCheckBox* chkUpdActiveItem;
     QCheckBox* chkReview;
     QCheckBox* chkBackup;
+    // "Prices": how tax-inclusive prices are worked out, enabled with chkUpdSP.
+    QGroupBox* grpPrices;
+    QComboBox* cbPriceMode; // "Round"
+    QComboBox* cbPriceStep; // "Step", editable
+    QComboBox* cbRounding;  // "Direction"
     QProgressBar* ProgressBar1;
     QPushButton* btnSave;
     QPushButton* btnExecute;
@@ -91,7 +97,10 @@ class UpdateWindow : public QDialog, private RunProgress {
 
   private:
     void buildControls(const WindowLook& look);
+    void buildPricesGroup(QWidget* parent);
     WindowSettings currentSettings() const;
+    // The price checks of a run that recomputes prices; true when they pass (or it does not).
+    bool validatePrices(CheckedInput& found);
     void applySettings(const WindowSettings& settings);
     void setRunning(bool running);
     // Shows whatever escaped a handler, as the platform's general error handler would.

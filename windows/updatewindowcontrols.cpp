@@ -3,8 +3,10 @@
 #include "windows/updatewindow.h"
 
 #include "generations/generation.h"
+#include "settings/validation.h"
 #include "windows/keyboard.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,6 +72,42 @@ void redBold(QLabel* label, int pixels) {
 }
 
 } // namespace
+
+// "Prices" stands in the free column right of the rates and the options, so that every
+// control the window had keeps its place and the window its size. Disabled until prices are
+// to be recomputed.
+void UpdateWindow::buildPricesGroup(QWidget* parent) {
+    grpPrices = place(new QGroupBox(QStringLiteral("Prices"), parent), 486, 75, 141, 166);
+    grpPrices->setFont(pixelFont(11));
+    const auto row = [this](const QString& caption, int y, QComboBox* box,
+                            const QStringList& items) {
+        QLabel* label = place(new QLabel(caption, grpPrices), 8, y, 125, 14);
+        place(box, 8, y + 15, 125, 22);
+        box->addItems(items);
+        box->setFont(pixelFont(13));
+        // The list opens as wide as its longest entry, wider than the box itself.
+        box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 8);
+        labelFor(label, box);
+        box->setAccessibleName(label->text().remove(QLatin1Char('&')));
+        return box;
+    };
+    cbPriceMode =
+        row(QStringLiteral("&Round"), 18, new QComboBox(grpPrices), windowPriceNames().modes);
+    cbPriceStep =
+        row(QStringLiteral("S&tep"), 60, new QComboBox(grpPrices), pricing::offeredSteps());
+    cbPriceStep->setEditable(true);
+    cbRounding = row(QStringLiteral("&Direction"), 102, new QComboBox(grpPrices),
+                     windowPriceNames().roundings);
+    cbPriceMode->setToolTip(QStringLiteral("Which price goes onto the step: the net price (the "
+                                           "new tax then put on top), the new shelf price, or "
+                                           "none (every shelf price kept as it is)"));
+    cbPriceStep->setToolTip(QStringLiteral("The price step, from 0.01 to 100"));
+    cbRounding->setToolTip(QStringLiteral("Which way a price goes onto the step"));
+    cbPriceMode->setCurrentIndex(0);
+    cbPriceStep->setCurrentText(QStringLiteral("0.05"));
+    cbRounding->setCurrentIndex(0);
+    grpPrices->setEnabled(false);
+}
 
 void UpdateWindow::buildControls(const WindowLook& look) {
     setWindowTitle(QStringLiteral("Update Tax Rate and Selling Price"));
@@ -149,6 +187,8 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     for (QWidget* w : {chkUpdRate, chkUpdSP, chkUpdActiveItem, chkReview, chkBackup})
         fitCaption(w);
 
+    buildPricesGroup(groupBox1);
+
     auto* label6 = place(new QLabel(QStringLiteral("IMPORTANT: Please make sure database is "
                                                    "backup before the update process."),
                                     groupBox1),
@@ -165,10 +205,10 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     fitCaption(btnUndo);
     btnClose = pushButton(QStringLiteral("Close"), this, 552, 324, 91, 33);
 
-    QWidget* order[] = {edDBPath,  chkUpdRate, edTaxCode,        edOldRate,  edNewRate,
-                        cbTax,     chkUpdSP,   chkUpdActiveItem, chkReview,  chkBackup,
-                        btnBrowse, edFrontPOS, btnFrontBrowse,   btnExecute, btnClose,
-                        btnSave,   btnUndo};
+    QWidget* order[] = {edDBPath,  chkUpdRate, edTaxCode,        edOldRate,   edNewRate,
+                        cbTax,     chkUpdSP,   chkUpdActiveItem, chkReview,   chkBackup,
+                        btnBrowse, edFrontPOS, btnFrontBrowse,   btnExecute,  btnClose,
+                        btnSave,   btnUndo,    cbPriceMode,      cbPriceStep, cbRounding};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
@@ -190,6 +230,10 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     btnUndo->setObjectName(QStringLiteral("btnUndo"));
     btnClose->setObjectName(QStringLiteral("btnClose"));
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    grpPrices->setObjectName(QStringLiteral("grpPrices"));
+    cbPriceMode->setObjectName(QStringLiteral("cbPriceMode"));
+    cbPriceStep->setObjectName(QStringLiteral("cbPriceStep"));
+    cbRounding->setObjectName(QStringLiteral("cbRounding"));
 
     connect(chkUpdSP, &QCheckBox::toggled, this, [this] { chkUpdSPClick(); });
     connect(btnFrontBrowse, &QPushButton::clicked, this, [this] { btnFrontBrowseClick(); });

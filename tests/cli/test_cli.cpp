@@ -223,7 +223,7 @@ void TestCli::exitStatuses_data() {
 
     const QStringList usual{"SR", "6", "0"};
     QTest::newRow("1: input checks fail, every message in order")
-        << Schema::Varnel7 << QByteArrayList{} << QStringList{" ", "6.5", ""} << "saved" << true
+        << Schema::Varnel7 << QByteArrayList{} << QStringList{" ", "6.555", ""} << "saved" << true
         << "file" << QByteArray() << 1
         << QByteArray("Please input valid Tax Code\nOld rate must be in number\nPlease input new "
                       "rate\n");

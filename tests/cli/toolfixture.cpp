@@ -90,8 +90,8 @@ QByteArray reportContents(const QString& path) {
     ReportReader report(path);
     const ChangeHeader& h = report.header();
     QByteArray text = h.kind.toUtf8() + '|' + h.generation.toUtf8() + '|' + h.route.toUtf8() + '|' +
-                      h.taxCode + '|' + h.taxColumn + '|' + QByteArray::number(h.oldRate) + '|' +
-                      QByteArray::number(h.newRate) + '|' + QByteArray::number(h.updateTaxRate) +
+                      h.taxCode + '|' + h.taxColumn + '|' + h.oldRate.text() + '|' +
+                      h.newRate.text() + '|' + QByteArray::number(h.updateTaxRate) +
                       QByteArray::number(h.updatePrices) + QByteArray::number(h.activeOnly) +
                       QByteArray::number(h.labelsWritten) + '|' + h.user.toUtf8() + '|' +
                       h.labelsBefore[0] + '|' + h.labelsAfter[0] + '|' + h.labelsBefore[1] + '|' +

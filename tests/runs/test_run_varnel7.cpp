@@ -284,9 +284,9 @@ void TestRunVarnel7::failures_data() {
         << "error: Unable to write to %app/Update.ini." << false << 0;
     QTest::newRow("connection") << QByteArrayList{} << "corrupt database"
                                 << "info: Database connection failed, with message : " << true << 0;
-    QTest::newRow("rate beyond 32 bits")
-        << QByteArrayList{} << "old rate 2147483648"
-        << "error: '2147483648' is not a valid integer value." << true << 0;
+    // Refused by the input check now (a rate above 1000): nothing stored, nothing opened.
+    QTest::newRow("rate beyond 32 bits") << QByteArrayList{} << "old rate 2147483648"
+                                         << "info: Old rate must be 1000 or less" << false << 0;
     QTest::newRow("tax master statement")
         << refuse + QByteArrayList{"CREATE TRIGGER tax_refuse FOR Mas_Tax BEFORE UPDATE AS "
                                    "BEGIN EXCEPTION refused; END"}
@@ -346,7 +346,8 @@ void TestRunVarnel7::failures() {
     const QStringList messages = office.prompts.messages();
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages.first().startsWith(expected), qPrintable(messages.first()));
-    QVERIFY2(messages.first().size() > expected.size() || expected.endsWith('.'),
+    QVERIFY2(messages.first().size() > expected.size() || expected.endsWith('.') ||
+                 change == "old rate 2147483648",
              "the database's own message follows the prefix");
     if (!extra.isEmpty() && extra.first().startsWith("CREATE EXCEPTION"))
         QVERIFY2(messages.first().contains("refused by the back office"),

@@ -53,6 +53,7 @@ class SettingsTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void priceKeys();
     void init() {
         QVERIFY(dir_.isValid());
         ini_ = dir_.filePath(QStringLiteral("Update.ini"));
@@ -335,6 +336,35 @@ void SettingsTest::refusedKeyStopsTheSave() {
     QCOMPARE(message, QStringLiteral("Unable to write to ") + ini_);
     QCOMPARE(readFile(ini_),
              QByteArray("[VARNEL7]\r\nFRONTPOS=/shop/pos\r\nDB_PATH=/shop/db/POS.FDB\r\n"));
+}
+
+void SettingsTest::priceKeys() {
+    // Missing keys: today's rules.
+    WindowSettings loaded = LoadSettings(ini_, QStringLiteral("VARNEL7"), kVarnel7Defaults);
+    QCOMPARE(QStringList({loaded.priceMode, loaded.priceStep, loaded.rounding}),
+             QStringList({"NET", "0.05", "NEAREST"}));
+
+    // Other rules are saved after the other keys, and read back as written.
+    loaded.priceMode = QStringLiteral("SHELF");
+    loaded.rounding = QStringLiteral("DOWN");
+    SaveSettings(ini_, QStringLiteral("VARNEL7"), loaded);
+    QByteArray file = readFile(ini_);
+    QVERIFY2(file.endsWith("BACKUP=1\r\nPRICEMODE=SHELF\r\nROUNDING=DOWN\r\n"), file.constData());
+    WindowSettings again = LoadSettings(ini_, QStringLiteral("VARNEL7"), kVarnel7Defaults);
+    QCOMPARE(QStringList({again.priceMode, again.priceStep, again.rounding}),
+             QStringList({"SHELF", "0.05", "DOWN"}));
+
+    // Back to the defaults: a key already there is written back, not left saying SHELF.
+    again.priceMode = QStringLiteral("NET");
+    again.priceStep = QStringLiteral("0.10");
+    SaveSettings(ini_, QStringLiteral("VARNEL7"), again);
+    file = readFile(ini_);
+    QVERIFY2(file.endsWith("PRICEMODE=NET\r\nROUNDING=DOWN\r\nPRICESTEP=0.10\r\n"),
+             file.constData());
+    // A run stores only the five texts, never the price keys.
+    again.priceMode = QStringLiteral("KEEP");
+    StoreRunSettings(ini_, QStringLiteral("VARNEL7"), again);
+    QVERIFY(readFile(ini_).contains("PRICEMODE=NET\r\n"));
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)

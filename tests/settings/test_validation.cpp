@@ -45,6 +45,8 @@ class ValidationTest : public QObject {
     void everyFieldBlank();
     void rates_data();
     void rates();
+    void prices_data();
+    void prices();
     void taxCode_data();
     void taxCode();
     void databaseFileOfVarnel8_data();
@@ -151,25 +153,36 @@ void ValidationTest::everyFieldBlank() {
 
 void ValidationTest::rates_data() {
     QTest::addColumn<QString>("rate");
-    QTest::addColumn<bool>("passes");
+    QTest::addColumn<QString>("refusal"); // "" when the rate passes; else after "Old rate "
 
-    QTest::newRow("blanks around") << QStringLiteral(" 6 ") << true;
-    QTest::newRow("leading zero") << QStringLiteral("06") << true;
-    QTest::newRow("twelve zeros then 6") << QStringLiteral("0000000000006") << true;
-    QTest::newRow("zero") << QStringLiteral("0") << true;
-    QTest::newRow("150") << QStringLiteral("150") << true;
-    QTest::newRow("above 32 bits, for the run to refuse") << QStringLiteral("2147483648") << true;
-    QTest::newRow("decimal point") << QStringLiteral("6.5") << false;
-    QTest::newRow("minus") << QStringLiteral("-6") << false;
-    QTest::newRow("plus") << QStringLiteral("+6") << false;
-    QTest::newRow("percent") << QStringLiteral("6%") << false;
-    QTest::newRow("blank inside") << QStringLiteral("1 0") << false;
-    QTest::newRow("letters") << QStringLiteral("abc") << false;
+    const QString number = QStringLiteral("must be in number");
+    const QString size = QStringLiteral("must be 1000 or less");
+    QTest::newRow("blanks around") << QStringLiteral(" 6 ") << QString();
+    QTest::newRow("leading zero") << QStringLiteral("06") << QString();
+    QTest::newRow("twelve zeros then 6") << QStringLiteral("0000000000006") << QString();
+    QTest::newRow("zero") << QStringLiteral("0") << QString();
+    QTest::newRow("150") << QStringLiteral("150") << QString();
+    QTest::newRow("1000, the largest") << QStringLiteral("1000") << QString();
+    QTest::newRow("decimal point") << QStringLiteral("6.5") << QString();
+    QTest::newRow("8.1") << QStringLiteral("8.1") << QString();
+    QTest::newRow("25.5") << QStringLiteral("25.5") << QString();
+    QTest::newRow("two decimals") << QStringLiteral("16.25") << QString();
+    QTest::newRow("above 1000") << QStringLiteral("1000.01") << size;
+    QTest::newRow("above 32 bits") << QStringLiteral("2147483648") << size;
+    QTest::newRow("three decimals") << QStringLiteral("6.555") << number;
+    QTest::newRow("decimal comma") << QStringLiteral("6,5") << number;
+    QTest::newRow("point alone") << QStringLiteral(".") << number;
+    QTest::newRow("minus") << QStringLiteral("-6") << number;
+    QTest::newRow("plus") << QStringLiteral("+6") << number;
+    QTest::newRow("percent") << QStringLiteral("6%") << number;
+    QTest::newRow("blank inside") << QStringLiteral("1 0") << number;
+    QTest::newRow("letters") << QStringLiteral("abc") << number;
 }
 
 void ValidationTest::rates() {
     QFETCH(QString, rate);
-    QFETCH(bool, passes);
+    QFETCH(QString, refusal);
+    const bool passes = refusal.isEmpty();
 
     for (const int generation : {7, 8}) {
         ValidationInput oldInput = goodInput(generation);
@@ -177,25 +190,28 @@ void ValidationTest::rates() {
         ScriptedPrompts oldPrompts;
         QCOMPARE(validate(oldInput, rulesOf(generation), oldPrompts), passes);
         QCOMPARE(oldPrompts.messages(),
-                 passes ? QStringList() : infos({QStringLiteral("Old rate must be in number")}));
+                 passes ? QStringList() : infos({QStringLiteral("Old rate ") + refusal}));
 
         ValidationInput newInput = goodInput(generation);
         newInput.newRate = rate;
         ScriptedPrompts newPrompts;
         QCOMPARE(validate(newInput, rulesOf(generation), newPrompts), passes);
         QCOMPARE(newPrompts.messages(),
-                 passes ? QStringList() : infos({QStringLiteral("New rate must be in number")}));
+                 passes ? QStringList() : infos({QStringLiteral("New rate ") + refusal}));
 
         // Both wrong: each shows its own message, the old rate's first.
         ValidationInput both = goodInput(generation);
         both.oldRate = rate;
         both.newRate = rate;
         ScriptedPrompts bothPrompts;
-        QCOMPARE(validate(both, rulesOf(generation), bothPrompts), passes);
-        QCOMPARE(bothPrompts.messages(),
-                 passes ? QStringList()
-                        : infos({QStringLiteral("Old rate must be in number"),
-                                 QStringLiteral("New rate must be in number")}));
+        CheckedInput found;
+        QCOMPARE(validate(both, rulesOf(generation), bothPrompts, &found), passes);
+        QCOMPARE(bothPrompts.messages(), passes ? QStringList()
+                                                : infos({QStringLiteral("Old rate ") + refusal,
+                                                         QStringLiteral("New rate ") + refusal}));
+        // A rate that passes reaches the run as the decimal typed.
+        if (passes)
+            QCOMPARE(found.newRate->text(), QByteArray::number(rate.trimmed().toDouble()));
     }
 }
 
@@ -380,6 +396,62 @@ void ValidationTest::eachCheckLooksWhenItsTurnComes() {
     };
     QVERIFY(!validate(input, varnel7ValidationRules(), prompts));
     QCOMPARE(prompts.messages(), infos({QStringLiteral("VarnApp.gdb not found in mention path")}));
+}
+
+void ValidationTest::prices_data() {
+    QTest::addColumn<bool>("window");
+    QTest::addColumn<QStringList>("input"); // mode, step, rounding
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("rules"); // as found, when all passed
+
+    QTest::newRow("defaults") << false << QStringList{"NET", "0.05", "NEAREST"} << QStringList()
+                              << "NET 500 NEAREST";
+    QTest::newRow("keys in any case, blanks around")
+        << false << QStringList{" shelf ", "1", "Down"} << QStringList() << "SHELF 10000 DOWN";
+    QTest::newRow("window texts") << true << QStringList{"Keep shelf prices", "0.10", "Up"}
+                                  << QStringList() << "KEEP 1000 UP";
+    QTest::newRow("every key wrong, each named with what it takes")
+        << false << QStringList{"GROSS", "0.001", "SIDEWAYS"}
+        << QStringList{"PRICEMODE must be NET, SHELF or KEEP, not \"GROSS\"",
+                       "PRICESTEP must be an amount from 0.01 to 100 with at most two "
+                       "decimals, such as 0.01, 0.05, 0.10, 0.50 or 1.00, not \"0.001\"",
+                       "ROUNDING must be NEAREST, DOWN or UP, not \"SIDEWAYS\""}
+        << "";
+    QTest::newRow("a step of 0 in the window")
+        << true << QStringList{"Shelf price", "0", "Down"}
+        << QStringList{"Step must be an amount from 0.01 to 100 with at most two decimals, such "
+                       "as 0.01, 0.05, 0.10, 0.50 or 1.00, not \"0\""}
+        << "";
+    QTest::newRow("a step above 100") << false << QStringList{"NET", "100.01", "UP"}
+                                      << QStringList{"PRICESTEP must be an amount from 0.01 to "
+                                                     "100 with at most two decimals, such as "
+                                                     "0.01, 0.05, 0.10, 0.50 or 1.00, not "
+                                                     "\"100.01\""}
+                                      << "";
+}
+
+void ValidationTest::prices() {
+    QFETCH(bool, window);
+    QFETCH(QStringList, input);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, rules);
+
+    ScriptedPrompts prompts;
+    pricing::PriceRules found;
+    found.step = 1;
+    const bool passed =
+        validatePrices({input[0], input[1], input[2]},
+                       window ? windowPriceNames() : settingsPriceNames(), prompts, &found);
+    QCOMPARE(passed, messages.isEmpty());
+    QCOMPARE(prompts.messages(), infos(messages));
+    if (passed)
+        QCOMPARE(QStringLiteral("%1 %2 %3")
+                     .arg(pricing::modeKey(found.mode))
+                     .arg(found.step)
+                     .arg(pricing::roundingKey(found.rounding)),
+                 rules);
+    else
+        QCOMPARE(found.step, pricing::MoneyCount{1}); // nothing found from a refused input
 }
 
 QTEST_GUILESS_MAIN(ValidationTest)
