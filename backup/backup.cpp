@@ -34,17 +34,15 @@ struct Route {
 
 Route routeOf(const BackupRequest& request) {
     Route route;
-    const QByteArray name = QFile::encodeName(request.attachedName);
-    if (request.route == QLatin1String("embedded")) {
-        route.database = name;
-    } else if (request.route == QLatin1String("server")) {
+    const DatabaseLocation& location = request.location;
+    route.database = QFile::encodeName(location.path);
+    if (request.route == QLatin1String("server")) {
         route.server = true;
-        // "host:path", "host/port:path", "[v6 address]:path"; a bare path is this machine's.
-        const int close = name.startsWith('[') ? name.indexOf(']') : -1;
-        const int colon = name.startsWith('/') ? -1 : name.indexOf(':', std::max(close, 0));
-        route.host = colon > 0 ? name.left(colon) : QByteArray(fb::kLocalServer);
-        route.database = colon > 0 ? name.mid(colon + 1) : name;
-    } else {
+        // The service manager of the server the path named, in the client's "host/port"
+        // form whatever form named it; a path of this machine's own is the local server's.
+        route.host =
+            location.remote ? QFile::encodeName(serverOf(location)) : QByteArray(fb::kLocalServer);
+    } else if (request.route != QLatin1String("embedded")) {
         throw Failure(QStringLiteral("The backup needs the route of the database connection, "
                                      "not \"%1\"")
                           .arg(request.route),

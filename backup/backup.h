@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/dblocation.h"
 #include "database/database.h"
 
 #include <QDateTime>
@@ -19,10 +20,11 @@
 QString backupsFolderFor(const QString& iniPath);
 
 struct BackupRequest {
-    // How the run's connection was made: Database::route() ("server" or "embedded") and
-    // Database::attachedName() ("host:path" through a server, the file's path embedded).
+    // How the run's connection was made: Database::route() ("server" or "embedded"), and
+    // where it went, Database::attachedName() parsed (parseDatabaseLocation): the server and
+    // the file's path on it in whichever form the path named them, the file's path embedded.
     QString route;
-    QString attachedName;
+    DatabaseLocation location;
     // The database file on this machine, as the input checks found it: its size is what the
     // backup may need, its name goes into the backup's.
     QString databaseFile;

@@ -351,7 +351,7 @@ PhaseResult backupPhase(demo::BackOffice which, const CaseFolder& where) {
     // front POS file copied beside it.
     BackupRequest request;
     request.route = QStringLiteral("embedded");
-    request.attachedName = QFileInfo(where.databaseFile).absoluteFilePath();
+    request.location = parseDatabaseLocation(QFileInfo(where.databaseFile).absoluteFilePath());
     request.databaseFile = where.databaseFile;
     request.user = QStringLiteral("SYSDBA");
     request.generation = generationOf(which).fileTag;

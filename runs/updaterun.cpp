@@ -230,7 +230,7 @@ void UpdateRun::connect(const RunRequest& request) {
     // Before anything is written: the run starts only once Firebird says the backup is whole.
     BackupRequest backup;
     backup.route = database_.route();
-    backup.attachedName = database_.attachedName();
+    backup.location = parseDatabaseLocation(database_.attachedName());
     backup.databaseFile = request.checked.databaseFile;
     backup.user = generation_.dbUser;
     backup.password = password.password();

@@ -72,7 +72,7 @@ struct Shop {
         frontPos = dir.filePath(QStringLiteral("FrontPos/varnelpos.ini"));
         writeFile(frontPos, kFrontPos);
         request.route = QStringLiteral("embedded");
-        request.attachedName = database;
+        request.location = parseDatabaseLocation(database);
         request.databaseFile = database;
         request.user = seven ? QStringLiteral("qordba") : QStringLiteral("SYSDBA");
         request.password = &password;

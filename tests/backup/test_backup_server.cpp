@@ -26,11 +26,13 @@ class BackupServerTest : public QObject {
 
   private slots:
     void initTestCase();
+    void serverSendsTheBackupAndThisProcessWritesIt_data();
     void serverSendsTheBackupAndThisProcessWritesIt();
     void refusedLoginIsReportedAndNothingIsWritten();
 
   private:
-    BackupRequest request(const Secret& password) const;
+    // The path the run connected with names the server as host/port:path unless given.
+    BackupRequest request(const Secret& password, const QString& attached = QString()) const;
     fb::Login sysdba() const;
 
     QByteArray password_;
@@ -65,10 +67,11 @@ fb::Login BackupServerTest::sysdba() const {
     return login;
 }
 
-BackupRequest BackupServerTest::request(const Secret& password) const {
+BackupRequest BackupServerTest::request(const Secret& password, const QString& attached) const {
     BackupRequest request;
     request.route = QStringLiteral("server");
-    request.attachedName = QString::fromUtf8(address_) + QLatin1Char(':') + database_;
+    request.location = parseDatabaseLocation(
+        attached.isEmpty() ? QString::fromUtf8(address_) + QLatin1Char(':') + database_ : attached);
     request.databaseFile = database_;
     request.user = QStringLiteral("SYSDBA");
     request.password = &password;
@@ -78,14 +81,27 @@ BackupRequest BackupServerTest::request(const Secret& password) const {
     return request;
 }
 
+void BackupServerTest::serverSendsTheBackupAndThisProcessWritesIt_data() {
+    // Every form of a server's path that connects backs up through that server.
+    QTest::addColumn<QString>("form");
+    QTest::newRow("host/port:path") << "%1/%2:%3";
+    QTest::newRow("inet://host:port/path") << "inet://%1:%2/%3";
+}
+
 void BackupServerTest::serverSendsTheBackupAndThisProcessWritesIt() {
+    QFETCH(QString, form);
+    const QList<QByteArray> hostPort = address_.split('/');
+    const QString attached =
+        form.arg(QString::fromUtf8(hostPort[0]), QString::fromUtf8(hostPort[1]), database_);
+    QDir(request(sysdbaPassword_).folder).removeRecursively();
     const backuptest::TableDump before = backuptest::dumpTables(database_);
     // The run's connection holds the file through the server meanwhile.
     fb::Attachment run = fb::attachThroughServer(QFile::encodeName(database_), sysdba(), address_);
     QList<QPair<int, int>> progress;
-    const BackupResult result = backupDatabase(request(sysdbaPassword_), [&](int done, int total) {
-        progress.append({done, total});
-    });
+    const BackupResult result =
+        backupDatabase(request(sysdbaPassword_, attached), [&](int done, int total) {
+            progress.append({done, total});
+        });
     run.detach();
 
     QCOMPARE(result.method, BackupMethod::Service);
@@ -96,6 +112,7 @@ void BackupServerTest::serverSendsTheBackupAndThisProcessWritesIt() {
     QCOMPARE(progress.last().first, progress.last().second);
 
     const QString restored = ownDir_.filePath("restored.fdb");
+    QFile::remove(restored);
     QCOMPARE(backuptest::runTool("gbak", {"-c", "-user", "SYSDBA", result.backupFile, restored}),
              0);
     QCOMPARE(backuptest::dumpTables(restored), before);
