@@ -43,14 +43,12 @@ Route routeOf(const BackupRequest& request) {
         route.host =
             location.remote ? QFile::encodeName(serverOf(location)) : QByteArray(fb::kLocalServer);
     } else if (request.route != QLatin1String("embedded")) {
-        throw Failure(QStringLiteral("The backup needs the route of the database connection, "
-                                     "not \"%1\"")
-                          .arg(request.route),
-                      Failure::Box::Info);
+        throw BackupFailed(QStringLiteral("The backup needs the route of the database connection, "
+                                          "not \"%1\"")
+                               .arg(request.route));
     }
     if (route.database.isEmpty())
-        throw Failure(QStringLiteral("The backup needs the name of the database as attached"),
-                      Failure::Box::Info);
+        throw BackupFailed(QStringLiteral("The backup needs the name of the database as attached"));
     return route;
 }
 
@@ -101,20 +99,18 @@ void checkFreeSpace(const BackupRequest& request, const BackupSeams& seams, std:
         return;
     const auto freeMiB = static_cast<long long>(std::max<std::int64_t>(free, 0) / kMiB);
     const auto neededMiB = static_cast<long long>((needed + kMiB - 1) / kMiB);
-    throw Failure(QStringLiteral("Not enough free space in %1 for a backup of %2: %3 MB free, "
-                                 "%4 MB needed")
-                      .arg(QDir::toNativeSeparators(request.folder),
-                           QDir::toNativeSeparators(request.databaseFile))
-                      .arg(freeMiB)
-                      .arg(neededMiB),
-                  Failure::Box::Info);
+    throw BackupFailed(QStringLiteral("Not enough free space in %1 for a backup of %2: %3 MB free, "
+                                      "%4 MB needed")
+                           .arg(QDir::toNativeSeparators(request.folder),
+                                QDir::toNativeSeparators(request.databaseFile))
+                           .arg(freeMiB)
+                           .arg(neededMiB));
 }
 
 // A file step that failed, with the path and the system's reason: "Cannot write %1: %2".
-Failure fileFailure(const char* message, const QString& path, const QFile& file) {
-    return Failure(
-        QString::fromLatin1(message).arg(QDir::toNativeSeparators(path), file.errorString()),
-        Failure::Box::Info);
+BackupFailed fileFailure(const char* message, const QString& path, const QFile& file) {
+    return BackupFailed(
+        QString::fromLatin1(message).arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 
 // Makes what was written durable before the run changes the database.
@@ -226,10 +222,9 @@ void lockedCopy(const BackupRequest& request, const Route& route, const fb::Logi
 void copyFrontPos(const QString& from, const QString& to) {
     QFile source(from);
     if (!source.copy(to))
-        throw Failure(QStringLiteral("Cannot copy %1 to %2: %3")
-                          .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to),
-                               source.errorString()),
-                      Failure::Box::Info);
+        throw BackupFailed(QStringLiteral("Cannot copy %1 to %2: %3")
+                               .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to),
+                                    source.errorString()));
 }
 
 } // namespace
@@ -242,9 +237,8 @@ BackupResult backupDatabase(const BackupRequest& request, const BackupProgress& 
                             const BackupSeams& seams) {
     const Route route = routeOf(request);
     if (!QDir().mkpath(request.folder))
-        throw Failure(QStringLiteral("Cannot create the backup folder %1")
-                          .arg(QDir::toNativeSeparators(request.folder)),
-                      Failure::Box::Info);
+        throw BackupFailed(QStringLiteral("Cannot create the backup folder %1")
+                               .arg(QDir::toNativeSeparators(request.folder)));
     const std::int64_t databaseBytes = QFileInfo(request.databaseFile).size();
     checkFreeSpace(request, seams, databaseBytes + QFileInfo(request.frontPosFile).size());
 
@@ -278,9 +272,8 @@ BackupResult backupDatabase(const BackupRequest& request, const BackupProgress& 
     }
     result.bytes = QFileInfo(result.backupFile).size();
     if (result.bytes <= 0)
-        throw Failure(QStringLiteral("The backup %1 came out empty")
-                          .arg(QDir::toNativeSeparators(result.backupFile)),
-                      Failure::Box::Info);
+        throw BackupFailed(QStringLiteral("The backup %1 came out empty")
+                               .arg(QDir::toNativeSeparators(result.backupFile)));
     syncFile(result.backupFile);
 
     result.frontPosCopy = stem + QLatin1String(kFrontPosExtension);

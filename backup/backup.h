@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/dblocation.h"
+#include "common/failure.h"
 #include "database/database.h"
 
 #include <QDateTime>
@@ -15,6 +16,13 @@
 // The backup taken before a run: the back-office database backed up through Firebird itself,
 // over the service manager of the route the run's connection took, and a copy of the front
 // POS file beside it, in a backups folder beside Update.ini. The newest sets are kept.
+
+// The backup could not be taken (no room, a file step that failed, no backup folder); the
+// message says why. The run stops before anything is written.
+class BackupFailed : public Failure {
+  public:
+    explicit BackupFailed(const QString& message) : Failure(message) {}
+};
 
 // The backups folder beside Update.ini.
 QString backupsFolderFor(const QString& iniPath);

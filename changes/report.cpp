@@ -162,7 +162,7 @@ PendingReport::PendingReport(const ChangeSet& changes, const QString& finalPath)
 }
 
 PendingReport::~PendingReport() {
-    if (!moved_)
+    if (!moved_ && !kept_)
         QFile::remove(pendingPath_);
 }
 

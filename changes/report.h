@@ -30,12 +30,17 @@ class PendingReport {
 
     // Throws Failure when the file cannot be renamed (the run is committed by then).
     void moveIntoPlace();
+    // Leaves the report where it was written (finalPath() + ".partial") for the next start:
+    // whether the run was saved is not known.
+    void keepPending() { kept_ = true; }
+    QString pendingPath() const { return pendingPath_; }
     const QString& finalPath() const { return finalPath_; }
 
   private:
     QString finalPath_;
     QString pendingPath_;
     bool moved_ = false;
+    bool kept_ = false;
 };
 
 // A report read back: its header and counts, then its rows one at a time.

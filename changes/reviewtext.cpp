@@ -50,14 +50,14 @@ QString countLine(const ChangeSet& changes, ChangeStep step) {
     return {};
 }
 
-QString keyText(const RowChange& row) {
+} // namespace
+
+QString shownKey(const RowChange& row) {
     QStringList parts;
     for (const auto& key : row.key)
         parts << shownBytes(key.second);
     return QString::fromUtf8(row.table) + QLatin1Char(' ') + parts.join(QLatin1Char('/'));
 }
-
-} // namespace
 
 QString shownBytes(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -121,7 +121,7 @@ QString reviewText(const ChangeSet& changes) {
         lines << QStringLiteral("Rows changed since the run, left alone: %1").arg(skipped);
         for (std::uint64_t i = 0; i < std::min(skipped, kSkippedShown); ++i) {
             const auto [row, why] = changes.skipped(i);
-            lines << QStringLiteral("  %1: %2").arg(keyText(row), why);
+            lines << QStringLiteral("  %1: %2").arg(shownKey(row), why);
         }
         if (skipped > kSkippedShown)
             lines << QStringLiteral("  ... (all of them are in the report)");

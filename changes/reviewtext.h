@@ -4,6 +4,7 @@
 #include <QString>
 
 class ChangeSet;
+struct RowChange;
 struct ChangeHeader;
 
 // The review of a change set as plain text, with the lines and wording of the review window:
@@ -17,6 +18,9 @@ QString reviewHeading(const ChangeHeader& header);
 QString reviewCounts(const ChangeSet& changes);
 // Empty when the run neither wrote the labels nor was asked to.
 QString reviewLabels(const ChangeHeader& header);
+
+// A row's table and key as the operator reads them: "Mas_Stock_Price ABC001/2".
+QString shownKey(const RowChange& row);
 
 // Bytes of a key or a label as the operator reads them: UTF-8 where they are valid UTF-8,
 // otherwise one character per byte, so that every key shows as something and none as

@@ -186,7 +186,8 @@ Exit status:
   0   saved
   1   an input check failed (nothing was written)
   2   refused by a guard, or declined at a question or in the review (nothing changed)
-  3   the run failed and was rolled back
+  3   the run failed and was rolled back; or its commit failed and whether it was saved
+      is not known (the message says so; the next start checks the database)
   4   login cancelled or refused (the database could not be opened)
   64  the command line was wrong
   130, 143  interrupted by Ctrl-C or SIGTERM: nothing changed (during the run, the run

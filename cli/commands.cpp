@@ -84,34 +84,12 @@ QString iniPathOf(const CommandLine& line) {
 // Runs a command's steps and tells what escaped them as the window's handler would, each
 // message once; the exit status says which way it ended.
 template <typename Steps> int guarded(Prompts& prompts, Steps steps) {
-    const auto tell = [&prompts](const Failure& failure) {
-        if (failure.message().isEmpty())
-            return; // the operator declined a question: nothing more to say
-        if (failure.box() == Failure::Box::Info)
-            prompts.info(failure.message());
-        else
-            prompts.error(errorBoxText(failure.message()));
-    };
     try {
         return steps();
-    } catch (const RunRefused& refused) {
-        tell(refused);
-        return kDeclined;
-    } catch (const RunDeclined& declined) {
-        tell(declined);
-        return kDeclined;
-    } catch (const ConnectionFailed& failure) {
-        tell(failure);
-        return kLoginFailed;
-    } catch (const DatabaseNotFound& failure) {
-        tell(failure);
-        return kInputRefused;
-    } catch (const Failure& failure) {
-        tell(failure);
-        return kRunFailed;
-    } catch (const std::exception& failure) {
-        prompts.error(errorBoxText(QString::fromLocal8Bit(failure.what())));
-        return kRunFailed;
+    } catch (const std::exception& caught) {
+        const FailureFace face = failureFace(caught);
+        tell(prompts, face);
+        return face.exitStatus;
     }
 }
 
@@ -193,7 +171,7 @@ int undoCommand(const CommandLine& line) {
             return kInputRefused;
         }
     } catch (const Failure& failure) {
-        face.prompts.error(errorBoxText(failure.message()));
+        tell(face.prompts, failureFace(failure));
         return kInputRefused;
     }
 

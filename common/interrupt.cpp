@@ -145,8 +145,7 @@ void watch() {
 
 Interrupted::Interrupted()
     : Failure(QStringLiteral("The update was interrupted by a request to end the program; "
-                             "nothing was changed"),
-              Box::Info) {}
+                             "nothing was changed")) {}
 
 void install(IdleExit idle, std::function<void()> beforeExit) {
     if (installed.exchange(true))

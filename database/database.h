@@ -110,7 +110,7 @@ class Database {
     Database& operator=(const Database&) = delete;
 
     // Closes what is open (rolling back uncommitted work), asks for the password, and
-    // attaches as database/connection.h routes it: through the server a remote path
+    // attaches as database/internal/connection.h routes it: through the server a remote path
     // names; through the local Firebird server when one serves the file, else with the
     // embedded engine. Throws DatabaseError with the layer's message (DatabaseMissing when
     // a server reports that the file is not there).
@@ -141,7 +141,8 @@ class Database {
 
     // Closes what is open, then the connection; uncommitted work is rolled
     // back. A no-op when nothing is open. A connection the engine does not let go of
-    // within a few seconds (a damaged database) is given up (database/attachmentcontrol.h).
+    // within a few seconds (a damaged database) is given up
+    // (database/internal/attachmentcontrol.h).
     void Disconnect();
 
     bool connected() const;

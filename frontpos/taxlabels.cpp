@@ -67,6 +67,25 @@ LabelsChange planTaxLabels(const QString& path, pricing::Rate oldRate, pricing::
     return change;
 }
 
+LabelsRestore planLabelsRestore(const QString& path, const std::array<QByteArray, 2>& written,
+                                const std::array<QByteArray, 2>& restored) {
+    LabelsRestore restore;
+    LabelsChange& change = restore.change;
+    change.path = path;
+    change.existed = true;
+    change.original = profile::contentsForWriting(path);
+    change.updated = change.original;
+    restore.asWritten = true;
+    for (std::size_t i = 0; i < std::size(kLabels); ++i) {
+        change.before[i] =
+            profile::valueIn(change.original, kSection, kLabels[i].key).value_or(QByteArray());
+        change.after[i] = restored[i];
+        restore.asWritten = restore.asWritten && change.before[i] == written[i];
+        change.updated = profile::withValue(change.updated, kSection, kLabels[i].key, restored[i]);
+    }
+    return restore;
+}
+
 void writeTaxLabels(const LabelsChange& change) {
     profile::replaceContents(change.path, change.updated, false);
 }

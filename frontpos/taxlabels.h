@@ -32,6 +32,15 @@ inline const char* const kTaxLabelKey = "TAX 1";
 // Reads the file and prepares the rewrite. Throws Failure("Unable to write to <path>") when
 // the file could not be replaced (unreadable, read-only, or a folder refusing new files).
 LabelsChange planTaxLabels(const QString& path, pricing::Rate oldRate, pricing::Rate newRate);
+// The rewrite that puts back the labels a run wrote: each becomes `restored` again. Only
+// when the file still reads `written` (asWritten) is it the file's to make; a file changed
+// since is left alone.
+struct LabelsRestore {
+    LabelsChange change;
+    bool asWritten = false;
+};
+LabelsRestore planLabelsRestore(const QString& path, const std::array<QByteArray, 2>& written,
+                                const std::array<QByteArray, 2>& restored);
 // Replaces the file with the rewritten contents in one step; the same failure.
 void writeTaxLabels(const LabelsChange& change);
 // Puts the file back as it was, unless it no longer holds what the rewrite wrote (someone

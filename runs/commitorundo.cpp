@@ -4,7 +4,7 @@
 #include "database/database.h"
 
 CommitOrUndo::~CommitOrUndo() {
-    if (committed_)
+    if (committed_ || outcomeUnknown_)
         return;
     try {
         database_.rollback();
@@ -32,7 +32,12 @@ void CommitOrUndo::writeLabels(const PendingLabels& pending) {
 }
 
 void CommitOrUndo::commit() {
-    database_.commit();
+    try {
+        database_.commit();
+    } catch (...) {
+        outcomeUnknown_ = true;
+        throw;
+    }
     committed_ = true;
     if (markerWritten_)
         removePendingLabels(toolFolder_);

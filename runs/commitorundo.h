@@ -8,7 +8,9 @@ class Database;
 
 // The commit-or-undo of a run (or an undo): unless the commit happened, rolls the transaction
 // back and puts the front POS labels back if they were written. A restore that fails is kept
-// for the message the operator sees, and its marker stays for the next start.
+// for the message the operator sees, and its marker stays for the next start. When the commit
+// call itself fails, the database may hold the run all the same (its answer lost on the way):
+// nothing is put back, and the labels and their marker stay for the next start to decide.
 class CommitOrUndo {
   public:
     CommitOrUndo(Database& database, const QString& toolFolder, QString& restoreFailure)
@@ -21,6 +23,8 @@ class CommitOrUndo {
     // did not happen, which the next start simply drops.
     void writeLabels(const PendingLabels& pending);
     void commit();
+    // The labels were rewritten (and their marker is there).
+    bool labelsWritten() const { return markerWritten_; }
 
   private:
     Database& database_;
@@ -29,4 +33,5 @@ class CommitOrUndo {
     PendingLabels pending_;
     bool markerWritten_ = false;
     bool committed_ = false;
+    bool outcomeUnknown_ = false;
 };

@@ -6,6 +6,7 @@
 #include "database/database.h"
 #include "generations/generation.h"
 #include "pricing/numbertext.h"
+#include "runs/failureface.h"
 
 #include <QTemporaryFile>
 
@@ -211,8 +212,7 @@ RowWriter::RowWriter(Database& database, const Generation& generation, const Run
     try {
         statement_ = database.Prepare(shape.text);
     } catch (const DatabaseError& error) {
-        throw Failure(QString::fromLatin1(kSellingPriceFailure) + error.message(),
-                      Failure::Box::Info);
+        throw StepFailed(QString::fromLatin1(kSellingPriceFailure) + error.message());
     }
 }
 
@@ -224,8 +224,7 @@ void RowWriter::write(const Selection& row) {
     try {
         affected = statement_->execute(bound_);
     } catch (const DatabaseError& error) {
-        throw Failure(QString::fromLatin1(kSellingPriceFailure) + error.message(),
-                      Failure::Box::Info);
+        throw StepFailed(QString::fromLatin1(kSellingPriceFailure) + error.message());
     }
     changes_.countAffected(ChangeStep::Prices, affected);
     if (affected == 0)

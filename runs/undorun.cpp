@@ -2,13 +2,12 @@
 
 #include "changes/changeset.h"
 #include "changes/report.h"
+#include "changes/reviewtext.h"
 #include "common/interrupt.h"
-#include "common/profilefile.h"
 #include "database/database.h"
 #include "frontpos/taxlabels.h"
 #include "generations/generation.h"
 #include "pricing/numbertext.h"
-#include "runs/commitorundo.h"
 #include "runs/prompts.h"
 
 #include <QDir>
@@ -84,13 +83,6 @@ QString whyLeftAlone(Database& database, const RowChange& row) {
                                  : differences.join(QStringLiteral("; "));
 }
 
-QString keyText(const RowChange& row) {
-    QStringList parts;
-    for (const auto& key : row.key)
-        parts << QString::fromUtf8(key.second);
-    return QString::fromUtf8(row.table) + QLatin1Char(' ') + parts.join(QLatin1Char('/'));
-}
-
 } // namespace
 
 QString undoCompletedMessage(const ChangeSet& changes, const QString& reportPath) {
@@ -111,7 +103,7 @@ QString undoCompletedMessage(const ChangeSet& changes, const QString& reportPath
         lines << QStringLiteral("Left alone, changed since the run: %1 rows").arg(skipped);
         for (std::uint64_t i = 0; i < std::min<std::uint64_t>(skipped, 20); ++i) {
             const auto [row, why] = changes.skipped(i);
-            lines << QStringLiteral("  %1: %2").arg(keyText(row), why);
+            lines << QStringLiteral("  %1: %2").arg(shownKey(row), why);
         }
         if (skipped > 20)
             lines << QStringLiteral("  ... (all of them are in the report)");
@@ -122,67 +114,62 @@ QString undoCompletedMessage(const ChangeSet& changes, const QString& reportPath
 }
 
 UndoRun::UndoRun(Database& database, Prompts& prompts, RunProgress& progress)
-    : database_(database), prompts_(prompts), progress_(progress) {}
+    : RunFrame(database, prompts, progress) {}
+
+UndoRun::~UndoRun() = default;
 
 void UndoRun::execute(const UndoRequest& request) {
-    labelsRestoreFailure_.clear();
-    try {
-        steps(request);
-    } catch (const Failure& failure) {
-        if (interrupt::requested())
-            throw Failure(interrupt::Interrupted().message() +
-                              (labelsRestoreFailure_.isEmpty()
-                                   ? QString()
-                                   : QStringLiteral("; varnelpos.ini could not be put back: ") +
-                                         labelsRestoreFailure_),
-                          Failure::Box::Info);
-        if (labelsRestoreFailure_.isEmpty())
-            throw;
-        throw Failure(failure.message() +
-                          QStringLiteral("; varnelpos.ini could not be put back: ") +
-                          labelsRestoreFailure_,
-                      failure.box());
-    }
+    request_ = &request;
+    labelsLeftAlone_ = false;
+    run(request.iniPath, request.review);
 }
 
-void UndoRun::steps(const UndoRequest& request) {
-    ReportReader report(request.reportPath);
-    // Until the commit, a signal to end the program cancels the undo instead.
-    std::optional<interrupt::RunScope> running;
-    running.emplace([this] { database_.cancelOperation(); });
-    const ChangeHeader& run = report.header();
-    const Generation* generation = generationTitled(run.generation);
-    if (!generation)
+RunTarget UndoRun::prepare() {
+    report_ = std::make_unique<ReportReader>(request_->reportPath);
+    const ChangeHeader& run = report_->header();
+    generation_ = generationTitled(run.generation);
+    if (!generation_)
         throw RunRefused(QStringLiteral("%1 names no generation this tool knows (\"%2\").")
-                             .arg(request.reportPath, run.generation));
+                             .arg(request_->reportPath, run.generation));
+    // A file a server reports missing is told as a failed connection, as it always was.
+    return {generation_, request_->checked.databaseFile, QString()};
+}
 
-    RunPassword password(
-        [this](const QString& file, const QString& user) { return prompts_.password(file, user); });
-    connectForRun(database_, password.source(),
-                  {request.checked.databaseFile, generation->dbUser, generation->sqlDialect});
+void UndoRun::connected(RunPassword&) {
+    const ChangeHeader& run = report_->header();
     if (database_.attachedName() != run.databaseOpened ||
         database_.fingerprint() != run.fingerprint)
         throw RunRefused(QStringLiteral("%1 is the report of another database: it records %2 (%3), "
                                         "this is %4 (%5). Nothing was changed.")
-                             .arg(request.reportPath, run.databaseOpened, run.fingerprint,
+                             .arg(request_->reportPath, run.databaseOpened, run.fingerprint,
                                   database_.attachedName(), database_.fingerprint()));
+}
 
-    ChangeSet changes(reportsFolder(request.iniPath));
-    ChangeHeader& h = changes.header;
+void UndoRun::describe(ChangeHeader& h) {
+    const ChangeHeader& run = report_->header();
     h = run;
     h.kind = QStringLiteral("undo");
     h.when = QDateTime::currentDateTime();
-    h.databaseTyped = request.checked.databaseFile;
+    h.databaseTyped = request_->checked.databaseFile;
+    // The undo changes the rate back: what the run made it is the old rate now.
     h.oldRate = run.newRate;
     h.newRate = run.oldRate;
     h.user = operatorName();
-    h.frontPosFile = request.checked.frontPosFile;
-    h.undoneReport = request.reportPath;
+    h.frontPosFile = request_->checked.frontPosFile;
+    h.undoneReport = request_->reportPath;
     h.labelsWritten = false;
-    h.reportPath = reportPathIn(reportsFolder(request.iniPath), h, generation->fileTag);
+    h.reportPath = reportPathIn(reportsFolder(request_->iniPath), h, generation_->fileTag);
+}
 
-    CommitOrUndo transaction(database_, QFileInfo(request.iniPath).absolutePath(),
-                             labelsRestoreFailure_);
+std::optional<LabelsChange> UndoRun::change(ChangeSet& changes) {
+    putRowsBack(changes);
+    std::optional<LabelsChange> labels = planLabels(changes.header);
+    labelsLeftAlone_ = report_->header().labelsWritten && !labels;
+    return labels;
+}
+
+void UndoRun::putRowsBack(ChangeSet& changes) {
+    ReportReader& report = *report_;
     std::uint64_t total = 0;
     for (int i = 0; i < kChangeStepCount; ++i)
         total += report.count(static_cast<ChangeStep>(i)).recorded;
@@ -204,11 +191,11 @@ void UndoRun::steps(const UndoRequest& request) {
         }
         values.clear();
         for (const ColumnChange& column : row.columns)
-            values.push_back(bound(*generation, column.column, column.before));
+            values.push_back(bound(*generation_, column.column, column.before));
         for (const auto& key : row.key)
             values.push_back(SqlValue::text(key.second));
         for (const ColumnChange& column : row.columns)
-            values.push_back(bound(*generation, column.column, column.after));
+            values.push_back(bound(*generation_, column.column, column.after));
         if (statement->execute(values) == 0) {
             changes.addSkipped(row, whyLeftAlone(database_, row));
         } else {
@@ -228,55 +215,32 @@ void UndoRun::steps(const UndoRequest& request) {
         progress_.advance();
     }
     progress_.finish();
+}
 
-    // The labels go back only when they still read what the run wrote.
-    std::optional<LabelsChange> labels;
-    if (run.labelsWritten && !request.checked.frontPosFile.isEmpty()) {
-        LabelsChange change;
-        change.path = request.checked.frontPosFile;
-        change.existed = true;
-        change.original = profile::contentsForWriting(change.path);
-        const char* keys[2] = {kTaxableLabelKey, kTaxLabelKey};
-        bool asWritten = true;
-        change.updated = change.original;
-        for (int i = 0; i < 2; ++i) {
-            change.before[i] =
-                profile::valueIn(change.original, "TAX", keys[i]).value_or(QByteArray());
-            change.after[i] = run.labelsBefore[i];
-            asWritten = asWritten && change.before[i] == run.labelsAfter[i];
-            change.updated =
-                profile::withValue(change.updated, "TAX", keys[i], run.labelsBefore[i]);
-        }
-        h.labelsBefore = change.before;
-        h.labelsAfter = change.after;
-        if (asWritten) {
-            labels = change;
-            h.labelsWritten = true;
-        }
-    }
+// The labels go back only when they still read what the run wrote.
+std::optional<LabelsChange> UndoRun::planLabels(ChangeHeader& h) {
+    const ChangeHeader& run = report_->header();
+    if (!run.labelsWritten || request_->checked.frontPosFile.isEmpty())
+        return std::nullopt;
+    const LabelsRestore restore =
+        planLabelsRestore(request_->checked.frontPosFile, run.labelsAfter, run.labelsBefore);
+    h.labelsBefore = restore.change.before;
+    h.labelsAfter = restore.change.after;
+    if (!restore.asWritten)
+        return std::nullopt;
+    h.labelsWritten = true;
+    return restore.change;
+}
 
-    if (onStop)
-        onStop("reviewing");
-    if (request.review && !prompts_.review(changes))
-        throw RunDeclined(QStringLiteral("The undo was discarded: the database and the front POS "
-                                         "labels are as they were."));
-    if (labels)
-        transaction.writeLabels({h.when, generation->title, request.checked.databaseFile,
-                                 generation->dbUser, generation->sqlDialect, h.taxCode, h.oldRate,
-                                 h.newRate, *labels});
-    PendingReport written(changes, h.reportPath);
-    interrupt::throwIfRequested();
-    transaction.commit();
-    written.moveIntoPlace(); // before the signals end the program again: the report is whole
-    running.reset();
-    reportPath_ = written.finalPath();
+QString UndoRun::discarded() const {
+    return QStringLiteral("The undo was discarded: the database and the front POS labels are as "
+                          "they were.");
+}
 
-    QString message = undoCompletedMessage(changes, reportPath_);
-    if (run.labelsWritten && !labels)
-        message +=
-            QStringLiteral("\nThe front POS labels were left alone: they no longer read what "
-                           "the run wrote.");
-    prompts_.info(message);
-    progress_.setPosition(0);
-    database_.Disconnect();
+QString UndoRun::completed(const ChangeSet& changes) const {
+    QString message = undoCompletedMessage(changes, reportPath());
+    if (labelsLeftAlone_)
+        message += QStringLiteral("\nThe front POS labels were left alone: they no longer read "
+                                  "what the run wrote.");
+    return message;
 }

@@ -6,26 +6,16 @@
 #include "common/interrupt.h"
 #include "common/text.h"
 #include "database/database.h"
-#include "frontpos/pendinglabels.h"
 #include "frontpos/taxlabels.h"
 #include "generations/generation.h"
-#include "runs/commitorundo.h"
 #include "runs/prompts.h"
 #include "runs/runcapture.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLocale>
 
 #include <iterator>
 #include <optional>
-#include <vector>
-
-#include <pwd.h>
-#include <unistd.h>
-
-RunProgress::~RunProgress() = default;
 
 namespace {
 
@@ -36,12 +26,8 @@ template <typename Step> auto guarded(const QString& prefix, Step step) {
         return step();
     } catch (const DatabaseError& error) {
         interrupt::throwIfRequested();
-        throw Failure(prefix + error.message(), Failure::Box::Info);
+        throw StepFailed(prefix + error.message());
     }
-}
-
-QString toolFolder(const QString& iniPath) {
-    return QFileInfo(iniPath).absolutePath();
 }
 
 QString rowsText(std::uint64_t rows) {
@@ -59,16 +45,6 @@ bool todaysPrices(const pricing::PriceRules& rules) {
 }
 
 } // namespace
-
-QString operatorName() {
-    if (const passwd* user = getpwuid(geteuid()))
-        return QString::fromLocal8Bit(user->pw_name);
-    return qEnvironmentVariable("USER");
-}
-
-QString reportsFolder(const QString& iniPath) {
-    return QDir(toolFolder(iniPath)).filePath(QStringLiteral("reports"));
-}
 
 QString completedMessage(const ChangeSet& changes, const QString& reportPath) {
     const ChangeHeader& h = changes.header;
@@ -106,24 +82,6 @@ QString completedMessage(const ChangeSet& changes, const QString& reportPath) {
     return lines.join(QLatin1Char('\n'));
 }
 
-void connectForRun(Database& database, const PasswordSource& password,
-                   const ConnectionParams& params, const QString& notFoundMessage) {
-    try {
-        database.OpenConnection(params, password);
-    } catch (const DatabaseMissing& missing) {
-        interrupt::throwIfRequested();
-        // A file on a server: the input check could not look for it.
-        if (!notFoundMessage.isEmpty())
-            throw DatabaseNotFound(notFoundMessage);
-        throw ConnectionFailed(QStringLiteral("Database connection failed, with message : ") +
-                               missing.message());
-    } catch (const DatabaseError& error) {
-        interrupt::throwIfRequested();
-        throw ConnectionFailed(QStringLiteral("Database connection failed, with message : ") +
-                               error.message());
-    }
-}
-
 RunRequest runRequestFrom(const WindowSettings& typed, const CheckedInput& checked,
                           const QString& iniPath) {
     static const QString columns[] = {QStringLiteral("M_TAX1"), QStringLiteral("M_TAX2"),
@@ -141,89 +99,20 @@ RunRequest runRequestFrom(const WindowSettings& typed, const CheckedInput& check
 
 UpdateRun::UpdateRun(const Generation& generation, Database& database, Prompts& prompts,
                      RunProgress& progress)
-    : generation_(generation), database_(database), prompts_(prompts), progress_(progress) {}
+    : RunFrame(database, prompts, progress), generation_(generation) {}
 
 void UpdateRun::execute(const RunRequest& request) {
-    labelsRestoreFailure_.clear();
-    const auto withRestore = [this](const QString& message) {
-        return labelsRestoreFailure_.isEmpty()
-                   ? message
-                   : message + QStringLiteral("; varnelpos.ini could not be put back: ") +
-                         labelsRestoreFailure_;
-    };
-    try {
-        steps(request);
-    } catch (const std::exception& caught) {
-        // Whatever a signal to end the program broke off, the operator is told that.
-        if (interrupt::requested())
-            throw Failure(withRestore(interrupt::Interrupted().message()), Failure::Box::Info);
-        if (labelsRestoreFailure_.isEmpty())
-            throw;
-        const auto* failure = dynamic_cast<const Failure*>(&caught);
-        throw Failure(
-            withRestore(failure ? failure->message() : QString::fromLocal8Bit(caught.what())),
-            failure ? failure->box() : Failure::Box::Error);
-    }
+    request_ = &request;
+    run(request.iniPath, request.review);
 }
 
-void UpdateRun::steps(const RunRequest& request) {
-    StoreRunSettings(request.iniPath, generation_.section, request.typed);
-    // Until the commit, a signal to end the program cancels the run instead.
-    std::optional<interrupt::RunScope> running;
-    running.emplace([this] { database_.cancelOperation(); });
-    connect(request);
-    interrupt::throwIfRequested(); // a signal during the attach found nothing to cancel yet
-    const RunValues values = runValues(request);
-    ChangeSet changes(reportsFolder(request.iniPath));
-    describe(changes, request, values);
-
-    CommitOrUndo transaction(database_, toolFolder(request.iniPath), labelsRestoreFailure_);
-    checkGuards(request, values);
-    std::optional<LabelsChange> labels;
-    if (request.typed.taxCheck) {
-        runTaxStatements(values, changes);
-        labels = planTaxLabels(request.checked.frontPosFile, values.oldRate, values.newRate);
-        changes.header.labelsBefore = labels->before;
-        changes.header.labelsAfter = labels->after;
-        changes.header.labelsWritten = true;
-    }
-    progress_.setPosition(0);
-    if (request.typed.priceCheck)
-        repricePrices(request, values, changes);
-
-    stop("reviewing");
-    if (request.review && !prompts_.review(changes))
-        throw RunDeclined(QStringLiteral("The update was discarded: the database and the front POS "
-                                         "labels are as they were."));
-    if (labels)
-        transaction.writeLabels({changes.header.when, generation_.title,
-                                 request.checked.databaseFile, generation_.dbUser,
-                                 generation_.sqlDialect, values.taxCode, values.oldRate,
-                                 values.newRate, *labels});
-    stop("labels written");
-    PendingReport report(changes, changes.header.reportPath);
-    stop("report written");
-    interrupt::throwIfRequested();
-    transaction.commit();
-    report.moveIntoPlace(); // before the signals end the program again: the report is whole
-    running.reset();
-    reportPath_ = report.finalPath();
-
-    QString message = completedMessage(changes, reportPath_);
-    if (!backupFile_.isEmpty())
-        message += QStringLiteral("\nBackup taken before the update: %1").arg(backupFile_);
-    prompts_.info(message);
-    progress_.setPosition(0);
-    database_.Disconnect();
+RunTarget UpdateRun::prepare() {
+    StoreRunSettings(request_->iniPath, generation_.section, request_->typed);
+    return {&generation_, request_->checked.databaseFile, generation_.checks.dbNotFoundMessage};
 }
 
-void UpdateRun::connect(const RunRequest& request) {
-    RunPassword password([this](const QString& database, const QString& user) {
-        return prompts_.password(database, user);
-    });
-    connectForRun(database_, password.source(),
-                  {request.checked.databaseFile, generation_.dbUser, generation_.sqlDialect},
-                  generation_.checks.dbNotFoundMessage);
+void UpdateRun::connected(RunPassword& password) {
+    const RunRequest& request = *request_;
     backupFile_.clear();
     if (!request.typed.backup)
         return;
@@ -254,7 +143,8 @@ void UpdateRun::connect(const RunRequest& request) {
     progress_.setPosition(0);
 }
 
-RunValues UpdateRun::runValues(const RunRequest& request) const {
+RunValues UpdateRun::runValues() const {
+    const RunRequest& request = *request_;
     RunValues values;
     // A rate the checks could not hold as a number is reported now, the old one first.
     values.oldRate = request.checked.oldRate ? *request.checked.oldRate
@@ -269,20 +159,20 @@ RunValues UpdateRun::runValues(const RunRequest& request) const {
     return values;
 }
 
-void UpdateRun::describe(ChangeSet& changes, const RunRequest& request,
-                         const RunValues& values) const {
-    ChangeHeader& h = changes.header;
+void UpdateRun::describe(ChangeHeader& h) {
+    const RunRequest& request = *request_;
+    values_ = runValues();
     h.when = QDateTime::currentDateTime();
     h.generation = generation_.title;
     h.databaseTyped = request.typed.dbPath;
     h.databaseOpened = database_.attachedName();
     h.route = database_.route();
     h.fingerprint = database_.fingerprint();
-    h.taxCode = values.taxCode;
-    h.taxColumn = values.taxColumn;
-    h.oldRate = values.oldRate;
-    h.newRate = values.newRate;
-    h.prices = values.prices;
+    h.taxCode = values_.taxCode;
+    h.taxColumn = values_.taxColumn;
+    h.oldRate = values_.oldRate;
+    h.newRate = values_.newRate;
+    h.prices = values_.prices;
     h.updateTaxRate = request.typed.taxCheck;
     h.updatePrices = request.typed.priceCheck;
     h.activeOnly = request.typed.itemCheck;
@@ -291,7 +181,37 @@ void UpdateRun::describe(ChangeSet& changes, const RunRequest& request,
     h.reportPath = reportPathIn(reportsFolder(request.iniPath), h, generation_.fileTag);
 }
 
-void UpdateRun::checkGuards(const RunRequest& request, const RunValues& values) {
+std::optional<LabelsChange> UpdateRun::change(ChangeSet& changes) {
+    checkGuards();
+    std::optional<LabelsChange> labels;
+    if (request_->typed.taxCheck) {
+        runTaxStatements(changes);
+        labels = planTaxLabels(request_->checked.frontPosFile, values_.oldRate, values_.newRate);
+        changes.header.labelsBefore = labels->before;
+        changes.header.labelsAfter = labels->after;
+        changes.header.labelsWritten = true;
+    }
+    progress_.setPosition(0);
+    if (request_->typed.priceCheck)
+        repricePrices(changes);
+    return labels;
+}
+
+QString UpdateRun::discarded() const {
+    return QStringLiteral("The update was discarded: the database and the front POS labels are "
+                          "as they were.");
+}
+
+QString UpdateRun::completed(const ChangeSet& changes) const {
+    QString message = completedMessage(changes, reportPath());
+    if (!backupFile_.isEmpty())
+        message += QStringLiteral("\nBackup taken before the update: %1").arg(backupFile_);
+    return message;
+}
+
+void UpdateRun::checkGuards() {
+    const RunRequest& request = *request_;
+    const RunValues& values = values_;
     const QString code = QString::fromUtf8(values.taxCode);
     if (request.typed.taxCheck) {
         TaxMasterRow row = readTaxMaster(database_, values.taxCode);
@@ -318,7 +238,7 @@ void UpdateRun::checkGuards(const RunRequest& request, const RunValues& values) 
         if (!prompts_.ask(QStringLiteral("Old Rate % and New Rate % are both %1 %: no tax would "
                                          "change, %2. Go on anyway?")
                               .arg(values.oldRate.shown(), prices)))
-            throw RunDeclined(QString());
+            throw Declined();
         return;
     }
     if (values.taxColumn.isEmpty())
@@ -331,11 +251,11 @@ void UpdateRun::checkGuards(const RunRequest& request, const RunValues& values) 
                           .arg(QLocale::c().toString(qulonglong(count.atRate)),
                                QLocale::c().toString(qulonglong(count.all)),
                                values.newRate.shown())))
-        throw RunDeclined(QString());
+        throw Declined();
 }
 
-void UpdateRun::runTaxStatements(const RunValues& values, ChangeSet& changes) {
-    for (const TaxStatement& statement : generation_.taxStatements(values)) {
+void UpdateRun::runTaxStatements(ChangeSet& changes) {
+    for (const TaxStatement& statement : generation_.taxStatements(values_)) {
         interrupt::throwIfRequested();
         guarded(statement.failurePrefix, [&] {
             captureTaxStatement(database_, statement, changes);
@@ -344,13 +264,13 @@ void UpdateRun::runTaxStatements(const RunValues& values, ChangeSet& changes) {
     }
 }
 
-void UpdateRun::repricePrices(const RunRequest&, const RunValues& values, ChangeSet& changes) {
-    const std::unique_ptr<Selection> open = database_.OpenSelection(generation_.selection(values));
+void UpdateRun::repricePrices(ChangeSet& changes) {
+    const std::unique_ptr<Selection> open = database_.OpenSelection(generation_.selection(values_));
     Selection& rows = *open;
     if (rows.eof())
         return;
     progress_.setMaximum(rows.rowCount());
-    RowWriter writer(database_, generation_, values, changes);
+    RowWriter writer(database_, generation_, values_, changes);
     try {
         while (!rows.eof()) {
             interrupt::throwIfRequested();
@@ -363,9 +283,4 @@ void UpdateRun::repricePrices(const RunRequest&, const RunValues& values, Change
         throw;
     }
     progress_.finish();
-}
-
-void UpdateRun::stop(const char* where) const {
-    if (onStop)
-        onStop(where);
 }

@@ -1,9 +1,8 @@
 #include "windows/updatewindow.h"
 
-#include "common/failure.h"
 #include "common/interrupt.h"
-#include "common/text.h"
 #include "generations/generation.h"
+#include "runs/failureface.h"
 #include "runs/prompts.h"
 #include "runs/undorun.h"
 #include "settings/runquestion.h"
@@ -32,15 +31,8 @@ UpdateWindow::UpdateWindow(const Generation& generation, const WindowLook& look,
 template <typename Handler> void UpdateWindow::guard(Handler handler) {
     try {
         handler();
-    } catch (const Failure& failure) {
-        if (failure.message().isEmpty())
-            return; // the operator declined a question: nothing more to say
-        if (failure.box() == Failure::Box::Info)
-            prompts_.info(failure.message());
-        else
-            prompts_.error(errorBoxText(failure.message()));
     } catch (const std::exception& failure) {
-        prompts_.error(errorBoxText(QString::fromLocal8Bit(failure.what())));
+        tell(prompts_, failureFace(failure));
     }
 }
 

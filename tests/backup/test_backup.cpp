@@ -194,8 +194,7 @@ void BackupTest::refusesWhenTheFolderIsShortOfSpace() {
     QString failure;
     try {
         backupDatabase(shop.request, {}, shop.seams);
-    } catch (const Failure& error) {
-        QCOMPARE(error.box(), Failure::Box::Info);
+    } catch (const BackupFailed& error) {
         failure = error.message();
     }
     QCOMPARE(asked, QStringList({shop.request.folder}));

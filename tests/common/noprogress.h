@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runs/updaterun.h"
+#include "runs/runprogress.h"
 
 // A run driven with no window and no terminal: its progress goes nowhere.
 struct NoProgress : RunProgress {

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <optional>
+#include <typeinfo>
 #include <unistd.h>
 
 using profile::readInteger;
@@ -334,7 +335,7 @@ void ProfileFileTest::refusedWrite() {
     try {
         writeValue(path, "S", "K", value);
     } catch (const Failure& failure) {
-        QCOMPARE(failure.box(), Failure::Box::Error);
+        QVERIFY(typeid(failure) == typeid(Failure)); // a plain failure: the error box
         message = failure.message();
     }
     limit.reset();

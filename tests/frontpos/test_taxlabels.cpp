@@ -32,6 +32,8 @@ class TaxLabelsTest : public QObject {
     void fileFoundInAnotherCase();
     void readOnlyFileIsReported();
     void refusedWriteLeavesTheFile();
+    void restoreTakesBackOnlyItsOwnRewrite_data();
+    void restoreTakesBackOnlyItsOwnRewrite();
 
   private:
     QString file(const QString& name = QStringLiteral("varnelpos.ini")) const {
@@ -138,6 +140,41 @@ void TaxLabelsTest::refusedWriteLeavesTheFile() {
     QCOMPARE(readFile(file()), before);
     QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("varnelpos.ini")});
+}
+
+void TaxLabelsTest::restoreTakesBackOnlyItsOwnRewrite_data() {
+    QTest::addColumn<QByteArray>("before"); // null: no file before the rewrite
+    QTest::addColumn<QByteArray>("now");    // null: as the rewrite left it
+    QTest::addColumn<QByteArray>("after");  // null: no file
+
+    const QByteArray written = labels("S - 6%", "Tax - 6%");
+    QTest::newRow("as rewritten: put back") << written << QByteArray() << written;
+    QTest::newRow("changed since the rewrite: left as it is")
+        << written << labels("S - 5%", "Tax - 5%") << labels("S - 5%", "Tax - 5%");
+    QTest::newRow("never rewritten: left as it is") << written << written << written;
+    QTest::newRow("made by the rewrite: removed") << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("made by the rewrite, changed since: left")
+        << QByteArray() << labels("S - 1%", "Tax - 1%") << labels("S - 1%", "Tax - 1%");
+}
+
+void TaxLabelsTest::restoreTakesBackOnlyItsOwnRewrite() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, now);
+    QFETCH(QByteArray, after);
+
+    if (!before.isNull())
+        writeFile(file(), before);
+    const LabelsChange change = planTaxLabels(file(), 6, 0);
+    writeTaxLabels(change);
+    QCOMPARE(readFile(file()), labels("S - 0%", "Tax - 0%"));
+    if (!now.isNull())
+        writeFile(file(), now);
+
+    restoreTaxLabels(change);
+    if (after.isNull())
+        QVERIFY(!QFile::exists(file()));
+    else
+        QCOMPARE(readFile(file()), after);
 }
 
 QTEST_GUILESS_MAIN(TaxLabelsTest)

@@ -1,8 +1,10 @@
-// A run that dies where a crash or a power cut would hurt most: after the front POS labels
-// were rewritten and before the commit. Arguments: the tool's folder (Update.ini, whose
-// section gives the input) and the generation, 7 or 8.
+// A run (or an undo) that dies where a crash or a power cut would hurt most: after the front
+// POS labels were rewritten and before the commit. Arguments: the tool's folder (Update.ini,
+// whose section gives the input), the generation, 7 or 8, and for an undo the report of the
+// run to undo.
 #include "database/database.h"
 #include "generations/generation.h"
+#include "runs/undorun.h"
 #include "runs/updaterun.h"
 #include "settings/settings.h"
 #include "tests/common/noprogress.h"
@@ -15,9 +17,23 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+void killedAtTheLabels(RunFrame& run) {
+    run.onStop = [](const char* stop) {
+        if (std::strcmp(stop, "labels written") == 0) {
+            std::fprintf(stderr, "%s\n", stop);
+            std::fflush(stderr);
+            std::raise(SIGKILL);
+        }
+    };
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 2;
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const Generation& generation =
@@ -37,14 +53,19 @@ int main(int argc, char* argv[]) {
 
     NoProgress progress;
     Database database;
+    if (argc == 4) {
+        UndoRequest undo;
+        undo.reportPath = QString::fromLocal8Bit(argv[3]);
+        undo.checked = request.checked;
+        undo.iniPath = request.iniPath;
+        undo.review = false;
+        UndoRun run(database, prompts, progress);
+        killedAtTheLabels(run);
+        run.execute(undo);
+        return 4;
+    }
     UpdateRun run(generation, database, prompts, progress);
-    run.onStop = [](const char* stop) {
-        if (std::strcmp(stop, "labels written") == 0) {
-            std::fprintf(stderr, "%s\n", stop);
-            std::fflush(stderr);
-            std::raise(SIGKILL);
-        }
-    };
+    killedAtTheLabels(run);
     run.execute(request);
     return 4;
 }

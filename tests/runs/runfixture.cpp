@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -69,6 +70,20 @@ QByteArray BackOffice::updateIni() const {
 
 void BackOffice::writeLabels(const QByteArray& contents) const {
     writeFile(QDir(frontPosFolder).filePath("varnelpos.ini"), contents);
+}
+
+bool BackOffice::otherEngineAttaches() const {
+    const QString backup = QDir(dir.path()).filePath("other-engine.fbk");
+    QFile::remove(backup);
+    QProcess gbak;
+    gbak.setProcessChannelMode(QProcess::MergedChannels);
+    gbak.start("gbak", {"-b", "-user", "SYSDBA", databaseFile, backup});
+    if (!gbak.waitForFinished(120000) || gbak.exitStatus() != QProcess::NormalExit)
+        return false;
+    if (gbak.exitCode() != 0)
+        qWarning("gbak: %s", gbak.readAll().constData());
+    QFile::remove(backup);
+    return gbak.exitCode() == 0;
 }
 
 QByteArray rowsText(const QList<QByteArrayList>& rows) {

@@ -29,6 +29,9 @@ class BackOffice {
     QByteArray everything() const;
     QByteArray updateIni() const;
     void writeLabels(const QByteArray& contents) const;
+    // Whether an engine of another process (as the back office's would be) can open the
+    // database now: Firebird's own gbak backs it up into the temporary folder.
+    bool otherEngineAttaches() const;
 
     Schema schema;
     QTemporaryDir dir;

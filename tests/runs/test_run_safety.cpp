@@ -8,6 +8,7 @@
 #include "runs/recovery.h"
 #include "runs/updaterun.h"
 #include "tests/common/noprogress.h"
+#include "tests/common/testsecret.h"
 #include "tests/runs/runfixture.h"
 #include "tests/settings/filehelpers.h"
 
@@ -129,12 +130,18 @@ void compareWithDatabase(const QList<RowChange>& recorded, const Tables& before,
         const QByteArray key = keyParts.join('/');
         const QByteArrayList& columns = before.columns.value(row.table);
         QVERIFY2(after.rows.value(row.table).contains(key), row.table + " " + key);
+        bool changed = false;
         for (const ColumnChange& column : row.columns) {
             const int at = columns.indexOf(column.column);
             QVERIFY2(at >= 0, column.column);
             QCOMPARE(shown(column.before), before.rows[row.table][key].at(at));
             QCOMPARE(shown(column.after), after.rows[row.table][key].at(at));
+            changed = changed || column.before != column.after;
         }
+        // A tax statement's rows that it left as they were are no change; a repriced row is
+        // recorded even when its price stayed (the review counts those).
+        QVERIFY2(changed || row.step == ChangeStep::Prices,
+                 "recorded but unchanged: " + row.table + " " + key);
         seen[row.table].insert(key);
     }
     for (auto table = after.rows.begin(); table != after.rows.end(); ++table)
@@ -181,6 +188,8 @@ class TestRunSafety : public QObject {
     void killedBeforeCommit_data();
     void killedBeforeCommit();
     void committedButMarkerLeft();
+    void commitFailsWithItsOutcomeUnknown_data();
+    void commitFailsWithItsOutcomeUnknown();
     void backupBeforeTheRun();
 };
 
@@ -307,20 +316,32 @@ void TestRunSafety::discardLeavesEverything() {
     QCOMPARE(files(QDir(office.appFolder).filePath("reports")), QStringList{});
     QCOMPARE(files(office.appFolder), QStringList{"Update.ini"});
     QCOMPARE(files(office.frontPosFolder), QStringList{"varnelpos.ini"});
+    // The window, still open, has let go of the database.
+    QVERIFY(office.otherEngineAttaches());
 }
 
 void TestRunSafety::reviewAndReportHoldWhatChanged_data() {
     QTest::addColumn<Schema>("schema");
     QTest::addColumn<bool>("activeOnly");
-    QTest::newRow("Varnel 7") << Schema::Varnel7 << false;
-    QTest::newRow("Varnel 7, active only") << Schema::Varnel7 << true;
-    QTest::newRow("Varnel 8") << Schema::Varnel8 << false;
-    QTest::newRow("Varnel 8, active only") << Schema::Varnel8 << true;
+    // The end message's line for each tax step. Varnel 7 keeps no tax groups and sets no
+    // tax-inclusive flags; Varnel 8's flag statement also matches the two items already
+    // flagged, which it leaves as they were.
+    QTest::addColumn<QStringList>("steps");
+    const QStringList varnel7 = {"Tax master: 1 row updated, 1 changed",
+                                 "Tax amounts: 1 row updated, 1 changed"};
+    const QStringList varnel8 = {
+        "Tax master: 1 row updated, 1 changed", "Tax group: 1 row updated, 1 changed",
+        "Tax inclusive: 3 rows updated, 1 changed", "Tax amounts: 1 row updated, 1 changed"};
+    QTest::newRow("Varnel 7") << Schema::Varnel7 << false << varnel7;
+    QTest::newRow("Varnel 7, active only") << Schema::Varnel7 << true << varnel7;
+    QTest::newRow("Varnel 8") << Schema::Varnel8 << false << varnel8;
+    QTest::newRow("Varnel 8, active only") << Schema::Varnel8 << true << varnel8;
 }
 
 void TestRunSafety::reviewAndReportHoldWhatChanged() {
     QFETCH(Schema, schema);
     QFETCH(bool, activeOnly);
+    QFETCH(QStringList, steps);
 
     // The same change once without the review, for the rows it gives.
     BackOffice plain(schema, shopOf(schema));
@@ -371,6 +392,11 @@ void TestRunSafety::reviewAndReportHoldWhatChanged() {
             .arg(prices.up)
             .arg(prices.down)
             .arg(prices.same)));
+    QStringList stepLines;
+    for (const QString& line : messages.first().split('\n'))
+        if (line.contains(" updated, ") && !line.startsWith("Prices"))
+            stepLines << line;
+    QCOMPARE(stepLines, steps);
     QVERIFY(reports.first().endsWith(schema == Schema::Varnel7 ? "_varnel7_SR_6-to-0.csv"
                                                                : "_varnel8_SR_6-to-0.csv"));
     ReportReader report(reportPath);
@@ -445,18 +471,41 @@ void TestRunSafety::oneFrontPosFileForCheckAndRun() {
 }
 
 void TestRunSafety::killedBeforeCommit_data() {
-    bothGenerations();
+    QTest::addColumn<Schema>("schema");
+    QTest::addColumn<bool>("undo");
+    QTest::addColumn<QByteArray>("rewritten"); // what the killed road wrote into the labels
+    QTest::addColumn<QString>("rates");        // as the marker tells them at the next start
+    QTest::newRow("Varnel 7") << Schema::Varnel7 << false << QByteArray("S - 0%") << "6 % to 0 %";
+    QTest::newRow("Varnel 8") << Schema::Varnel8 << false << QByteArray("S - 0%") << "6 % to 0 %";
+    // The undo of a run changes the rate back: its marker holds the run's rates the other way
+    // round, so that the next start, finding the database still at the run's rate, puts back
+    // the labels the run wrote.
+    QTest::newRow("Varnel 7, undo")
+        << Schema::Varnel7 << true << QByteArray("S - 6%") << "0 % to 6 %";
+    QTest::newRow("Varnel 8, undo")
+        << Schema::Varnel8 << true << QByteArray("S - 6%") << "0 % to 6 %";
 }
 
 void TestRunSafety::killedBeforeCommit() {
     QFETCH(Schema, schema);
+    QFETCH(bool, undo);
+    QFETCH(QByteArray, rewritten);
+    QFETCH(QString, rates);
     BackOffice office(schema, shopOf(schema));
+    QStringList arguments{office.appFolder, schema == Schema::Varnel7 ? "7" : "8"};
+    if (undo) {
+        office.execute();
+        const QStringList reports = files(QDir(office.appFolder).filePath("reports"));
+        QCOMPARE(reports.size(), 1);
+        arguments << QDir(office.appFolder).filePath("reports/" + reports.first());
+    }
     const QByteArray before = dumpText(dump(office, schema));
+    const QByteArray labelsBefore = office.labels();
     office.window->btnSave->click(); // the child reads the window's settings from Update.ini
 
     QProcess child;
     child.setProgram(QStringLiteral(UPDATETAX_RUN_UNTIL_KILLED));
-    child.setArguments({office.appFolder, schema == Schema::Varnel7 ? "7" : "8"});
+    child.setArguments(arguments);
     child.start();
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
@@ -464,17 +513,18 @@ void TestRunSafety::killedBeforeCommit() {
 
     // What the death left: the database as before, the labels already rewritten.
     QCOMPARE(dumpText(dump(office, schema)), before);
-    QVERIFY(office.labels().contains("S - 0%"));
+    QVERIFY(office.labels().contains(rewritten));
 
     ScriptedPrompts startup;
     startup.answerPassword(QStringLiteral("any"));
     Database database;
     recoverInterruptedRun(office.appFolder, database, startup);
-    QCOMPARE(office.labels(), BackOffice::defaultLabels);
+    QCOMPARE(office.labels(), labelsBefore);
     QCOMPARE(startup.messages().size(), 2);
-    QVERIFY(startup.messages().first().startsWith(
-        QStringLiteral("info: An update of %1 (%2, tax code SR, 6 % to 0 %) was interrupted on ")
-            .arg(office.databaseFile, QString::fromLatin1(generationName(schema)))));
+    QVERIFY2(startup.messages().first().startsWith(
+                 QStringLiteral("info: An update of %1 (%2, tax code SR, %3) was interrupted on ")
+                     .arg(office.databaseFile, QString::fromLatin1(generationName(schema)), rates)),
+             qPrintable(startup.messages().first()));
     QCOMPARE(dumpText(dump(office, schema)), before);
 
     // Nothing left to mend: a second start says nothing.
@@ -512,6 +562,84 @@ void TestRunSafety::committedButMarkerLeft() {
              QStringLiteral("info: The database holds the update (SR is at 0 %): the labels were "
                             "kept as they are."));
     QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+}
+
+void TestRunSafety::commitFailsWithItsOutcomeUnknown_data() {
+    QTest::addColumn<Schema>("schema");
+    QTest::addColumn<bool>("undo");
+    QTest::addColumn<int>("refusedRate"); // the commit fails once the tax master holds it
+    QTest::addColumn<QString>("told");
+    QTest::newRow("Varnel 7") << Schema::Varnel7 << false << 0
+                              << "The update could not be committed";
+    QTest::newRow("Varnel 8") << Schema::Varnel8 << false << 0
+                              << "The update could not be committed";
+    QTest::newRow("Varnel 8, undo")
+        << Schema::Varnel8 << true << 6 << "The undo could not be committed";
+}
+
+void TestRunSafety::commitFailsWithItsOutcomeUnknown() {
+    QFETCH(Schema, schema);
+    QFETCH(bool, undo);
+    QFETCH(int, refusedRate);
+    QFETCH(QString, told);
+    BackOffice office(schema, shopOf(schema));
+    if (undo)
+        office.execute();
+    const QByteArray before = dumpText(dump(office, schema));
+    const QByteArray labelsBefore = office.labels();
+    const QStringList reportsBefore = files(QDir(office.appFolder).filePath("reports"));
+
+    // The commit fails as when the connection is lost on its way: the client cannot tell
+    // whether the database holds the run.
+    {
+        Database database;
+        const Secret any = secretOf("any");
+        database.OpenConnection({office.databaseFile, "SYSDBA", 3},
+                                [&any](const QString&, const QString&) { return &any; });
+        database.RunStatement("CREATE EXCEPTION COMMIT_LOST 'the connection was lost'");
+        database.commit();
+        database.RunStatement(
+            "CREATE TRIGGER LOSE_COMMIT ON TRANSACTION COMMIT AS BEGIN IF "
+            "(EXISTS (SELECT 1 FROM Mas_Tax WHERE M_TAX_CODE = 'SR' AND M_RATE = " +
+            QByteArray::number(refusedRate) + ")) THEN EXCEPTION COMMIT_LOST; END");
+        database.commit();
+        database.Disconnect();
+    }
+    office.prompts.clear();
+    if (undo) {
+        office.prompts.answerFile(
+            QDir(office.appFolder).filePath("reports/" + reportsBefore.value(0)));
+        office.prompts.answerConfirm(true);
+        office.prompts.answerPassword(QStringLiteral("any"));
+        office.window->btnUndo->click();
+    } else {
+        office.execute();
+    }
+
+    // Nothing is put back: the labels, their marker and the report wait for the next start.
+    const QStringList messages = office.prompts.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith("info: " + told) &&
+                 messages.first().contains("Whether the database holds it is not known") &&
+                 messages.first().contains("the connection was lost"),
+             qPrintable(messages.first()));
+    QVERIFY(office.labels() != labelsBefore);
+    QVERIFY(QFile::exists(pendingLabelsMarker(office.appFolder)));
+    const QStringList reports = files(QDir(office.appFolder).filePath("reports"));
+    QCOMPARE(reports.size(), reportsBefore.size() + 1);
+    QStringList partial = reports.filter(".partial");
+    QCOMPARE(partial.size(), 1);
+    QVERIFY2(messages.first().contains(partial.first()), qPrintable(messages.first()));
+    QVERIFY(office.otherEngineAttaches());
+
+    // The next start finds the database without the run and brings the labels back to it.
+    ScriptedPrompts startup;
+    startup.answerPassword(QStringLiteral("any"));
+    Database database;
+    recoverInterruptedRun(office.appFolder, database, startup);
+    QCOMPARE(office.labels(), labelsBefore);
+    QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QCOMPARE(dumpText(dump(office, schema)), before);
 }
 
 void TestRunSafety::backupBeforeTheRun() {

@@ -110,7 +110,11 @@ void TestUndo::undoGivesEverythingBack() {
     // Undoing the undo gives the run's result again.
     const QString undoReport = onlyReport(office);
     QVERIFY(undoReport.endsWith("_undo.csv"));
-    QCOMPARE(ReportReader(undoReport).header().undoneReport, runReport);
+    const ChangeHeader undone = ReportReader(undoReport).header();
+    QCOMPARE(undone.undoneReport, runReport);
+    // The run took SR from 6 % to 0 %; its undo takes it from 0 % back to 6 %.
+    QCOMPARE(undone.oldRate, 0);
+    QCOMPARE(undone.newRate, 6);
     office.prompts.clear();
     undo(office, undoReport);
     QCOMPARE(office.prompts.headlines(), QStringList{"info: Undo Completed"});

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "common/failure.h"
+
+#include <QString>
+
+#include <exception>
+
+class Prompts;
+
+// How a command ends, for scripts.
+enum ExitStatus {
+    kSaved = 0,
+    kInputRefused = 1, // an input check failed: nothing was written
+    kDeclined = 2,     // refused by a guard, or No at a question or in the review
+    kRunFailed = 3,    // the run failed and was rolled back
+    kLoginFailed = 4,  // login cancelled or refused: the database could not be opened
+    kUsage = 64,       // the command line was wrong
+};
+
+// What a run fails with. Each says what happened; how it is shown is the face's business.
+
+// Refused by one of the run's guards; told to the operator. Nothing was written.
+class RunRefused : public Failure {
+  public:
+    explicit RunRefused(const QString& message) : Failure(message) {}
+};
+
+// The operator said No at one of the run's questions: nothing was written, and there is
+// nothing more to tell.
+class Declined : public Failure {
+  public:
+    Declined() : Failure(QString()) {}
+
+  protected:
+    explicit Declined(const QString& message) : Failure(message) {}
+};
+
+// The operator discarded the run in its review; told what that left.
+class RunDeclined : public Declined {
+  public:
+    explicit RunDeclined(const QString& message) : Declined(message) {}
+};
+
+// The run's connection step failed: the login was cancelled or refused, or the database could
+// not be opened ("Database connection failed, with message : ...").
+class ConnectionFailed : public Failure {
+  public:
+    explicit ConnectionFailed(const QString& message) : Failure(message) {}
+};
+
+// The database file is not there, as the server holding it reported: the input check the
+// run could not make before it connected, told with the check's own message.
+class DatabaseNotFound : public Failure {
+  public:
+    explicit DatabaseNotFound(const QString& message) : Failure(message) {}
+};
+
+// One of the run's database steps failed; the message starts with the step's prefix
+// ("Selling Price update failed, with message : ...").
+class StepFailed : public Failure {
+  public:
+    explicit StepFailed(const QString& message) : Failure(message) {}
+};
+
+// The commit call failed: whether the database holds the run is not known (the commit may
+// have reached it and only its answer got lost). Nothing was put back.
+class OutcomeUnknown : public Failure {
+  public:
+    explicit OutcomeUnknown(const QString& message) : Failure(message) {}
+};
+
+// The run failed (that failure is nested, and shown in its own box) and the front POS labels
+// it had rewritten could not be put back: the failure's message, then why.
+class LabelsNotPutBack : public Failure {
+  public:
+    LabelsNotPutBack(const QString& failure, const QString& why)
+        : Failure(failure + QStringLiteral("; varnelpos.ini could not be put back: ") + why) {}
+};
+
+// How a failure reaches the operator, the same in the window and on the command line.
+struct FailureFace {
+    enum class Box { None, Info, Error };
+    QString text; // as shown, the error box's closing stop included
+    Box box = Box::Error;
+    ExitStatus exitStatus = kRunFailed;
+};
+
+// The face of whatever escaped a handler or a command.
+FailureFace failureFace(const std::exception& caught);
+// What the operator is told of it, before the error box's closing stop.
+QString failureMessage(const std::exception& caught);
+
+// Shows the face in its box (nothing for a declined question).
+void tell(Prompts& prompts, const FailureFace& face);

@@ -1,0 +1,169 @@
+#include "runs/runframe.h"
+
+#include "backup/backup.h"
+#include "changes/changeset.h"
+#include "changes/report.h"
+#include "common/interrupt.h"
+#include "frontpos/pendinglabels.h"
+#include "generations/generation.h"
+#include "runs/commitorundo.h"
+#include "runs/prompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <pwd.h>
+#include <unistd.h>
+
+RunProgress::~RunProgress() = default;
+
+namespace {
+
+QString toolFolder(const QString& iniPath) {
+    return QFileInfo(iniPath).absolutePath();
+}
+
+QString commitFailed(const ChangeHeader& header, const QString& failure, const QString& report,
+                     bool labelsWritten) {
+    const QString what =
+        header.kind == QLatin1String("undo") ? QStringLiteral("undo") : QStringLiteral("update");
+    QString message = QStringLiteral("The %1 could not be committed: %2. Whether the database "
+                                     "holds it is not known, so nothing was put back. ")
+                          .arg(what, failure);
+    if (labelsWritten)
+        return message + QStringLiteral("The front POS labels, their marker and the report %1 "
+                                        "stay for the next start, which checks the database and "
+                                        "brings the labels into agreement with it.")
+                             .arg(report);
+    return message + QStringLiteral("The report %1 stays; check the database before running "
+                                    "again.")
+                         .arg(report);
+}
+
+} // namespace
+
+QString operatorName() {
+    if (const passwd* user = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(user->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+QString reportsFolder(const QString& iniPath) {
+    return QDir(toolFolder(iniPath)).filePath(QStringLiteral("reports"));
+}
+
+void connectForRun(Database& database, const PasswordSource& password,
+                   const ConnectionParams& params, const QString& notFoundMessage) {
+    try {
+        database.OpenConnection(params, password);
+    } catch (const DatabaseMissing& missing) {
+        interrupt::throwIfRequested();
+        // A file on a server: the input check could not look for it.
+        if (!notFoundMessage.isEmpty())
+            throw DatabaseNotFound(notFoundMessage);
+        throw ConnectionFailed(QStringLiteral("Database connection failed, with message : ") +
+                               missing.message());
+    } catch (const DatabaseError& error) {
+        interrupt::throwIfRequested();
+        throw ConnectionFailed(QStringLiteral("Database connection failed, with message : ") +
+                               error.message());
+    }
+}
+
+RunFrame::RunFrame(Database& database, Prompts& prompts, RunProgress& progress)
+    : database_(database), prompts_(prompts), progress_(progress) {}
+
+RunFrame::~RunFrame() = default;
+
+void RunFrame::run(const QString& iniPath, bool review) {
+    labelsRestoreFailure_.clear();
+    outcomeUnknown_ = false;
+    // The labels that could not be put back are told after the failure itself.
+    const auto withLabels = [this] {
+        if (labelsRestoreFailure_.isEmpty())
+            throw;
+        try {
+            throw;
+        } catch (const std::exception& failure) {
+            std::throw_with_nested(
+                LabelsNotPutBack(failureMessage(failure), labelsRestoreFailure_));
+        }
+    };
+    try {
+        road(iniPath, review);
+    } catch (...) {
+        // Saved or not, the run lets go of the database, so that the back office (or another
+        // run) can open it while the window stays open.
+        try {
+            database_.Disconnect();
+        } catch (const std::exception&) {
+            // The run's own failure is the one to tell.
+        }
+        if (!interrupt::requested() || outcomeUnknown_)
+            withLabels();
+        // Whatever else a signal to end the program broke off, the operator is told that.
+        try {
+            throw interrupt::Interrupted();
+        } catch (...) {
+            withLabels();
+        }
+    }
+}
+
+void RunFrame::road(const QString& iniPath, bool review) {
+    const RunTarget target = prepare();
+    // Until the commit, a signal to end the program cancels the run instead.
+    std::optional<interrupt::RunScope> running;
+    running.emplace([this] { database_.cancelOperation(); });
+    connect(target);
+
+    ChangeSet changes(reportsFolder(iniPath));
+    ChangeHeader& header = changes.header;
+    describe(header);
+    CommitOrUndo transaction(database_, toolFolder(iniPath), labelsRestoreFailure_);
+    const std::optional<LabelsChange> labels = change(changes);
+
+    stop("reviewing");
+    if (review && !prompts_.review(changes))
+        throw RunDeclined(discarded());
+    if (labels)
+        transaction.writeLabels({header.when, target.generation->title, target.databaseFile,
+                                 target.generation->dbUser, target.generation->sqlDialect,
+                                 header.taxCode, header.oldRate, header.newRate, *labels});
+    stop("labels written");
+    PendingReport report(changes, header.reportPath);
+    stop("report written");
+    interrupt::throwIfRequested();
+    try {
+        transaction.commit();
+    } catch (const std::exception& failure) {
+        report.keepPending();
+        outcomeUnknown_ = true;
+        throw OutcomeUnknown(commitFailed(header, failureMessage(failure), report.pendingPath(),
+                                          transaction.labelsWritten()));
+    }
+    report.moveIntoPlace(); // before the signals end the program again: the report is whole
+    running.reset();
+    reportPath_ = report.finalPath();
+
+    prompts_.info(completed(changes));
+    progress_.setPosition(0);
+    database_.Disconnect();
+}
+
+void RunFrame::connect(const RunTarget& target) {
+    RunPassword password([this](const QString& database, const QString& user) {
+        return prompts_.password(database, user);
+    });
+    connectForRun(database_, password.source(),
+                  {target.databaseFile, target.generation->dbUser, target.generation->sqlDialect},
+                  target.notFoundMessage);
+    interrupt::throwIfRequested(); // a signal during the attach found nothing to cancel yet
+    connected(password);
+    interrupt::throwIfRequested();
+}
+
+void RunFrame::stop(const char* where) const {
+    if (onStop)
+        onStop(where);
+}

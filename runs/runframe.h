@@ -1,0 +1,93 @@
+#pragma once
+
+#include "database/database.h"
+#include "frontpos/taxlabels.h"
+#include "runs/failureface.h"
+#include "runs/runprogress.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class ChangeSet;
+class Prompts;
+class RunPassword;
+struct ChangeHeader;
+struct Generation;
+
+// What a run works on, as its first step found it.
+struct RunTarget {
+    const Generation* generation = nullptr;
+    QString databaseFile; // as the input checks found it
+    // The input check's message for a database file that a server reports missing; when
+    // empty, that is told as a failed connection.
+    QString notFoundMessage;
+};
+
+// The road every run takes, an update or an undo, from its start to its end message: connect
+// (cancelled by a signal to end the program until the commit), the writes inside one
+// transaction, the review, the front POS labels (their marker first), the report written
+// beside its place, the commit, the report into place, the end message, disconnect. A failure
+// anywhere rolls the transaction back and puts the labels back, so a failed run leaves
+// everything as it found it; it escapes as an exception for the face to show. Only a failed
+// commit puts nothing back: whether the database holds the run is not known, and the next
+// start decides from the database, as after a crash. Saved or not, the run ends detached.
+class RunFrame {
+  public:
+    RunFrame(Database& database, Prompts& prompts, RunProgress& progress);
+    virtual ~RunFrame();
+    RunFrame(const RunFrame&) = delete;
+    RunFrame& operator=(const RunFrame&) = delete;
+
+    // Where the run stands, told at each stop of its road ("reviewing", "labels written" just
+    // before the report, "report written" just before the commit): for tests that stop a run
+    // there, and for the benchmark's timing of the report.
+    std::function<void(const char* stop)> onStop;
+
+    // The report of the last committed run.
+    const QString& reportPath() const { return reportPath_; }
+
+  protected:
+    // Takes the road; iniPath names Update.ini, beside which the reports and the marker go.
+    void run(const QString& iniPath, bool review);
+
+    Database& database_;
+    Prompts& prompts_;
+    RunProgress& progress_;
+
+  private:
+    // The steps the runs differ in, in the order of the road.
+    // Before the run can be interrupted: what it works on.
+    virtual RunTarget prepare() = 0;
+    // Connected, before anything is written: the password is still at hand.
+    virtual void connected(RunPassword& password) = 0;
+    // The report's header: what runs, on what, by whom, where its report goes.
+    virtual void describe(ChangeHeader& header) = 0;
+    // Inside the transaction: the guards, then the writes, each row recorded in `changes`.
+    // The rewrite of the labels to make once the review has let the run through, if any.
+    virtual std::optional<LabelsChange> change(ChangeSet& changes) = 0;
+    // What the operator is told when they discard the run in its review.
+    virtual QString discarded() const = 0;
+    // The end message of a committed run, its report in place.
+    virtual QString completed(const ChangeSet& changes) const = 0;
+
+    void road(const QString& iniPath, bool review);
+    void connect(const RunTarget& target);
+    void stop(const char* where) const;
+
+    QString reportPath_;
+    QString labelsRestoreFailure_;
+    bool outcomeUnknown_ = false;
+};
+
+// Opens the run's connection with the password the source gives. Throws ConnectionFailed,
+// or DatabaseNotFound with notFoundMessage when one is given and a server reports the file
+// missing; an interruption comes through as itself.
+void connectForRun(Database& database, const PasswordSource& password,
+                   const ConnectionParams& params, const QString& notFoundMessage = {});
+
+// The operator's system user name, for the report.
+QString operatorName();
+// The folder beside Update.ini where the reports go.
+QString reportsFolder(const QString& iniPath);
