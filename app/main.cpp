@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "cli/commands.h"
+#include "common/files.h"
 #include "database/database.h"
 #include "frontpos/pendinglabels.h"
 #include "runs/recovery.h"
@@ -10,6 +11,8 @@
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
+    // Before anything opens a file, a pipe or an event descriptor that would take their place.
+    openClosedStandardDescriptors();
     // Any argument means the command line: no window, no display needed.
     if (argc > 1)
         return commandLineMain(argc, argv);

@@ -3,6 +3,7 @@
 #include "common/csv.h"
 #include "common/failure.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -11,6 +12,10 @@
 namespace {
 
 const QByteArray kTitle = "updatetax change report";
+// Reports written since they carry a digest say so in their header, so that one cut short
+// before its digest line cannot pass for an older report.
+const QByteArray kFormatName = "Report format";
+const QByteArray kSealedFormat = "2";
 const QByteArray kColumnsHeader[] = {"Step",  "Table",  "Key column", "Key",  "Level column",
                                      "Level", "Column", "Before",     "After"};
 
@@ -40,6 +45,7 @@ QByteArray line(const QByteArray& name, const QByteArrayList& values) {
 QByteArray headerBlock(const ChangeSet& changes) {
     const ChangeHeader& h = changes.header;
     QByteArray out = csv::record({kTitle});
+    out += line(kFormatName, {kSealedFormat});
     out += line("Kind", {h.kind.toUtf8()});
     out += line("When", {h.when.toString(Qt::ISODate).toUtf8()});
     out += line("Generation", {h.generation.toUtf8()});
@@ -138,7 +144,9 @@ PendingReport::PendingReport(const ChangeSet& changes, const QString& finalPath)
     QFile file(pendingPath_);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         refuse(file.errorString());
+    QCryptographicHash digest(QCryptographicHash::Sha256);
     const QByteArray header = headerBlock(changes);
+    digest.addData(header);
     if (file.write(header) != header.size())
         refuse(file.errorString());
     QIODevice& rows = changes.rowsFile();
@@ -150,10 +158,14 @@ PendingReport::PendingReport(const ChangeSet& changes, const QString& finalPath)
         buffer = rows.read(std::min<qint64>(left, 1 << 20));
         if (buffer.isEmpty())
             refuse(QStringLiteral("the captured rows could not be read"));
+        digest.addData(buffer);
         if (file.write(buffer) != buffer.size())
             refuse(file.errorString());
         left -= buffer.size();
     }
+    const QByteArray seal = csv::record({"SHA-256", digest.result().toHex()});
+    if (file.write(seal) != seal.size())
+        refuse(file.errorString());
     if (!file.flush() || file.error() != QFileDevice::NoError)
         refuse(file.errorString());
     file.close();
@@ -231,6 +243,7 @@ ReportReader::ReportReader(const QString& path) : file_(path) {
              }
          }},
         {"Prices", [](const auto&) {}},
+        {kFormatName.constData(), [&](const auto& f) { sealed_ = f[1].bytes == kSealedFormat; }},
     };
     for (;;) {
         if (!csv::readRecord(file_, fields))
@@ -253,13 +266,17 @@ ReportReader::ReportReader(const QString& path) : file_(path) {
     }
     if (!csv::readRecord(file_, fields) || fields.isEmpty() || fields[0].bytes != "Step")
         throw notAReport(QStringLiteral("the rows have no heading"));
+    rowsStart_ = file_.pos();
+    check();
+    if (!file_.seek(rowsStart_))
+        throw notAReport(file_.errorString());
 }
 
 ReportReader::~ReportReader() = default;
 
 bool ReportReader::next(RowChange& row) {
     QList<csv::Field> fields;
-    if (!csv::readRecord(file_, fields))
+    if (!csv::readRecord(file_, fields) || isDigestLine(fields))
         return false;
     row = changeFromRecord(fields);
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "changes/changeset.h"
+#include "common/csv.h"
 
 #include <QFile>
 #include <QString>
@@ -43,10 +44,16 @@ class PendingReport {
     bool kept_ = false;
 };
 
-// A report read back: its header and counts, then its rows one at a time.
+// A report read back: its header and counts, then its rows one at a time. It is checked
+// whole before any row is handed out, because the undo puts its names into statements and
+// its values into the database: every row must name a table, key and columns its
+// generation's run writes, in the step that writes them; no label may hold a line break;
+// each step must have as many rows as the header counts; and the digest on its last line
+// must be that of everything before it.
 class ReportReader {
   public:
-    // Throws Failure naming the file when it is not a change report.
+    // Throws Failure naming the file when it is not a change report, or when it was cut or
+    // changed after the run ("this report is incomplete or was changed after the run").
     explicit ReportReader(const QString& path);
     ~ReportReader();
 
@@ -54,9 +61,22 @@ class ReportReader {
     StepCount count(ChangeStep step) const { return counts_[static_cast<int>(step)]; }
     // The next row; false at the end.
     bool next(RowChange& row);
+    // False for a report written before reports carried a digest: whether it is whole
+    // cannot be told, only that its names and counts hold.
+    bool sealed() const { return sealed_; }
 
   private:
+    void check();
+
     QFile file_;
     ChangeHeader header_;
     StepCount counts_[kChangeStepCount];
+    bool sealed_ = false;
+    qint64 rowsStart_ = 0;
 };
+
+// The question before an undo uses a report without a digest (answered No by default).
+QString unsealedReportQuestion(const QString& path);
+
+// The last line of a report: "SHA-256" and the digest of every line before it, in hex.
+bool isDigestLine(const QList<csv::Field>& fields);

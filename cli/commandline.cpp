@@ -177,21 +177,26 @@ Options:
 Questions are asked at the terminal; without one, "Are you sure...?" and "Apply?" read
 their answer from standard input (unless it carries the password). A guard's question
 (a repeated run, equal rates) is answered at the terminal only: without a terminal, or
-with nothing typed, the answer is No. Anything unanswered counts as No.
+with nothing typed, the answer is No. Anything unanswered counts as No, and so does a
+standard input that is closed or empty.
 
 Messages go to standard error, each once, in the order the window shows them; a saved
 run prints its report's path on standard output.
 
 Exit status:
-  0   saved
+  0   saved (also when a signal came after the commit)
   1   an input check failed (nothing was written)
-  2   refused by a guard, or declined at a question or in the review (nothing changed)
+  2   refused by a guard (a tax code not in the tax master, another rate there than the
+      old one, another update in progress), or declined at a question or in the review
+      (nothing changed)
   3   the run failed and was rolled back; or its commit failed and whether it was saved
       is not known (the message says so; the next start checks the database)
   4   login cancelled or refused (the database could not be opened)
+  5   nothing to do: the change is already in the database (the tax master holds the
+      new rate; nothing changed)
   64  the command line was wrong
-  130, 143  interrupted by Ctrl-C or SIGTERM: nothing changed (during the run, the run
-      was rolled back)
+  129, 130, 143  interrupted by SIGHUP (a closed terminal session), Ctrl-C or SIGTERM:
+      nothing changed (during the run, the run was rolled back)
 )")
                                  .arg(name);
 }

@@ -217,11 +217,12 @@ int commandLineMain(int argc, char* argv[]) {
     case CommandLine::Action::Undo:
         break;
     }
-    // Before the engine's first thread: the run takes SIGINT and SIGTERM on its road (rolled
-    // back, labels put back, said); outside it they end the program at once.
+    // Before the engine's first thread: the run takes SIGINT, SIGTERM and SIGHUP on its road
+    // (rolled back, labels put back, said); outside it they end the program at once.
     interrupt::install(interrupt::IdleExit::AtOnceAsSignalled, &endedOutsideTheRun);
     int status = line.action == CommandLine::Action::Run ? runCommand(line) : undoCommand(line);
-    if (interrupt::requested())
+    // A run that committed keeps its status 0 whatever signal came after the commit.
+    if (interrupt::requested() && interrupt::exitStatus() != 0)
         status = interrupt::exitStatus();
     if (detachWasAbandoned()) {
         // The engine may never let go of a damaged database: end without waiting for it.

@@ -1,5 +1,10 @@
 #include "common/files.h"
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -32,4 +37,15 @@ QString findFileIgnoringCase(const QString& folder, const QString& fileName) {
 
 QString findFrontPosFile(const QString& frontPosFolder) {
     return findFileIgnoringCase(frontPosFolder, QStringLiteral("varnelpos.ini"));
+}
+
+void openClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number is this one: the ones below it are open by now.
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != fd)
+            close(opened);
+    }
 }

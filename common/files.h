@@ -14,3 +14,9 @@ QString joinPath(const QString& folder, const QString& fileName);
 // looked for (the input check, the labels, their restore): the file in any case of its
 // name, the lower-case name preferred, else the first in name order; "" when none.
 QString findFrontPosFile(const QString& frontPosFolder);
+
+// Opens standard input, output and error on /dev/null where they are closed. A program
+// started without them would have its first files, pipes or event descriptors take their
+// numbers: reading "standard input" would then wait on one of those for ever, and a message
+// meant for standard error could land in a database file. First thing in main.
+void openClosedStandardDescriptors();

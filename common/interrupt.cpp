@@ -1,5 +1,7 @@
 #include "common/interrupt.h"
 
+#include "common/files.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -23,12 +25,16 @@ constexpr int kGraceMilliseconds = 3000;
 // the program is ended outright: an engine stuck on a damaged database answers no cancel.
 constexpr int kRunGraceMilliseconds = 30000;
 
+// A dropped terminal session (SIGHUP) ends the program as a request to end it does.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // Written by the signal handler, read by the watcher thread: the handler itself only
 // passes the signal's number on, which is all a handler may safely do.
 int signalPipe[2] = {-1, -1};
 
 std::atomic<bool> installed{false};
-std::atomic<int> runSignal{0}; // the first signal that came during a run
+std::atomic<int> runSignal{0};  // the first signal that came during a run
+std::atomic<bool> saved{false}; // the run in progress, or the last one, committed
 
 // What the watcher needs; allocated once and never freed, so that it outlives the static
 // objects destroyed while the program unwinds.
@@ -58,8 +64,8 @@ void setHandlers() {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int number : kSignals)
+        sigaction(number, &action, nullptr);
 }
 
 // Waits for another signal at most this long; true when one came.
@@ -80,7 +86,9 @@ bool anotherSignalWithin(int milliseconds) {
 }
 
 void handleIdle(State& s, std::unique_lock<std::mutex>& lock, int number) {
-    const int status = s.idle == IdleExit::AtOnceAsSignalled ? 128 + number : exitStatus();
+    // A run that committed saved its changes, whatever signal comes after.
+    const int status =
+        s.idle == IdleExit::AtOnceAsSignalled && !saved ? 128 + number : exitStatus();
     const std::function<void()> beforeExit = s.beforeExit;
     QCoreApplication* application = QCoreApplication::instance();
     if (s.idle != IdleExit::ThroughEventLoop || !application)
@@ -156,6 +164,7 @@ void install(IdleExit idle, std::function<void()> beforeExit) {
         s.idle = idle;
         s.beforeExit = std::move(beforeExit);
     }
+    openClosedStandardDescriptors();
     if (pipe2(signalPipe, O_CLOEXEC) != 0)
         return;
     // A burst of signals must never block the handler.
@@ -167,7 +176,7 @@ void install(IdleExit idle, std::function<void()> beforeExit) {
 void reclaimSignals() {
     if (!installed)
         return;
-    for (const int number : {SIGINT, SIGTERM}) {
+    for (const int number : kSignals) {
         struct sigaction current = {};
         sigaction(number, nullptr, &current);
         if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != onSignal) {
@@ -188,7 +197,11 @@ void throwIfRequested() {
 
 int exitStatus() {
     const int number = runSignal.load();
-    return number ? 128 + number : 0;
+    return number && !saved ? 128 + number : 0;
+}
+
+void committed() {
+    saved = true;
 }
 
 bool exitIfRequested() {
@@ -209,6 +222,7 @@ RunScope::RunScope(std::function<void()> cancelOperation) {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.cancelOperation = std::move(cancelOperation);
     s.running = true;
+    saved = false;
 }
 
 RunScope::~RunScope() {

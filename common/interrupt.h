@@ -4,7 +4,7 @@
 
 #include <functional>
 
-// SIGINT and SIGTERM, handled by the program itself whatever a library it loads does with
+// SIGINT, SIGTERM and SIGHUP, handled by the program itself whatever a library it loads does with
 // them (the Firebird client puts in handlers of its own when it first attaches, which keep
 // the process alive).
 //
@@ -33,7 +33,8 @@ enum class IdleExit {
     AtOnceAsSignalled,
 };
 
-// Takes SIGINT and SIGTERM over. Call once, first thing in main, before any thread starts.
+// Takes SIGINT, SIGTERM and SIGHUP over. Call once, first thing in main, before any thread
+// starts. Standard input, output and error that are closed are first opened on /dev/null.
 void install(IdleExit idle = IdleExit::ThroughEventLoop, std::function<void()> beforeExit = {});
 
 // Puts this module's handlers back where something replaced them since. The database
@@ -48,8 +49,12 @@ bool requested();
 void throwIfRequested();
 
 // 128 + the signal's number once a run was interrupted (as a shell reports a process ended
-// by that signal), else 0.
+// by that signal), else 0; 0 as well once the run had committed (see committed()).
 int exitStatus();
+
+// The run in progress has committed: its changes are saved, so a signal from now on ends
+// the program with status 0. Cleared when the next run starts.
+void committed();
 
 // After a run has ended and its message was shown: when the run was interrupted, leaves
 // every event loop with exitStatus() so that the program ends. True when it did.

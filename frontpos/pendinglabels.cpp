@@ -3,6 +3,7 @@
 #include "common/failure.h"
 
 #include <QDataStream>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -53,9 +54,39 @@ std::optional<PendingLabels> readPendingLabels(const QString& toolFolder) {
         oldRate >> newRate >> p.labels.path >> p.labels.existed >> p.labels.original >>
         p.labels.updated;
     if (magic != kMagic || in.status() != QDataStream::Ok)
-        throw Failure(QStringLiteral("%1 is damaged and was not used").arg(path));
+        throw DamagedMarker(QStringLiteral("%1 is damaged and was not used").arg(path));
     p.sqlDialect = dialect;
     p.oldRate = pricing::Rate::fromHundredths(oldRate);
     p.newRate = pricing::Rate::fromHundredths(newRate);
     return p;
+}
+
+QString damagedMarkerPath(const QString& toolFolder) {
+    return pendingLabelsMarker(toolFolder) + QStringLiteral(".damaged");
+}
+
+bool setAsideDamagedMarker(const QString& toolFolder, const QString& databaseFile) {
+    const QString path = pendingLabelsMarker(toolFolder);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The part before the damage may still say whose marker it is.
+    QDataStream in(&file);
+    quint32 magic = 0;
+    QDateTime when;
+    QString generation, markerDatabase;
+    in >> magic >> when >> generation >> markerDatabase;
+    const bool named = magic == kMagic && in.status() == QDataStream::Ok;
+    file.close();
+    try {
+        if (readPendingLabels(toolFolder))
+            return false; // it reads: not damaged
+    } catch (const DamagedMarker&) {
+    } catch (const Failure&) {
+        return false;
+    }
+    if (!databaseFile.isEmpty() && named && markerDatabase != databaseFile)
+        return false;
+    QFile::remove(damagedMarkerPath(toolFolder));
+    return QFile::rename(path, damagedMarkerPath(toolFolder));
 }

@@ -1,6 +1,7 @@
 #include "runs/commitorundo.h"
 
 #include "common/failure.h"
+#include "common/interrupt.h"
 #include "database/database.h"
 
 CommitOrUndo::~CommitOrUndo() {
@@ -26,6 +27,8 @@ void CommitOrUndo::writeLabels(const PendingLabels& pending) {
     if (pending.labels.updated == pending.labels.original)
         return;
     pending_ = pending;
+    // A damaged marker would be written over: it is kept aside instead.
+    setAsideDamagedMarker(toolFolder_);
     writePendingLabels(toolFolder_, pending_);
     markerWritten_ = true;
     writeTaxLabels(pending_.labels);
@@ -39,6 +42,7 @@ void CommitOrUndo::commit() {
         throw;
     }
     committed_ = true;
+    interrupt::committed();
     if (markerWritten_)
         removePendingLabels(toolFolder_);
 }

@@ -38,6 +38,8 @@ Told told(const std::exception& caught) {
         return {message, Box::Info, kDeclined};
     if (is<Declined>(caught))
         return {message, Box::None, kDeclined};
+    if (is<AlreadyInDatabase>(caught))
+        return {message, Box::Info, kAlreadyDone};
     if (is<RunRefused>(caught))
         return {message, Box::Info, kDeclined};
     if (is<ConnectionFailed>(caught))

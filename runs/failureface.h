@@ -15,6 +15,7 @@ enum ExitStatus {
     kDeclined = 2,     // refused by a guard, or No at a question or in the review
     kRunFailed = 3,    // the run failed and was rolled back
     kLoginFailed = 4,  // login cancelled or refused: the database could not be opened
+    kAlreadyDone = 5,  // nothing to do: the change is already in the database
     kUsage = 64,       // the command line was wrong
 };
 
@@ -24,6 +25,13 @@ enum ExitStatus {
 class RunRefused : public Failure {
   public:
     explicit RunRefused(const QString& message) : Failure(message) {}
+};
+
+// The repeated-run guard: the tax master already holds the new rate, so there is nothing to
+// do (the command line tells it apart from a refusal that needs fixing).
+class AlreadyInDatabase : public RunRefused {
+  public:
+    explicit AlreadyInDatabase(const QString& message) : RunRefused(message) {}
 };
 
 // The operator said No at one of the run's questions: nothing was written, and there is

@@ -4,8 +4,11 @@
 #include "database/database.h"
 #include "frontpos/pendinglabels.h"
 #include "pricing/numbertext.h"
+#include "runs/partialreports.h"
 #include "runs/prompts.h"
+#include "runs/updaterun.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <charconv>
@@ -23,12 +26,75 @@ QString storedRateText(const QByteArray& stored) {
     return QString::number(value, 'g', 15);
 }
 
+void adviseOnDamagedMarker(const QString& toolFolder, const QString& damage, Prompts& prompts) {
+    const QString advice =
+        damage +
+        QStringLiteral(". An update may have been interrupted before its commit, and this start "
+                       "cannot tell which. Check the front POS labels \"TAXABLE AMOUNT 1\" and "
+                       "\"TAX 1\" (section TAX of varnelpos.ini) against the tax rate of the tax "
+                       "code in the tax master (Mas_Tax) of the back office, and correct the "
+                       "labels if they disagree. Once they agree, the marker can be moved aside "
+                       "(to %1); a later saved run of the same back office also moves it aside. "
+                       "Move it aside now?")
+            .arg(damagedMarkerPath(toolFolder));
+    if (!prompts.ask(advice))
+        return;
+    if (setAsideDamagedMarker(toolFolder))
+        prompts.info(QStringLiteral("The damaged marker was moved aside to %1.")
+                         .arg(damagedMarkerPath(toolFolder)));
+    else
+        prompts.info(QStringLiteral("The damaged marker could not be moved aside; delete %1 by "
+                                    "hand.")
+                         .arg(pendingLabelsMarker(toolFolder)));
+}
+
+void recoverLabels(const QString& toolFolder, Database& database, Prompts& prompts);
+
 } // namespace
 
+QString anotherRunInProgress(const QString& toolFolder) {
+    return QStringLiteral("Another update is in progress with the settings in %1 (in this or "
+                          "another window or command line): nothing was changed. Wait until it "
+                          "has ended.")
+        .arg(toolFolder);
+}
+
+MarkerOwner holdRunMarker(const QString& toolFolder) {
+    MarkerOwner owner(toolFolder);
+    if (!owner.owns())
+        throw RunRefused(anotherRunInProgress(toolFolder));
+    return owner;
+}
+
 void recoverInterruptedRun(const QString& toolFolder, Database& database, Prompts& prompts) {
+    const QString reports = QDir(toolFolder).filePath(QStringLiteral("reports"));
+    const bool partialReports =
+        !QDir(reports).entryList({QStringLiteral("*.csv.partial")}, QDir::Files).isEmpty();
+    if (!QFile::exists(pendingLabelsMarker(toolFolder)) && !partialReports)
+        return;
+    // A marker (or a report) whose owner still runs is not the trace of a crash.
+    const MarkerOwner owner(toolFolder);
+    if (!owner.owns()) {
+        prompts.info(QStringLiteral("Another update is in progress with the settings in %1: its "
+                                    "front POS labels, its marker and its report were left "
+                                    "alone.")
+                         .arg(toolFolder));
+        return;
+    }
+    recoverLabels(toolFolder, database, prompts);
+    // After the labels: their check may have told the operator about the same run already.
+    settlePartialReports(reports, database, prompts);
+}
+
+namespace {
+
+void recoverLabels(const QString& toolFolder, Database& database, Prompts& prompts) {
     std::optional<PendingLabels> pending;
     try {
         pending = readPendingLabels(toolFolder);
+    } catch (const DamagedMarker& damaged) {
+        adviseOnDamagedMarker(toolFolder, damaged.message(), prompts);
+        return;
     } catch (const Failure& failure) {
         prompts.info(failure.message());
         return;
@@ -120,3 +186,5 @@ void recoverInterruptedRun(const QString& toolFolder, Database& database, Prompt
                           found ? QStringLiteral("at %1 %").arg(storedRateText(stored))
                                 : QStringLiteral("missing")));
 }
+
+} // namespace

@@ -8,6 +8,7 @@
 #include "generations/generation.h"
 #include "runs/commitorundo.h"
 #include "runs/prompts.h"
+#include "runs/recovery.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -111,6 +112,8 @@ void RunFrame::run(const QString& iniPath, bool review) {
 }
 
 void RunFrame::road(const QString& iniPath, bool review) {
+    // The marker beside Update.ini is this run's until it ends: a start beside it leaves it be.
+    const MarkerOwner markerOwner = holdRunMarker(toolFolder(iniPath));
     const RunTarget target = prepare();
     // Until the commit, a signal to end the program cancels the run instead.
     std::optional<interrupt::RunScope> running;
@@ -142,6 +145,8 @@ void RunFrame::road(const QString& iniPath, bool review) {
         throw OutcomeUnknown(commitFailed(header, failureMessage(failure), report.pendingPath(),
                                           transaction.labelsWritten()));
     }
+    stop("committed");
+    setAsideDamagedMarker(toolFolder(iniPath), target.databaseFile);
     report.moveIntoPlace(); // before the signals end the program again: the report is whole
     running.reset();
     reportPath_ = report.finalPath();

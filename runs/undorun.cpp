@@ -9,6 +9,7 @@
 #include "generations/generation.h"
 #include "pricing/numbertext.h"
 #include "runs/prompts.h"
+#include "runs/recovery.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +127,8 @@ void UndoRun::execute(const UndoRequest& request) {
 
 RunTarget UndoRun::prepare() {
     report_ = std::make_unique<ReportReader>(request_->reportPath);
+    if (!report_->sealed() && !prompts_.ask(unsealedReportQuestion(request_->reportPath)))
+        throw Declined();
     const ChangeHeader& run = report_->header();
     generation_ = generationTitled(run.generation);
     if (!generation_)

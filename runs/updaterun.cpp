@@ -9,6 +9,7 @@
 #include "frontpos/taxlabels.h"
 #include "generations/generation.h"
 #include "runs/prompts.h"
+#include "runs/recovery.h"
 #include "runs/runcapture.h"
 
 #include <QElapsedTimer>
@@ -221,10 +222,15 @@ void UpdateRun::checkGuards() {
                                "changed. The codes there are: %2.")
                     .arg(code, row.codes.isEmpty() ? QStringLiteral("none")
                                                    : row.codes.join(QStringLiteral(", "))));
-        if (!pricing::storedRateIs(row.rate, values.oldRate))
-            throw RunRefused(QStringLiteral("%1 is at %2 % in the database, not %3 %: this change "
-                                            "may have been made already. Nothing was changed.")
-                                 .arg(code, storedRate(row.rate), values.oldRate.shown()));
+        if (!pricing::storedRateIs(row.rate, values.oldRate)) {
+            const QString message =
+                QStringLiteral("%1 is at %2 % in the database, not %3 %: this change may have "
+                               "been made already. Nothing was changed.")
+                    .arg(code, storedRate(row.rate), values.oldRate.shown());
+            if (pricing::storedRateIs(row.rate, values.newRate))
+                throw AlreadyInDatabase(message);
+            throw RunRefused(message);
+        }
     }
     if (!request.typed.priceCheck)
         return;

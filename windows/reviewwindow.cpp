@@ -32,6 +32,8 @@ void setUpTable(QTableView* table, const QString& accessibleName) {
     table->setAlternatingRowColors(true);
     table->setWordWrap(false);
     table->setCornerButtonEnabled(false);
+    // Tab leaves the table for the buttons; the arrow keys move between its cells.
+    table->setTabKeyNavigation(false);
     table->verticalHeader()->hide();
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
@@ -111,11 +113,11 @@ ReviewWindow::ReviewWindow(const ChangeSet& changes, QWidget* parent)
         "and the front POS labels as they were. Until you choose, the database stays locked "
         "for other users' changes to these rows."));
 
-    btnApply = new QPushButton(QStringLiteral("Apply"), this);
+    btnApply = new QPushButton(QStringLiteral("&Apply"), this);
     btnApply->setObjectName(QStringLiteral("btnApply"));
     btnApply->setAccessibleName(QStringLiteral("Apply"));
     btnApply->setAccessibleDescription(QStringLiteral("Save the changes shown"));
-    btnDiscard = new QPushButton(QStringLiteral("Discard"), this);
+    btnDiscard = new QPushButton(QStringLiteral("&Discard"), this);
     btnDiscard->setObjectName(QStringLiteral("btnDiscard"));
     btnDiscard->setAccessibleName(QStringLiteral("Discard"));
     btnDiscard->setAccessibleDescription(QStringLiteral("Leave everything as it was"));

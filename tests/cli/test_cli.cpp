@@ -230,11 +230,17 @@ void TestCli::exitStatuses_data() {
     QTest::newRow("1: settings file not there")
         << Schema::Varnel8 << QByteArrayList{} << usual << "nowhere.ini" << true << "file"
         << QByteArray() << 1 << QByteArray("Settings file not found: <office>/nowhere.ini\n");
-    QTest::newRow("2: guard refuses a change made already")
+    QTest::newRow("5: nothing to do, the change is in the database already")
         << Schema::Varnel8
         << QByteArrayList{"UPDATE Mas_Tax SET M_rate = 0 WHERE M_TAX_Code = 'SR'"} << usual
-        << "saved" << true << "file" << QByteArray() << 2
+        << "saved" << true << "file" << QByteArray() << 5
         << QByteArray("SR is at 0 % in the database, not 6 %: this change may have been made "
+                      "already. Nothing was changed.\n");
+    QTest::newRow("2: guard refuses a rate that is neither the old nor the new one")
+        << Schema::Varnel7
+        << QByteArrayList{"UPDATE Mas_Tax SET M_rate = 5 WHERE M_TAX_Code = 'SR'"} << usual
+        << "saved" << true << "file" << QByteArray() << 2
+        << QByteArray("SR is at 5 % in the database, not 6 %: this change may have been made "
                       "already. Nothing was changed.\n");
     QTest::newRow("2: a guard's question is No without a terminal, --yes or not")
         << Schema::Varnel7 << QByteArrayList{} << QStringList{"SR", "6", "6"} << "saved" << true

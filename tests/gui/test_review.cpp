@@ -48,6 +48,8 @@ class TestReview : public QObject {
     void answers_data();
     void answers();
     void qtPromptsAnswerFromTheWindow();
+    void keyboardReachesTheButtons_data();
+    void keyboardReachesTheButtons();
 };
 
 void TestReview::countsAndLabels_data() {
@@ -323,6 +325,60 @@ void TestReview::qtPromptsAnswerFromTheWindow() {
         QCOMPARE(prompts.review(*changes), qstrcmp(button, "btnApply") == 0);
         QCOMPARE(title, QStringLiteral("Review the update"));
     }
+}
+
+void TestReview::keyboardReachesTheButtons_data() {
+    QTest::addColumn<QString>("keys"); // typed from the table, where the focus starts
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("result"); // -1: still open
+    QTest::newRow("Tab reaches Apply") << "tab"
+                                       << "btnApply" << -1;
+    QTest::newRow("Tab, Tab reaches Discard") << "tab tab"
+                                              << "btnDiscard" << -1;
+    QTest::newRow("Shift+Tab from Apply: back to the table") << "tab backtab"
+                                                             << "tblPrices" << -1;
+    QTest::newRow("Tab, Enter applies") << "tab enter"
+                                        << "" << int(QDialog::Accepted);
+    QTest::newRow("Tab, Tab, Enter discards") << "tab tab enter"
+                                              << "" << int(QDialog::Rejected);
+    QTest::newRow("Alt+A applies") << "alt+a"
+                                   << "" << int(QDialog::Accepted);
+    QTest::newRow("Alt+D discards") << "alt+d"
+                                    << "" << int(QDialog::Rejected);
+}
+
+void TestReview::keyboardReachesTheButtons() {
+    QFETCH(QString, keys);
+    QFETCH(QString, focused);
+    QFETCH(int, result);
+
+    QTemporaryDir dir;
+    const auto changes = changeSet(dir.path(), "Varnel 7", {1, 0, 0, 1}, kVarnel7Prices);
+    ReviewWindow window(*changes);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), window.tblPrices);
+    for (const QString& key : keys.split(QLatin1Char(' '))) {
+        QWidget* target = QApplication::focusWidget();
+        if (key == "tab")
+            QTest::keyClick(target, Qt::Key_Tab);
+        else if (key == "backtab")
+            QTest::keyClick(target, Qt::Key_Backtab, Qt::ShiftModifier);
+        else if (key == "enter")
+            QTest::keyClick(target, Qt::Key_Return);
+        else // through the window, as the platform delivers it: shortcuts are looked up there
+            QTest::keyClick(window.windowHandle(), key.back() == 'a' ? Qt::Key_A : Qt::Key_D,
+                            Qt::AltModifier);
+    }
+    if (result < 0) {
+        QVERIFY(window.isVisible());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+    } else {
+        // A mnemonic presses its button as a click the eye can see, a moment later.
+        QTRY_VERIFY(!window.isVisible());
+        QCOMPARE(window.result(), result);
+    }
+    QVERIFY(!window.btnApply->isDefault());
 }
 
 QTEST_MAIN(TestReview)

@@ -1,4 +1,4 @@
-// The tool as a whole, in a process of its own: ended by SIGINT and SIGTERM in each of its
+// The tool as a whole, in a process of its own: ended by SIGINT, SIGTERM and SIGHUP in its
 // states, and closing on a database whose damaged page makes the engine hang on detach.
 #include "demo/demolayout.h"
 #include "firebird/firebird.h"
@@ -231,6 +231,10 @@ void TestProcess::runInterruptedLeavesEverythingAsItWas_data() {
     QTest::newRow("in the price rows, SIGINT")
         << 7 << slowTrigger("Mas_Stock_Price", "30000") << QByteArray("running") << SIGINT
         << 128 + SIGINT << false;
+    // A dropped terminal session, as a closed SSH connection sends it.
+    QTest::newRow("in the price rows, SIGHUP")
+        << 7 << slowTrigger("Mas_Stock_Price", "30000") << QByteArray("running") << SIGHUP
+        << 128 + SIGHUP << false;
     // The run waits for the operator: the prompt is closed as on Cancel.
     QTest::newRow("login prompt open, SIGTERM")
         << 8 << QByteArray() << QByteArray("connecting") << SIGTERM << 128 + SIGTERM << true;

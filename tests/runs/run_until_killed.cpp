@@ -1,7 +1,8 @@
 // A run (or an undo) that dies where a crash or a power cut would hurt most: after the front
 // POS labels were rewritten and before the commit. Arguments: the tool's folder (Update.ini,
-// whose section gives the input), the generation, 7 or 8, and for an undo the report of the
-// run to undo.
+// whose section gives the input), the generation, 7 or 8, and optionally the stop to die at
+// ("labels written" unless given) and how: "kill" (the default) or "stop", which halts the
+// process there, alive, until it is killed; "--undo REPORT" undoes that run's report instead.
 #include "database/database.h"
 #include "generations/generation.h"
 #include "runs/undorun.h"
@@ -19,12 +20,12 @@
 
 namespace {
 
-void killedAtTheLabels(RunFrame& run) {
-    run.onStop = [](const char* stop) {
-        if (std::strcmp(stop, "labels written") == 0) {
+void stopAt(RunFrame& run, const QByteArray& where, int how) {
+    run.onStop = [where, how](const char* stop) {
+        if (where == stop) {
             std::fprintf(stderr, "%s\n", stop);
             std::fflush(stderr);
-            std::raise(SIGKILL);
+            std::raise(how);
         }
     };
 }
@@ -33,11 +34,23 @@ void killedAtTheLabels(RunFrame& run) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
-    if (argc != 3 && argc != 4)
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    QString undoReport;
+    if (const qsizetype undo = arguments.indexOf(QStringLiteral("--undo")); undo >= 0) {
+        if (undo + 1 >= arguments.size())
+            return 2;
+        undoReport = arguments.takeAt(undo + 1);
+        arguments.removeAt(undo);
+    }
+    if (arguments.size() < 2 || arguments.size() > 4)
         return 2;
-    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QByteArray where =
+        arguments.size() > 2 ? arguments[2].toLocal8Bit() : QByteArray("labels written");
+    const int how =
+        arguments.size() > 3 && arguments[3] == QLatin1String("stop") ? SIGSTOP : SIGKILL;
+    const QString folder = arguments[0];
     const Generation& generation =
-        std::strcmp(argv[2], "7") == 0 ? varnel7Generation() : varnel8Generation();
+        arguments[1] == QLatin1String("7") ? varnel7Generation() : varnel8Generation();
 
     RunRequest request;
     request.iniPath = QDir(folder).filePath(QStringLiteral("Update.ini"));
@@ -53,19 +66,19 @@ int main(int argc, char* argv[]) {
 
     NoProgress progress;
     Database database;
-    if (argc == 4) {
+    if (!undoReport.isEmpty()) {
         UndoRequest undo;
-        undo.reportPath = QString::fromLocal8Bit(argv[3]);
+        undo.reportPath = undoReport;
         undo.checked = request.checked;
         undo.iniPath = request.iniPath;
         undo.review = false;
         UndoRun run(database, prompts, progress);
-        killedAtTheLabels(run);
+        stopAt(run, where, how);
         run.execute(undo);
         return 4;
     }
     UpdateRun run(generation, database, prompts, progress);
-    killedAtTheLabels(run);
+    stopAt(run, where, how);
     run.execute(request);
     return 4;
 }

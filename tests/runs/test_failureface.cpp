@@ -51,6 +51,9 @@ void TestFailureFace::eachFailureHasOneFace_data() {
                         int status) { QTest::newRow(name) << failure << shown << status; };
     row("refused by a guard", std::make_exception_ptr(RunRefused("SR is at 0 %")),
         {"info: SR is at 0 %"}, kDeclined);
+    row("the change already in the database",
+        std::make_exception_ptr(AlreadyInDatabase("SR is at 0 %, the new rate")),
+        {"info: SR is at 0 %, the new rate"}, kAlreadyDone);
     row("No at a question", std::make_exception_ptr(Declined()), {}, kDeclined);
     row("discarded in the review",
         std::make_exception_ptr(RunDeclined("The update was discarded: as they were.")),

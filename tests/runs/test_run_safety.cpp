@@ -497,7 +497,7 @@ void TestRunSafety::killedBeforeCommit() {
         office.execute();
         const QStringList reports = files(QDir(office.appFolder).filePath("reports"));
         QCOMPARE(reports.size(), 1);
-        arguments << QDir(office.appFolder).filePath("reports/" + reports.first());
+        arguments << "--undo" << QDir(office.appFolder).filePath("reports/" + reports.first());
     }
     const QByteArray before = dumpText(dump(office, schema));
     const QByteArray labelsBefore = office.labels();

@@ -1,16 +1,23 @@
 // Undoing a run from its change report, through the window, on real databases: every row and
 // the labels back byte for byte; rows changed since left alone and listed; an undo undone;
-// a report of another database refused.
+// a report of another database refused; a report cut or changed after the run refused.
 #include "changes/report.h"
 #include "tests/common/testsecret.h"
 #include "tests/runs/runfixture.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+#include <functional>
+
+// What is done to a report between the run and its undo.
+using Tamper = std::function<QByteArray(QByteArray)>;
+Q_DECLARE_METATYPE(Tamper)
 
 namespace {
 
@@ -64,6 +71,21 @@ void undo(BackOffice& office, const QString& report) {
     office.window->btnUndo->click();
 }
 
+// The report with its digest line made again over what it now holds, as someone who edits it
+// knowingly would: only the checks of its names are left to refuse it.
+QByteArray resealed(QByteArray report) {
+    report.truncate(report.lastIndexOf("SHA-256,"));
+    return report + "SHA-256," +
+           QCryptographicHash::hash(report, QCryptographicHash::Sha256).toHex() + "\r\n";
+}
+
+// Where the first row that starts so starts ("Prices,Mas_Stock_Price,").
+const QByteArray kPriceRow = "Prices,Mas_Stock_Price,";
+
+qsizetype rowOf(const QByteArray& report, const QByteArray& start) {
+    return report.indexOf("\r\n" + start) + 2;
+}
+
 const QList<QByteArray>& shopOf(Schema schema) {
     return schema == Schema::Varnel7 ? varnel7Shop : varnel8Shop;
 }
@@ -78,6 +100,8 @@ class TestUndo : public QObject {
     void rowsChangedSinceAreLeftAlone();
     void undoPutsBackExactDoubles();
     void reportOfAnotherDatabase();
+    void tamperedReportsAreRefused_data();
+    void tamperedReportsAreRefused();
 };
 
 void TestUndo::undoGivesEverythingBack() {
@@ -205,6 +229,112 @@ void TestUndo::undoPutsBackExactDoubles() {
     QVERIFY2(message.startsWith("info: Undo Completed") && !message.contains("Left alone"),
              qPrintable(message));
     QCOMPARE(office.everything(), afterRun);
+}
+
+void TestUndo::tamperedReportsAreRefused_data() {
+    QTest::addColumn<Tamper>("tamper");
+    QTest::addColumn<QString>("refusal"); // part of the message; empty: asked, then answered
+    QTest::addColumn<int>("answer");      // the answer to the question on an older report
+    const auto replaceInRow = [](QByteArray start, QByteArray from, QByteArray to) {
+        return Tamper([=](QByteArray report) {
+            const qsizetype row = rowOf(report, start);
+            const qsizetype at = report.indexOf(from, row);
+            return resealed(report.replace(at, from.size(), to));
+        });
+    };
+    const QString changed =
+        QStringLiteral("this report is incomplete or was changed after the run");
+    QTest::newRow("a table name carrying SQL")
+        << replaceInRow(kPriceRow, ",Mas_Stock_Price,",
+                        ",\"Mas_Stock SET M_DESC = 'PWNED' WHERE 1 = 1 OR Mas_Stock_Price\",")
+        << "line 33: table \"Mas_Stock SET M_DESC = 'PWNED' WHERE 1 = 1 OR Mas_Stock_Price\" "
+           "is not the one a Varnel 7 run writes in step \"Prices\""
+        << -1;
+    QTest::newRow("a foreign table")
+        << replaceInRow(kPriceRow, ",Mas_Stock_Price,", ",Mas_Stock,")
+        << "line 33: table \"Mas_Stock\" is not the one a Varnel 7 run writes in step \"Prices\""
+        << -1;
+    QTest::newRow("a column it never writes")
+        << replaceInRow(kPriceRow, ",M_PRICE,", ",M_DESC,")
+        << "line 33: column \"M_DESC\" is not one a Varnel 7 run writes in Mas_Stock_Price" << -1;
+    QTest::newRow("a key column carrying SQL")
+        << replaceInRow("Tax master,Mas_Tax,", ",M_TAX_CODE,", ",\"M_TAX_CODE = M_TAX_CODE OR 1\",")
+        << "line 31: key \"M_TAX_CODE = M_TAX_CODE OR 1\" is not the key of Mas_Tax" << -1;
+    QTest::newRow("CR LF in a label") << Tamper([](QByteArray report) {
+        return resealed(report.replace("Label TAX 1,Tax - 6%,",
+                                       "Label TAX 1,\"Tax - 6%\r\n[TAX]\r\nTAX 1=x\","));
+    }) << "its line \"Label TAX 1\" holds a line break"
+                                      << -1;
+    QTest::newRow("cut at a line boundary")
+        << Tamper([](QByteArray report) { return report.left(rowOf(report, kPriceRow)); })
+        << changed << -1;
+    QTest::newRow("a before value edited") << Tamper([](QByteArray report) {
+        const qsizetype row = rowOf(report, kPriceRow);
+        return report.replace(report.indexOf("10.9000", row), 7, "99.9000");
+    }) << changed << -1;
+    QTest::newRow("the digest edited") << Tamper([](QByteArray report) {
+        const qsizetype at = report.lastIndexOf("SHA-256,") + 8;
+        report[at] = report[at] == '0' ? '1' : '0';
+        return report;
+    }) << changed << -1;
+    const Tamper older = [](QByteArray report) {
+        report.truncate(report.lastIndexOf("SHA-256,"));
+        return report.replace("Report format,2\r\n", "");
+    };
+    QTest::newRow("older report without digest, No") << older << QString() << 0;
+    QTest::newRow("older report without digest, Yes") << older << QString() << 1;
+}
+
+void TestUndo::tamperedReportsAreRefused() {
+    QFETCH(Tamper, tamper);
+    QFETCH(QString, refusal);
+    QFETCH(int, answer);
+
+    BackOffice office(Schema::Varnel7, varnel7Shop);
+    const QByteArray before = office.everything();
+    office.execute();
+    const QString report = onlyReport(office);
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+    QVERIFY(written.contains("\r\nSHA-256,"));
+    const QByteArray tampered = tamper(written);
+    QVERIFY(tampered != written);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(tampered);
+    file.close();
+    const QByteArray afterRun = office.everything();
+    const QByteArray labelsAfterRun = office.labels();
+    const QByteArray ini = office.updateIni();
+
+    office.prompts.clear();
+    if (answer >= 0)
+        office.prompts.answerAsk(answer == 1);
+    undo(office, report);
+    const QString messages = office.prompts.messages().join('\n');
+    QVERIFY(!office.prompts.unscriptedQuestion());
+    if (answer == 1) {
+        QVERIFY2(messages.startsWith("info: Undo Completed"), qPrintable(messages));
+        QCOMPARE(office.everything(), before);
+        QCOMPARE(office.labels(), BackOffice::defaultLabels);
+        return;
+    }
+    if (answer == 0) {
+        QCOMPARE(office.prompts.shown().value(2).kind, QStringLiteral("ask"));
+        QVERIFY2(office.prompts.shown().value(2).text.startsWith(
+                     report + " was written before change reports carried a digest"),
+                 qPrintable(office.prompts.shown().value(2).text));
+        QVERIFY2(messages.isEmpty(), qPrintable(messages));
+    } else {
+        QVERIFY2(messages.contains(refusal), qPrintable(messages));
+        QVERIFY2(messages.contains(report), qPrintable(messages));
+        QVERIFY2(messages.contains("nothing was changed", Qt::CaseInsensitive),
+                 qPrintable(messages));
+    }
+    QCOMPARE(office.everything(), afterRun);
+    QCOMPARE(office.labels(), labelsAfterRun);
+    QCOMPARE(office.updateIni(), ini);
 }
 
 QTEST_MAIN(TestUndo)

@@ -1,0 +1,178 @@
+#include "runs/partialreports.h"
+
+#include "changes/report.h"
+#include "common/failure.h"
+#include "database/database.h"
+#include "generations/generation.h"
+#include "pricing/numbertext.h"
+#include "runs/prompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace {
+
+// How many changed rows are looked at before the question is left open: a row edited since
+// the run holds neither value, but not many will have been.
+constexpr int kRowsToLookAt = 50;
+
+const QString kPartial = QStringLiteral(".partial");
+
+const Generation* generationTitled(const QString& title) {
+    for (const Generation* g : {&varnel7Generation(), &varnel8Generation()})
+        if (g->title == title)
+            return g;
+    return nullptr;
+}
+
+enum class Holds { After, Before, Neither };
+
+// What the row holds now: what the run wrote, what it found, or neither (changed since).
+Holds rowHolds(Database& database, const RowChange& row) {
+    QByteArray select = "SELECT ";
+    for (int i = 0; i < row.columns.size(); ++i)
+        select += (i ? ", " : "") + row.columns[i].column;
+    select += " FROM " + row.table + " WHERE ";
+    for (int i = 0; i < row.key.size(); ++i)
+        select +=
+            (i ? " AND " : "") + row.key[i].first + " = " + pricing::quoted(row.key[i].second);
+    Selection& now = database.OpenSelection(Query::Temp, select, Reading::Quiet);
+    if (now.eof())
+        return Holds::Neither;
+    bool after = true, before = true;
+    for (const ColumnChange& column : row.columns) {
+        const StoredValue value = now.isNull(column.column.constData())
+                                      ? StoredValue()
+                                      : StoredValue::of(now.text(column.column.constData()));
+        after = after && value == column.after;
+        before = before && value == column.before;
+    }
+    return after ? Holds::After : before ? Holds::Before : Holds::Neither;
+}
+
+bool changesSomething(const RowChange& row) {
+    for (const ColumnChange& column : row.columns)
+        if (column.before != column.after)
+            return true;
+    return false;
+}
+
+// True when the run committed, false when it did not; nothing when the rows do not tell.
+// Throws Failure when the database cannot be opened or is another one.
+std::optional<bool> runCommitted(ReportReader& report, Database& database, Prompts& prompts) {
+    const ChangeHeader& run = report.header();
+    const Generation* generation = generationTitled(run.generation);
+    if (!generation)
+        throw Failure(QStringLiteral("it names no generation this tool knows"));
+    database.OpenConnection({run.databaseOpened, generation->dbUser, generation->sqlDialect},
+                            [&prompts](const QString& file, const QString& user) {
+                                return prompts.password(file, user);
+                            });
+    if (database.fingerprint() != run.fingerprint)
+        throw Failure(QStringLiteral("%1 is another database now").arg(run.databaseOpened));
+    RowChange row;
+    int looked = 0;
+    bool anyChange = false;
+    while (looked < kRowsToLookAt && report.next(row)) {
+        if (!changesSomething(row))
+            continue;
+        anyChange = true;
+        ++looked;
+        switch (rowHolds(database, row)) {
+        case Holds::After:
+            return true;
+        case Holds::Before:
+            return false;
+        case Holds::Neither:
+            break;
+        }
+    }
+    if (!anyChange)
+        return true; // it changed nothing: saved or not, the database is the same
+    return std::nullopt;
+}
+
+QString runText(const ChangeHeader& run) {
+    return QStringLiteral("An update of %1 (%2, tax code %3, %4 % to %5 %) begun on %6")
+        .arg(run.databaseOpened, run.generation, QString::fromUtf8(run.taxCode),
+             run.oldRate.shown(), run.newRate.shown(),
+             run.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+void settle(const QString& partial, Database& database, Prompts& prompts) {
+    const QString finalPath = partial.chopped(kPartial.size());
+    std::optional<ReportReader> report;
+    try {
+        report.emplace(partial);
+    } catch (const Failure&) {
+        // Written whole before every commit: one that is not was cut before the commit.
+        QFile::remove(notSavedReportPath(partial));
+        QFile::rename(partial, notSavedReportPath(partial));
+        prompts.info(QStringLiteral("An update was interrupted while it wrote its change report, "
+                                    "before its commit: it saved nothing. The unfinished report "
+                                    "was renamed to %1.")
+                         .arg(notSavedReportPath(partial)));
+        return;
+    }
+    const ChangeHeader run = report->header();
+    std::optional<bool> committed;
+    try {
+        committed = runCommitted(*report, database, prompts);
+        database.Disconnect();
+    } catch (const Failure& failure) {
+        try {
+            database.Disconnect();
+        } catch (const Failure&) {
+        }
+        prompts.info(QStringLiteral("%1 was interrupted before its change report was moved into "
+                                    "place, and the database could not be checked: %2. The "
+                                    "report was left as %3; the check runs again at the next "
+                                    "start.")
+                         .arg(runText(run), failure.message(), partial));
+        return;
+    }
+    report.reset();
+    if (!committed) {
+        prompts.info(QStringLiteral("%1 was interrupted before its change report was moved into "
+                                    "place, and its rows in the database have been changed "
+                                    "since, so whether it was saved cannot be told. The report "
+                                    "was left as %2.")
+                         .arg(runText(run), partial));
+        return;
+    }
+    if (*committed) {
+        if (QFileInfo::exists(finalPath) || !QFile::rename(partial, finalPath)) {
+            prompts.info(QStringLiteral("%1 was saved, but its change report could not be moved "
+                                        "into place: it is %2.")
+                             .arg(runText(run), partial));
+            return;
+        }
+        prompts.info(QStringLiteral("%1 was saved, but was interrupted before its change report "
+                                    "was moved into place. The report is now %2.")
+                         .arg(runText(run), finalPath));
+        return;
+    }
+    QFile::remove(notSavedReportPath(partial));
+    QFile::rename(partial, notSavedReportPath(partial));
+    prompts.info(QStringLiteral("%1 was interrupted before its commit: it saved nothing. Its "
+                                "unfinished change report was renamed to %2.")
+                     .arg(runText(run), notSavedReportPath(partial)));
+}
+
+} // namespace
+
+QString notSavedReportPath(const QString& partialPath) {
+    const QString report =
+        partialPath.endsWith(kPartial) ? partialPath.chopped(kPartial.size()) : partialPath;
+    return report + QStringLiteral(".not-saved");
+}
+
+void settlePartialReports(const QString& reportsFolder, Database& database, Prompts& prompts) {
+    const QDir folder(reportsFolder);
+    for (const QString& name :
+         folder.entryList({QStringLiteral("*.csv.partial")}, QDir::Files, QDir::Name))
+        settle(folder.filePath(name), database, prompts);
+}

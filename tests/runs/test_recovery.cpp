@@ -1,0 +1,204 @@
+// What a start finds after a run that did not end as it should, through the window's
+// recovery on real databases: a marker another run still holds is left alone, a damaged
+// marker is explained and moved aside, and a change report left unfinished is put in place
+// or marked as not saved, as the database says.
+#include "frontpos/markerowner.h"
+#include "frontpos/pendinglabels.h"
+#include "runs/partialreports.h"
+#include "runs/recovery.h"
+#include "tests/common/testfiles.h"
+#include "tests/runs/runfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+#include <signal.h>
+
+namespace {
+
+const QList<QByteArray> varnel7Shop = {
+    "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 6, 'GST @ 6%')",
+    "INSERT INTO Mas_Stock VALUES ('ABC001', 'Milo 1kg', 'T', 'F', 'F', 'F', 'T', 7.00)",
+    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_DISCPRICE, "
+    "M_DISCPRICE2, M_Tax_Rate, M_Tax_Amt) VALUES ('ABC001', 1, 'T', 10.90, 9.50, 0, 6, 0.60)",
+};
+
+QStringList reportsIn(const BackOffice& office) {
+    return QDir(QDir(office.appFolder).filePath("reports")).entryList(QDir::Files, QDir::Name);
+}
+
+// A run of the window's settings in a process of its own, stopped at `stop`: killed there, or
+// halted ("stop"), alive and holding what it holds, until the test kills it.
+void runUntil(QProcess& child, BackOffice& office, const char* stop, const char* how) {
+    office.window->btnSave->click(); // the child reads the window's settings from Update.ini
+    child.setProgram(QStringLiteral(UPDATETAX_RUN_UNTIL_KILLED));
+    child.setArguments({office.appFolder, "7", stop, how});
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start();
+    QVERIFY(child.waitForStarted());
+}
+
+void waitForStop(QProcess& child, const char* stop) {
+    QByteArray said;
+    while (!said.contains(stop) && child.state() == QProcess::Running)
+        if (child.waitForReadyRead(60000))
+            said += child.readAll();
+    QVERIFY2(said.contains(stop), said.constData());
+}
+
+void recover(BackOffice& office, ScriptedPrompts& startup) {
+    Database database;
+    recoverInterruptedRun(office.appFolder, database, startup);
+}
+
+} // namespace
+
+class TestRecovery : public QObject {
+    Q_OBJECT
+  private slots:
+    void recoveryBesideALiveRunChangesNothing();
+    void damagedMarker_data();
+    void damagedMarker();
+    void reportLeftUnfinished_data();
+    void reportLeftUnfinished();
+};
+
+void TestRecovery::recoveryBesideALiveRunChangesNothing() {
+    BackOffice office(Schema::Varnel7, varnel7Shop);
+    const QByteArray before = office.everything();
+    QProcess child;
+    runUntil(child, office, "labels written", "stop");
+    waitForStop(child, "labels written");
+    const QByteArray labelsOfTheLiveRun = office.labels();
+    QVERIFY(labelsOfTheLiveRun.contains("S - 0%"));
+    const QByteArray marker = readFile(pendingLabelsMarker(office.appFolder));
+    QVERIFY(!marker.isEmpty());
+
+    // A second instance starts: its recovery leaves the live run's labels and marker alone.
+    ScriptedPrompts startup;
+    recover(office, startup);
+    QCOMPARE(startup.messages(),
+             QStringList{"info: Another update is in progress with the settings in " +
+                         office.appFolder +
+                         ": its front POS labels, its marker and its report were left alone."});
+    QCOMPARE(office.labels(), labelsOfTheLiveRun);
+    QCOMPARE(readFile(pendingLabelsMarker(office.appFolder)), marker);
+
+    // Nor does it start a run of its own beside it.
+    office.prompts.clear();
+    office.execute();
+    QCOMPARE(office.prompts.messages(),
+             QStringList{"info: " + anotherRunInProgress(office.appFolder)});
+    QCOMPARE(office.labels(), labelsOfTheLiveRun);
+
+    // Once the first run is dead, its marker is nobody's: the next start mends it.
+    child.kill();
+    QVERIFY(child.waitForFinished(60000));
+    ScriptedPrompts later;
+    later.answerPassword(QStringLiteral("any"));
+    recover(office, later);
+    QCOMPARE(office.labels(), BackOffice::defaultLabels);
+    QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QCOMPARE(office.everything(), before);
+}
+
+void TestRecovery::damagedMarker_data() {
+    QTest::addColumn<QString>("then"); // what clears it: "no", "yes", "saved run"
+    QTest::addColumn<bool>("setAside");
+    QTest::newRow("the operator answers No") << "no" << false;
+    QTest::newRow("the operator confirms") << "yes" << true;
+    QTest::newRow("a later saved run") << "saved run" << true;
+}
+
+void TestRecovery::damagedMarker() {
+    QFETCH(QString, then);
+    QFETCH(bool, setAside);
+    BackOffice office(Schema::Varnel7, varnel7Shop);
+    const QString marker = pendingLabelsMarker(office.appFolder);
+    writeFile(marker, "not a marker");
+
+    ScriptedPrompts startup;
+    startup.answerAsk(then == "yes");
+    recover(office, startup);
+    QCOMPARE(startup.shown().value(0).kind, QStringLiteral("ask"));
+    const QString advice = startup.shown().value(0).text;
+    QVERIFY2(advice.startsWith(marker + " is damaged and was not used."), qPrintable(advice));
+    for (const char* check :
+         {"\"TAXABLE AMOUNT 1\"", "\"TAX 1\"", "tax master (Mas_Tax)",
+          "a later saved run of the same back office also moves it aside", "Move it aside now?"})
+        QVERIFY2(advice.contains(check), check);
+    QVERIFY(advice.contains(damagedMarkerPath(office.appFolder)));
+    QCOMPARE(office.labels(), BackOffice::defaultLabels);
+
+    if (then == "saved run") {
+        office.execute();
+        QCOMPARE(office.prompts.headlines(), QStringList{"info: Update Completed"});
+    }
+    QCOMPARE(QFile::exists(marker), !setAside);
+    QCOMPARE(readFile(damagedMarkerPath(office.appFolder)),
+             setAside ? QByteArray("not a marker") : QByteArray());
+    ScriptedPrompts next;
+    if (!setAside)
+        next.answerAsk(false);
+    recover(office, next);
+    QCOMPARE(next.shown().size(), setAside ? 0 : 1);
+}
+
+void TestRecovery::reportLeftUnfinished_data() {
+    QTest::addColumn<QByteArray>("stop");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("killed between the commit and the report's rename")
+        << QByteArray("committed") << true;
+    QTest::newRow("killed just before the commit") << QByteArray("report written") << false;
+}
+
+void TestRecovery::reportLeftUnfinished() {
+    QFETCH(QByteArray, stop);
+    QFETCH(bool, saved);
+    BackOffice office(Schema::Varnel7, varnel7Shop);
+    const QByteArray before = office.everything();
+    QProcess child;
+    runUntil(child, office, stop.constData(), "kill");
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    const QStringList left = reportsIn(office);
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(left.first().endsWith(".csv.partial"), qPrintable(left.first()));
+    const QString partial = QDir(office.appFolder).filePath("reports/" + left.first());
+    const QString report = partial.chopped(8);
+    const QByteArray afterKill = office.everything();
+    QCOMPARE(afterKill != before, saved);
+
+    ScriptedPrompts startup;
+    startup.answerPassword(QStringLiteral("any"));
+    startup.answerPassword(QStringLiteral("any"));
+    recover(office, startup);
+    const QString told = startup.messages().join("\n");
+    if (saved) {
+        QCOMPARE(reportsIn(office), QStringList{QFileInfo(report).fileName()});
+        QVERIFY2(told.endsWith("was saved, but was interrupted before its change report was moved "
+                               "into place. The report is now " +
+                               report + "."),
+                 qPrintable(told));
+        QVERIFY(office.labels().contains("S - 0%"));
+    } else {
+        QCOMPARE(reportsIn(office), QStringList{QFileInfo(notSavedReportPath(partial)).fileName()});
+        QVERIFY2(told.endsWith("was interrupted before its commit: it saved nothing. Its "
+                               "unfinished change report was renamed to " +
+                               notSavedReportPath(partial) + "."),
+                 qPrintable(told));
+        QCOMPARE(office.labels(), BackOffice::defaultLabels);
+    }
+    QCOMPARE(office.everything(), afterKill);
+
+    // Settled: the next start says nothing.
+    ScriptedPrompts again;
+    recover(office, again);
+    QCOMPARE(again.shown().size(), 0);
+}
+
+QTEST_MAIN(TestRecovery)
+#include "test_recovery.moc"
