@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
 #include "common/interrupt.h"
-#include "database/attachmentcontrol.h"
+#include "database/database.h"
 #include "settings/settingsfolder.h"
 #include "windows/prompts.h"
 

@@ -34,17 +34,15 @@ struct Route {
 
 Route routeOf(const BackupRequest& request) {
     Route route;
-    const QByteArray name = QFile::encodeName(request.attachedName);
-    if (request.route == QLatin1String("embedded")) {
-        route.database = name;
-    } else if (request.route == QLatin1String("server")) {
+    const DatabaseLocation& location = request.location;
+    route.database = QFile::encodeName(location.path);
+    if (request.route == QLatin1String("server")) {
         route.server = true;
-        // "host:path", "host/port:path", "[v6 address]:path"; a bare path is this machine's.
-        const int close = name.startsWith('[') ? name.indexOf(']') : -1;
-        const int colon = name.startsWith('/') ? -1 : name.indexOf(':', std::max(close, 0));
-        route.host = colon > 0 ? name.left(colon) : QByteArray(fb::kLocalServer);
-        route.database = colon > 0 ? name.mid(colon + 1) : name;
-    } else {
+        // The service manager of the server the path named, in the client's "host/port"
+        // form whatever form named it; a path of this machine's own is the local server's.
+        route.host =
+            location.remote ? QFile::encodeName(serverOf(location)) : QByteArray(fb::kLocalServer);
+    } else if (request.route != QLatin1String("embedded")) {
         throw BackupFailed(QStringLiteral("The backup needs the route of the database connection, "
                                           "not \"%1\"")
                                .arg(request.route));
@@ -57,11 +55,8 @@ Route routeOf(const BackupRequest& request) {
 fb::Login loginOf(const BackupRequest& request, const Route& route) {
     fb::Login login;
     login.user = route.server ? request.user.toUtf8() : kEmbeddedBackupUser;
-    if (route.server) {
-        QByteArray password = request.password.toUtf8();
-        login.password.bytes().assign(password.constData(), password.size());
-        std::fill(password.begin(), password.end(), '\0');
-    }
+    if (route.server)
+        login.password = request.password;
     return login;
 }
 
@@ -233,26 +228,6 @@ void copyFrontPos(const QString& from, const QString& to) {
 }
 
 } // namespace
-
-RunPassword::~RunPassword() {
-    // In place, not through a detaching copy: the copies handed out share this buffer.
-    if (answer_ && !answer_->isEmpty()) {
-        auto* data = const_cast<QChar*>(answer_->constData());
-        std::fill(data, data + answer_->size(), QChar(0));
-    }
-}
-
-PasswordSource RunPassword::source() {
-    return [this](const QString& database, const QString& user) {
-        if (!answer_) {
-            const std::optional<QString> typed = ask_(database, user);
-            // A buffer of this object's own, which the wipe may write to.
-            if (typed)
-                answer_ = QString(typed->constData(), typed->size());
-        }
-        return answer_;
-    };
-}
 
 QString backupsFolderFor(const QString& iniPath) {
     return QDir(QFileInfo(iniPath).absolutePath()).filePath(QStringLiteral("backups"));

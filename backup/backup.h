@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/dblocation.h"
 #include "common/failure.h"
 #include "database/database.h"
 
@@ -23,45 +24,26 @@ class BackupFailed : public Failure {
     explicit BackupFailed(const QString& message) : Failure(message) {}
 };
 
-// The password the operator types once for a run: asked when the connection asks for it,
-// then handed to the backup as well; wiped when the run is done with it.
-class RunPassword {
-  public:
-    explicit RunPassword(PasswordSource ask) : ask_(std::move(ask)) {}
-    ~RunPassword();
-    RunPassword(const RunPassword&) = delete;
-    RunPassword& operator=(const RunPassword&) = delete;
-
-    // For Database::OpenConnection: the operator's answer the first time, the same after.
-    PasswordSource source();
-    // The answer; empty before it was asked or when the operator cancelled.
-    QString password() const { return answer_.value_or(QString()); }
-
-  private:
-    PasswordSource ask_;
-    std::optional<QString> answer_;
-};
-
 // The backups folder beside Update.ini.
 QString backupsFolderFor(const QString& iniPath);
 
 struct BackupRequest {
-    // How the run's connection was made: Database::route() ("server" or "embedded") and
-    // Database::attachedName() ("host:path" through a server, the file's path embedded).
+    // How the run's connection was made: Database::route() ("server" or "embedded"), and
+    // where it went, Database::attachedName() parsed (parseDatabaseLocation): the server and
+    // the file's path on it in whichever form the path named them, the file's path embedded.
     QString route;
-    QString attachedName;
+    DatabaseLocation location;
     // The database file on this machine, as the input checks found it: its size is what the
     // backup may need, its name goes into the backup's.
     QString databaseFile;
     // The run's login. The server checks it; the embedded engine checks no password, and its
     // backup is taken as SYSDBA, since whoever may open the file may read all of it.
-    // The caller wipes the password when done.
     QString user;
-    QString password;
-    QString generation;   // "varnel7" or "varnel8": part of the backup's name
-    QString frontPosFile; // varnelpos.ini, copied beside the backup
-    QString folder;       // backupsFolderFor(Update.ini); created when missing
-    int keep = 5;         // KEEPBACKUPS: backup sets kept, newest first; 0 or less keeps all
+    const Secret* password = nullptr; // owned by the run (RunPassword)
+    QString generation;               // "varnel7" or "varnel8": part of the backup's name
+    QString frontPosFile;             // varnelpos.ini, copied beside the backup
+    QString folder;                   // backupsFolderFor(Update.ini); created when missing
+    int keep = 5; // KEEPBACKUPS: backup sets kept, newest first; 0 or less keeps all
 };
 
 enum class BackupMethod {

@@ -15,8 +15,9 @@ class BenchOperator : public Prompts {
     bool ask(const QString&) override { return true; }
     bool review(const ChangeSet&) override { return true; }
     void error(const QString& text) override { shown.append(text); }
-    std::optional<QString> password(const QString&, const QString&) override {
-        return givenPassword;
+    std::optional<Secret> password(const QString&, const QString&) override {
+        QByteArray typed = givenPassword.toUtf8();
+        return Secret::take(typed);
     }
     std::optional<QString> pickFolder(const QString&, const QString&) override {
         return std::nullopt;

@@ -51,8 +51,13 @@ const Generation& generationOf(demo::BackOffice which) {
 
 std::optional<ServerRoute> serverRoute;
 
-std::optional<QString> anyPassword(const QString&, const QString&) {
-    return serverRoute ? serverRoute->password : QStringLiteral("bench");
+// The server's password when the phases go through one; the engine opens the benchmark's
+// own files for anyone.
+const Secret* anyPassword(const QString&, const QString&) {
+    static Secret password;
+    QByteArray typed = (serverRoute ? serverRoute->password : QStringLiteral("bench")).toUtf8();
+    password = Secret::take(typed);
+    return &password;
 }
 
 // The database as the phases name it: the file itself, or the file on the server.
@@ -80,7 +85,7 @@ void open(Database& database, demo::BackOffice which, const CaseFolder& where) {
 
 void runTaxStatements(Database& database, demo::BackOffice which, const RunValues& values) {
     for (const TaxStatement& statement : generationOf(which).taxStatements(values))
-        database.RunStatement(Query::Temp, statement.text);
+        database.RunStatement(statement.text);
 }
 
 // One row's bound values as one record of the log: per value its kind, the length of its
@@ -282,8 +287,9 @@ PhaseResult barePhase(demo::BackOffice which, const CaseFolder& where) {
         Database database;
         database.OpenConnection({copy, generation.dbUser, generation.sqlDialect}, anyPassword);
         runTaxStatements(database, which, values);
-        Selection& rows =
-            database.OpenSelection(Query::Temp, generation.selection(values), Reading::Quiet);
+        const std::unique_ptr<Selection> open =
+            database.OpenSelection(generation.selection(values), Reading::Quiet);
+        Selection& rows = *open;
         std::vector<SqlValue> bound;
         for (; !rows.eof(); rows.next()) {
             generation.rowValues(rows, values, bound, nullptr);
@@ -303,9 +309,12 @@ PhaseResult barePhase(demo::BackOffice which, const CaseFolder& where) {
     clock.start();
     open(database, which, where);
     runTaxStatements(database, which, values);
-    Selection& rows =
-        database.OpenSelection(Query::Temp, generation.selection(values), Reading::Quiet);
-    PreparedStatement& write = database.Prepare(Query::Update, generation.preparedRow().text);
+    const std::unique_ptr<Selection> open =
+        database.OpenSelection(generation.selection(values), Reading::Quiet);
+    Selection& rows = *open;
+    const std::unique_ptr<PreparedStatement> prepared =
+        database.Prepare(generation.preparedRow().text);
+    PreparedStatement& write = *prepared;
     for (; !rows.eof(); rows.next()) {
         if (!log.next(record))
             throw Failure(QStringLiteral("The selection has more rows than %1").arg(logPath));
@@ -329,8 +338,7 @@ PhaseResult limitPhase(demo::BackOffice which, const CaseFolder& where) {
     clock.start();
     open(database, which, where);
     runTaxStatements(database, which, values);
-    result.rows =
-        static_cast<long long>(database.RunStatement(Query::Update, setBasedUpdate(which, values)));
+    result.rows = static_cast<long long>(database.RunStatement(setBasedUpdate(which, values)));
     database.commit();
     database.Disconnect();
     clock.stop(result);
@@ -343,7 +351,7 @@ PhaseResult backupPhase(demo::BackOffice which, const CaseFolder& where) {
     // front POS file copied beside it.
     BackupRequest request;
     request.route = QStringLiteral("embedded");
-    request.attachedName = QFileInfo(where.databaseFile).absoluteFilePath();
+    request.location = parseDatabaseLocation(QFileInfo(where.databaseFile).absoluteFilePath());
     request.databaseFile = where.databaseFile;
     request.user = QStringLiteral("SYSDBA");
     request.generation = generationOf(which).fileTag;
@@ -381,8 +389,9 @@ QByteArray databaseDigest(demo::BackOffice which, const CaseFolder& where) {
     QByteArray digest;
     for (const QByteArrayList& table : which == demo::BackOffice::Varnel7 ? varnel7 : varnel8) {
         const QByteArrayList columns = table.mid(1);
-        Selection& rows = database.OpenSelection(
-            Query::Temp, "SELECT " + columns.join(", ") + " FROM " + table.first(), Reading::Quiet);
+        const std::unique_ptr<Selection> open = database.OpenSelection(
+            "SELECT " + columns.join(", ") + " FROM " + table.first(), Reading::Quiet);
+        Selection& rows = *open;
         std::uint64_t sums[4] = {};
         std::uint64_t count = 0;
         QByteArray row;

@@ -1,5 +1,7 @@
 #include "bench/reviewphase.h"
 
+#include "generations/generation.h"
+
 #include "bench/arguments.h"
 #include "bench/phases.h"
 #include "changes/changeset.h"
@@ -126,8 +128,10 @@ struct Measured {
 Measured measure(demo::BackOffice which, int rows, const QString& folder) {
     Measured result;
     ChangeSet changes(folder);
-    changes.header.generation = which == demo::BackOffice::Varnel7 ? QStringLiteral("Varnel 7")
-                                                                   : QStringLiteral("Varnel 8");
+    changes.header.generation =
+        generationOf(which == demo::BackOffice::Varnel7 ? GenerationId::Varnel7
+                                                        : GenerationId::Varnel8)
+            .title;
     changes.header.taxCode = "SR";
     changes.header.taxColumn = "M_TAX1";
     changes.header.oldRate = 6;

@@ -20,13 +20,6 @@ struct Shape {
     QByteArrayList columns;
 };
 
-const Generation* generationTitled(const QString& title) {
-    for (const Generation* g : {&varnel7Generation(), &varnel8Generation()})
-        if (g->title == title)
-            return g;
-    return nullptr;
-}
-
 QList<Shape> shapesOf(const Generation& generation) {
     // The tables and columns do not depend on the values; the statements' texts do.
     RunValues values;

@@ -1,6 +1,7 @@
 #include "changes/reviewtext.h"
 
 #include "changes/changeset.h"
+#include "generations/generation.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -22,7 +23,8 @@ bool listed(const ChangeSet& changes, ChangeStep step) {
     const ChangeHeader& header = changes.header;
     if (step == ChangeStep::Prices)
         return header.updatePrices;
-    if (header.generation == QLatin1String("Varnel 7") &&
+    const Generation* generation = generationTitled(header.generation);
+    if (generation && !generation->keepsTaxGroups &&
         (step == ChangeStep::TaxGroup || step == ChangeStep::TaxInclusive))
         return false;
     return header.updateTaxRate;

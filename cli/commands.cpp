@@ -5,7 +5,7 @@
 #include "cli/terminal.h"
 #include "cli/terminalprompts.h"
 #include "common/interrupt.h"
-#include "database/attachmentcontrol.h"
+#include "common/text.h"
 #include "database/database.h"
 #include "frontpos/pendinglabels.h"
 #include "generations/generation.h"

@@ -14,11 +14,6 @@ bool isYes(const QByteArray& answer) {
     return word == "y" || word == "yes";
 }
 
-void wipe(QByteArray& bytes) {
-    bytes.fill('\0');
-    bytes.clear();
-}
-
 } // namespace
 
 TerminalProgress::TerminalProgress() : enabled_(::isatty(STDERR_FILENO) == 1) {}
@@ -60,10 +55,7 @@ void TerminalProgress::clearLine() {
 TerminalPrompts::TerminalPrompts(const TerminalAnswers& answers, TerminalProgress* progress)
     : answers_(answers), progress_(progress) {}
 
-TerminalPrompts::~TerminalPrompts() {
-    if (password_)
-        password_->fill(QChar(0));
-}
+TerminalPrompts::~TerminalPrompts() = default;
 
 void TerminalPrompts::say(const QString& text) {
     if (progress_)
@@ -129,7 +121,7 @@ bool TerminalPrompts::question(const QString& text, bool terminalOnly) {
     return answer && isYes(*answer);
 }
 
-std::optional<QString> TerminalPrompts::password(const QString& database, const QString& user) {
+std::optional<Secret> TerminalPrompts::password(const QString& database, const QString& user) {
     if (!answers_.passwordFile.isEmpty())
         return passwordFromFile();
     if (!terminal_.present()) {
@@ -146,15 +138,13 @@ std::optional<QString> TerminalPrompts::password(const QString& database, const 
     interrupt::throwIfRequested();
     if (!typed)
         return std::nullopt;
-    QString password = QString::fromUtf8(*typed);
-    wipe(*typed);
-    return password;
+    return Secret::take(*typed);
 }
 
 // Read once: a run that first checks an interrupted run's database connects twice.
-std::optional<QString> TerminalPrompts::passwordFromFile() {
+std::optional<Secret> TerminalPrompts::passwordFromFile() {
     if (passwordRead_)
-        return password_;
+        return password_ ? std::optional<Secret>(password_->duplicate()) : std::nullopt;
     passwordRead_ = true;
     std::optional<QByteArray> line;
     if (answers_.passwordFile == QLatin1String("-")) {
@@ -171,9 +161,8 @@ std::optional<QString> TerminalPrompts::passwordFromFile() {
     }
     if (!line)
         return std::nullopt; // an empty file or no input: the login is cancelled
-    password_ = QString::fromUtf8(*line);
-    wipe(*line);
-    return password_;
+    password_ = Secret::take(*line);
+    return password_->duplicate();
 }
 
 std::optional<QString> TerminalPrompts::pickFolder(const QString&, const QString&) {

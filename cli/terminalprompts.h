@@ -53,7 +53,7 @@ class TerminalPrompts : public Prompts {
     bool confirm(const QString& text) override;
     bool ask(const QString& text) override;
     void error(const QString& text) override;
-    std::optional<QString> password(const QString& database, const QString& user) override;
+    std::optional<Secret> password(const QString& database, const QString& user) override;
     std::optional<QString> pickFolder(const QString& caption, const QString& startFolder) override;
     std::optional<QString> pickFile(const QString& initialDir, const QString& filter) override;
     bool review(const ChangeSet& changes) override;
@@ -62,11 +62,11 @@ class TerminalPrompts : public Prompts {
     void say(const QString& text);
     // Asks a yes/no question, No unless "y" or "yes" is typed.
     bool question(const QString& text, bool terminalOnly);
-    std::optional<QString> passwordFromFile();
+    std::optional<Secret> passwordFromFile();
 
     TerminalAnswers answers_;
     TerminalProgress* progress_;
     Terminal terminal_;
-    std::optional<QString> password_; // read from the file or standard input, kept for reuse
+    std::optional<Secret> password_; // read from the file or standard input, kept for reuse
     bool passwordRead_ = false;
 };

@@ -1,7 +1,7 @@
 #include "database/database.h"
 
-#include "database/attachmentcontrol.h"
-#include "database/connection.h"
+#include "database/internal/attachmentcontrol.h"
+#include "database/internal/connection.h"
 #include "firebird/firebird.h"
 
 #include <QDate>
@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,9 +22,30 @@ namespace {
 // operator learns at once that someone else holds it.
 constexpr int kLockTimeoutSeconds = 10;
 
-// A query's selection: its prepared statement and the cursor read as a stream.
-class CursorSelection : public Selection {
+// What the run's transaction closes when it ends (commit, rollback, disconnect) while its
+// owner still holds it. Each registers itself for as long as it lives; the list outlives the
+// database, so an owner may let go of its object after the database is gone.
+class OpenQuery;
+using OpenQueries = std::shared_ptr<std::vector<OpenQuery*>>;
+
+class OpenQuery {
   public:
+    explicit OpenQuery(OpenQueries open) : open_(std::move(open)) { open_->push_back(this); }
+    virtual ~OpenQuery() { open_->erase(std::find(open_->begin(), open_->end(), this)); }
+    OpenQuery(const OpenQuery&) = delete;
+    OpenQuery& operator=(const OpenQuery&) = delete;
+    virtual void close() = 0;
+
+  private:
+    OpenQueries open_;
+};
+
+// A selection: its prepared statement and the cursor read as a stream.
+class CursorSelection : public Selection, public OpenQuery {
+  public:
+    explicit CursorSelection(OpenQueries open) : OpenQuery(std::move(open)) {}
+    ~CursorSelection() override { closeQuietly(); }
+
     bool eof() const override { return !cursor_; }
     int rowCount() const override { return rowCount_; }
     QByteArray text(const char* field) const override { return fb::fieldText(current(field)); }
@@ -44,9 +67,17 @@ class CursorSelection : public Selection {
     }
 
     // Cursor before statement: a result set must not outlive the statement it came from.
-    void close() {
+    void close() override {
         cursor_.close();
         statement_.free();
+    }
+
+    void closeQuietly() {
+        try {
+            close();
+        } catch (const DatabaseError&) {
+            // Nothing to tell from a destructor; the transaction's end drops it anyway.
+        }
     }
 
   private:
@@ -96,8 +127,17 @@ class CursorSelection : public Selection {
 
 // A statement of a query prepared once and executed with bound values; a RETURNING row is
 // read like a selection's.
-class BoundStatement : public PreparedStatement {
+class BoundStatement : public PreparedStatement, public OpenQuery {
   public:
+    explicit BoundStatement(OpenQueries open) : OpenQuery(std::move(open)) {}
+    ~BoundStatement() override {
+        try {
+            close();
+        } catch (const DatabaseError&) {
+            // Nothing to tell from a destructor; the transaction's end drops it anyway.
+        }
+    }
+
     std::uint64_t execute(const std::vector<SqlValue>& values) override {
         if (!statement_ || !transaction_)
             throw DatabaseError(QStringLiteral("The prepared statement is closed"));
@@ -138,7 +178,7 @@ class BoundStatement : public PreparedStatement {
         transaction_ = &transaction;
     }
 
-    void close() {
+    void close() override {
         returnedRow_ = false;
         transaction_ = nullptr;
         output_.reset();
@@ -216,48 +256,33 @@ QString creationTime(const unsigned char* data) {
         .arg(ticks % 10000, 4, 10, QLatin1Char('0'));
 }
 
-// Overwrites the characters in place; the caller's copy is the one the prompt handed over.
-void wipe(QString& text) {
-    std::fill(text.begin(), text.end(), QChar(0));
-    text.clear();
-}
-
-void wipe(QByteArray& bytes) {
-    std::fill(bytes.begin(), bytes.end(), '\0');
-    bytes.clear();
-}
-
 QByteArray fileSystemPath(const QString& path) {
     return QFile::encodeName(path.isEmpty() ? path : QFileInfo(path).absoluteFilePath());
 }
 
 } // namespace
 
+PasswordSource RunPassword::source() {
+    return [this](const QString& database, const QString& user) {
+        if (!asked_) {
+            asked_ = true;
+            answer_ = ask_(database, user);
+        }
+        return password();
+    };
+}
+
 Selection::~Selection() = default;
 PreparedStatement::~PreparedStatement() = default;
 PreparedSelection::~PreparedSelection() = default;
-
-// One of the two queries: it holds a selection or a prepared statement at a time.
-struct QuerySlot {
-    CursorSelection selection;
-    BoundStatement prepared;
-
-    void close() {
-        selection.close();
-        prepared.close();
-    }
-};
 
 struct Database::Impl {
     fb::Attachment attachment;
     fb::Transaction transaction;
     unsigned dialect = 3;
-    QuerySlot temp;
-    QuerySlot update;
+    OpenQueries open = std::make_shared<std::vector<OpenQuery*>>();
     std::function<void(const QByteArray&)> observer;
     OperationCanceller canceller;
-
-    QuerySlot& query(Query which) { return which == Query::Temp ? temp : update; }
 
     // The run's one transaction, started on first use.
     fb::Transaction& run() {
@@ -273,9 +298,20 @@ struct Database::Impl {
             observer(statement);
     }
 
+    // Oldest first, as the run opened them. Every one is closed even when one fails; the
+    // first failure is reported.
     void closeQueries() {
-        temp.close();
-        update.close();
+        std::optional<DatabaseError> failure;
+        for (OpenQuery* query : std::vector<OpenQuery*>(*open)) {
+            try {
+                query->close();
+            } catch (const DatabaseError& error) {
+                if (!failure)
+                    failure = error;
+            }
+        }
+        if (failure)
+            throw *failure;
     }
 };
 
@@ -291,17 +327,14 @@ Database::~Database() {
 
 void Database::OpenConnection(const ConnectionParams& params, const PasswordSource& askPassword) {
     Disconnect();
-    std::optional<QString> password = askPassword(params.databasePath, params.user);
+    const Secret* password = askPassword(params.databasePath, params.user);
     if (!password)
         throw DatabaseError(QStringLiteral("Login cancelled"));
 
     fb::Login login;
     login.user = params.user.toUtf8();
     login.dialect = static_cast<unsigned>(params.sqlDialect);
-    QByteArray passwordBytes = password->toUtf8();
-    login.password.bytes().assign(passwordBytes.constData(), passwordBytes.size());
-    wipe(passwordBytes);
-    wipe(*password);
+    login.password = password;
 
     impl_->attachment =
         attachBackOffice(params.databasePath, login, params.localServer.constData());
@@ -313,20 +346,18 @@ void Database::cancelOperation() {
     impl_->canceller.cancel();
 }
 
-std::uint64_t Database::RunStatement(Query query, const QByteArray& statement) {
-    impl_->query(query).close();
+std::uint64_t Database::RunStatement(const QByteArray& statement) {
     fb::Transaction& transaction = impl_->run();
     impl_->observe(statement);
     fb::Statement prepared = impl_->attachment.prepare(transaction, statement, impl_->dialect);
     return prepared.execute(transaction);
 }
 
-PreparedStatement& Database::Prepare(Query query, const QByteArray& statement) {
-    QuerySlot& slot = impl_->query(query);
-    slot.close();
+std::unique_ptr<PreparedStatement> Database::Prepare(const QByteArray& statement) {
     fb::Transaction& transaction = impl_->run();
-    slot.prepared.prepare(impl_->attachment, transaction, statement, impl_->dialect);
-    return slot.prepared;
+    auto prepared = std::make_unique<BoundStatement>(impl_->open);
+    prepared->prepare(impl_->attachment, transaction, statement, impl_->dialect);
+    return prepared;
 }
 
 std::unique_ptr<PreparedSelection> Database::PrepareSelection(const QByteArray& statement) {
@@ -345,15 +376,14 @@ QByteArrayList Database::parameterTypes(const QByteArray& statement) {
     return types;
 }
 
-Selection& Database::OpenSelection(Query query, const QByteArray& statement, Reading reading) {
-    QuerySlot& slot = impl_->query(query);
-    slot.close();
+std::unique_ptr<Selection> Database::OpenSelection(const QByteArray& statement, Reading reading) {
     fb::Transaction& transaction = impl_->run();
     if (reading == Reading::Run)
         impl_->observe(statement);
-    slot.selection.open(impl_->attachment, transaction, statement, impl_->dialect,
-                        reading == Reading::Run);
-    return slot.selection;
+    auto selection = std::make_unique<CursorSelection>(impl_->open);
+    selection->open(impl_->attachment, transaction, statement, impl_->dialect,
+                    reading == Reading::Run);
+    return selection;
 }
 
 void Database::commit() {
@@ -379,8 +409,7 @@ void Database::Disconnect() {
                 failure = error;
         }
     };
-    step([this] { impl_->temp.close(); });
-    step([this] { impl_->update.close(); });
+    step([this] { impl_->closeQueries(); });
     step([this] { impl_->transaction.rollback(); });
     impl_->canceller.disarm();
     step([this] { detachWithin(impl_->attachment); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/failure.h"
+#include "common/secret.h"
 #include "common/sqlvalue.h"
 
 #include <QByteArray>
@@ -11,10 +13,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-// The back-office database as the runs see it: one connection, two queries (qryTemp holds
-// a selection while qryUpdate carries statements) and one transaction for the whole run.
+// The back-office database as the runs see it: one connection and one transaction for the
+// whole run; the selections and prepared statements it opens belong to their callers.
 // Everything above this speaks statement texts; statements and text values are bytes,
 // since the connection's character set is NONE and keys go back byte for byte.
 
@@ -26,11 +29,40 @@ struct ConnectionParams {
     QByteArray localServer = "localhost";
 };
 
-// Asks the operator for the password of one connection; nothing when cancelled.
-using PasswordSource =
-    std::function<std::optional<QString>(const QString& database, const QString& user)>;
+// Asks the operator for the password of one connection: the prompt's answer, nothing when
+// cancelled.
+using PasswordPrompt =
+    std::function<std::optional<Secret>(const QString& database, const QString& user)>;
 
-enum class Query { Temp, Update };
+// The password of one connection, owned by the source's owner and left there (the backup
+// logs in with it too); null when the operator cancelled.
+using PasswordSource = std::function<const Secret*(const QString& database, const QString& user)>;
+
+// The password the operator types once for a run: asked when the connection asks for it,
+// then handed to the backup as well, never copied; wiped when the run is done with it.
+class RunPassword {
+  public:
+    explicit RunPassword(PasswordPrompt ask) : ask_(std::move(ask)) {}
+    RunPassword(const RunPassword&) = delete;
+    RunPassword& operator=(const RunPassword&) = delete;
+
+    // For Database::OpenConnection: the operator's answer the first time, the same after.
+    PasswordSource source();
+    // The answer; null before it was asked or when the operator cancelled.
+    const Secret* password() const { return answer_ ? &*answer_ : nullptr; }
+
+  private:
+    PasswordPrompt ask_;
+    std::optional<Secret> answer_;
+    bool asked_ = false;
+};
+
+// The server of a remote database says there is no such file; the run shows the input
+// check's "not found" message for it, as for a missing file of this machine.
+class DatabaseMissing : public DatabaseError {
+  public:
+    explicit DatabaseMissing(const QString& message) : DatabaseError(message) {}
+};
 
 // A selection of the run itself (told to the statement observer, its rows counted for the
 // progress bar) or one the run reads for its own checks and records (neither).
@@ -53,7 +85,7 @@ class Selection {
     virtual void next() = 0;
 };
 
-// A statement prepared once on a query and executed many times with bound values: the
+// A statement prepared once and executed many times with bound values: the
 // runs' per-row statements and the undo's guarded writes.
 class PreparedStatement {
   public:
@@ -99,7 +131,7 @@ class Database {
     Database& operator=(const Database&) = delete;
 
     // Closes what is open (rolling back uncommitted work), asks for the password, and
-    // attaches as database/connection.h routes it: through the server a remote path
+    // attaches as database/internal/connection.h routes it: through the server a remote path
     // names; through the local Firebird server when one serves the file, else with the
     // embedded engine. Throws DatabaseError with the layer's message (DatabaseMissing when
     // a server reports that the file is not there).
@@ -109,18 +141,19 @@ class Database {
     // it fails with "operation was cancelled". Nothing happens when nothing is connected.
     void cancelOperation();
 
-    // Closes the query, then executes the text on it inside the run's transaction
-    // (started on first use); returns the number of rows it changed. Throws DatabaseError.
-    std::uint64_t RunStatement(Query query, const QByteArray& statement);
+    // Executes the text inside the run's transaction (started on first use); returns the
+    // number of rows it changed. What is open stays open. Throws DatabaseError.
+    std::uint64_t RunStatement(const QByteArray& statement);
 
-    // Closes the query, then prepares the statement on it (once per run); it stays usable
-    // until the query is closed or reused. Throws DatabaseError.
-    PreparedStatement& Prepare(Query query, const QByteArray& statement);
+    // Prepares the statement (once per run). It is the caller's, usable until the caller
+    // lets it go or the run's transaction ends. Throws DatabaseError.
+    std::unique_ptr<PreparedStatement> Prepare(const QByteArray& statement);
 
-    // Closes the query, then opens the selection on it. The selection stays readable
-    // while RunStatement works on the other query. Throws DatabaseError.
-    Selection& OpenSelection(Query query, const QByteArray& statement,
-                             Reading reading = Reading::Run);
+    // Opens the selection. It is the caller's, readable while statements run, until the
+    // caller lets it go or the run's transaction ends (then it reads as ended). Throws
+    // DatabaseError.
+    std::unique_ptr<Selection> OpenSelection(const QByteArray& statement,
+                                             Reading reading = Reading::Run);
 
     // Prepares a selectable statement of its own (see PreparedSelection). Throws
     // DatabaseError.
@@ -132,13 +165,15 @@ class Database {
     // for any other. Throws DatabaseError as Prepare would.
     QByteArrayList parameterTypes(const QByteArray& statement);
 
-    // Closes both queries and commits the run's transaction / rolls it back.
+    // Closes every selection and prepared statement still open, and commits the run's
+    // transaction / rolls it back.
     void commit();
     void rollback();
 
-    // Closes qryTemp, then qryUpdate, then the connection; uncommitted work is rolled
+    // Closes what is open, then the connection; uncommitted work is rolled
     // back. A no-op when nothing is open. A connection the engine does not let go of
-    // within a few seconds (a damaged database) is given up (database/attachmentcontrol.h).
+    // within a few seconds (a damaged database) is given up
+    // (database/internal/attachmentcontrol.h).
     void Disconnect();
 
     bool connected() const;
@@ -171,6 +206,10 @@ class Database {
 // parameter block), for tests to read back: read committed, record version, write, and a
 // wait of at most 10 seconds for a row another transaction holds.
 std::string runTransactionParameters();
+
+// True once a disconnect gave up waiting for the engine in this process. The engine may
+// then never let go, and the program ends without waiting for it to shut down.
+bool detachWasAbandoned();
 
 // Creates an empty database file (character set NONE, dialect 3) with the embedded engine
 // and leaves it detached. For tests, the demo and the benchmark.

@@ -142,11 +142,12 @@ void createBackOffice(BackOffice which, const QString& path, int items,
     createDatabaseFile(path);
     Database database;
     // The file is new and local: the embedded engine opens it for its creator, SYSDBA.
+    const Secret none;
     database.OpenConnection({path, QStringLiteral("SYSDBA"), 3},
-                            [](const QString&, const QString&) { return QString(); });
+                            [&none](const QString&, const QString&) { return &none; });
     const auto run = [&database](const QByteArray& statement) {
         try {
-            database.RunStatement(Query::Update, statement);
+            database.RunStatement(statement);
         } catch (const DatabaseError& error) {
             throw DatabaseError(error.message() + QStringLiteral("\nin: ") +
                                 QString::fromLatin1(statement));

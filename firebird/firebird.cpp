@@ -1,6 +1,7 @@
 #include "firebird/firebird.h"
 
 #include "firebird/firebirdstatus.h"
+#include "firebird/parameterblock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,60 +28,16 @@ std::vector<intptr_t> errorCodes(const intptr_t* vector) {
     return codes;
 }
 
-class ParameterBlock {
-  public:
-    explicit ParameterBlock(unsigned kind) {
-        Status status;
-        builder_ = master()->getUtilInterface()->getXpbBuilder(&status, kind, nullptr, 0);
-    }
-    ~ParameterBlock() { builder_->dispose(); }
-    ParameterBlock(const ParameterBlock&) = delete;
-    ParameterBlock& operator=(const ParameterBlock&) = delete;
-
-    ParameterBlock& tag(unsigned char tag) {
-        Status status;
-        builder_->insertTag(&status, tag);
-        return *this;
-    }
-    ParameterBlock& number(unsigned char tag, int value) {
-        Status status;
-        builder_->insertInt(&status, tag, value);
-        return *this;
-    }
-    ParameterBlock& text(unsigned char tag, const char* value) {
-        Status status;
-        builder_->insertString(&status, tag, value);
-        return *this;
-    }
-    std::string bytes() const {
-        Status status;
-        const auto* buffer = reinterpret_cast<const char*>(builder_->getBuffer(&status));
-        return std::string(buffer, builder_->getBufferLength(&status));
-    }
-
-  private:
-    IXpbBuilder* builder_ = nullptr;
-};
-
-// The password goes into the block here, outside the builder, so that every copy of it
-// is one this code wipes. It is always there, even empty: the client would otherwise take
-// one from the environment.
-void fillConnectionBlock(Secret& block, const Login& login, const char* providers) {
+// The user, the connection's character set and dialect, the providers when given, and the
+// password last.
+Secret connectionBlock(const Login& login, const char* providers) {
     ParameterBlock dpb(IXpbBuilder::DPB);
     dpb.text(isc_dpb_user_name, login.user.constData())
         .text(isc_dpb_lc_ctype, "NONE")
         .number(isc_dpb_sql_dialect, static_cast<int>(login.dialect));
     if (providers)
         dpb.text(isc_dpb_config, providers);
-    const std::string& password = login.password.bytes();
-    if (password.size() > 255)
-        throw DatabaseError(QStringLiteral("The password is too long"));
-    const std::string parameters = dpb.bytes();
-    block.bytes().reserve(parameters.size() + 2 + password.size());
-    block.bytes().append(parameters);
-    block.bytes().push_back(static_cast<char>(isc_dpb_password));
-    block.bytes().push_back(static_cast<char>(password.size()));
-    block.bytes().append(password);
+    return dpb.withPassword(isc_dpb_password, login.password);
 }
 
 // The provider dispatcher of the client library, given back when done with.
@@ -89,8 +46,7 @@ Handle<IProvider> dispatcher() {
 }
 
 Attachment attach(const QByteArray& name, const Login& login, const char* providers, Route route) {
-    Secret block;
-    fillConnectionBlock(block, login, providers);
+    const Secret block = connectionBlock(login, providers);
     Status status;
     return Attachment(dispatcher()->attachDatabase(
                           &status, name.constData(), static_cast<unsigned>(block.bytes().size()),
@@ -120,21 +76,6 @@ Error::Error(const QString& message, std::vector<intptr_t> codes)
 
 bool Error::has(intptr_t code) const {
     return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
-}
-
-Secret& Secret::operator=(Secret&& other) noexcept {
-    if (this != &other) {
-        wipe();
-        bytes_ = other.bytes_;
-        other.wipe();
-    }
-    return *this;
-}
-
-void Secret::wipe() {
-    if (!bytes_.empty())
-        explicit_bzero(&bytes_[0], bytes_.size());
-    bytes_.clear();
 }
 
 void Ending<IResultSet>::end(IResultSet* resultSet) {

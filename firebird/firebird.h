@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/failure.h"
+#include "common/secret.h"
 #include "common/sqlvalue.h"
 
 #include <QByteArray>
@@ -104,24 +105,6 @@ template <typename Interface, typename Call> void finish(Handle<Interface>& hand
         throw;
     }
 }
-
-// Bytes to be wiped when they go: the password and the parameter block holding it.
-class Secret {
-  public:
-    Secret() = default;
-    ~Secret() { wipe(); }
-    // A move copies and wipes: a moved-from string may keep its bytes in place.
-    Secret(Secret&& other) noexcept : bytes_(other.bytes_) { other.wipe(); }
-    Secret& operator=(Secret&& other) noexcept;
-    Secret(const Secret&) = delete;
-    Secret& operator=(const Secret&) = delete;
-    const std::string& bytes() const { return bytes_; }
-    std::string& bytes() { return bytes_; }
-    void wipe();
-
-  private:
-    std::string bytes_;
-};
 
 // One field of a row message, as the message metadata describes it.
 struct Field {
@@ -311,7 +294,8 @@ class Attachment {
 
 struct Login {
     QByteArray user;
-    Secret password;
+    // The operator's password, owned by whoever asked for it; none goes as an empty one.
+    const Secret* password = nullptr;
     unsigned dialect = 3;
 };
 

@@ -1,6 +1,7 @@
 #include "firebird/firebirdservice.h"
 
 #include "firebird/firebirdstatus.h"
+#include "firebird/parameterblock.h"
 
 #include <cstring>
 #include <utility>
@@ -9,42 +10,6 @@ using namespace Firebird;
 
 namespace fb {
 namespace {
-
-class Builder {
-  public:
-    explicit Builder(unsigned kind) {
-        Status status;
-        builder_ = master()->getUtilInterface()->getXpbBuilder(&status, kind, nullptr, 0);
-    }
-    ~Builder() { builder_->dispose(); }
-    Builder(const Builder&) = delete;
-    Builder& operator=(const Builder&) = delete;
-    IXpbBuilder* operator->() const { return builder_; }
-    std::string bytes() const {
-        Status status;
-        const auto* buffer = reinterpret_cast<const char*>(builder_->getBuffer(&status));
-        return std::string(buffer, builder_->getBufferLength(&status));
-    }
-
-  private:
-    IXpbBuilder* builder_ = nullptr;
-};
-
-// The password goes last, as a placeholder of its length that is overwritten in this code's
-// own copy of the block, so the builder never holds it and every copy is one that is wiped.
-// It is always there, even empty: the client would otherwise take one from the environment.
-void fillAttachBlock(Secret& block, Builder& spb, const std::string& password) {
-    if (password.size() > 255)
-        throw DatabaseError(QStringLiteral("The password is too long"));
-    const std::string placeholder(password.size(), '*');
-    Status status;
-    spb->insertBytes(&status, isc_spb_password, placeholder.data(),
-                     static_cast<unsigned>(placeholder.size()));
-    block.bytes() = spb.bytes();
-    if (!password.empty())
-        std::memcpy(&block.bytes()[block.bytes().size() - password.size()], password.data(),
-                    password.size());
-}
 
 ServiceManager attachService(const QByteArray& name, const Secret& block) {
     IProvider* dispatcher = master()->getDispatcher();
@@ -62,16 +27,15 @@ ServiceManager attachService(const QByteArray& name, const Secret& block) {
 }
 
 std::string backupStart(const QByteArray& database, const QByteArray& file, bool verbose) {
-    Builder spb(IXpbBuilder::SPB_START);
-    Status status;
-    spb->insertTag(&status, isc_action_svc_backup);
-    spb->insertString(&status, isc_spb_dbname, database.constData());
-    spb->insertString(&status, isc_spb_bkp_file, file.constData());
-    // A backup that only reads: the old record versions it meets are left for the engine's
-    // own sweep, so the database is exactly as it was whatever becomes of the backup.
-    spb->insertInt(&status, isc_spb_options, isc_spb_bkp_no_garbage_collect);
+    ParameterBlock spb(IXpbBuilder::SPB_START);
+    spb.tag(isc_action_svc_backup)
+        .text(isc_spb_dbname, database.constData())
+        .text(isc_spb_bkp_file, file.constData())
+        // A backup that only reads: the old record versions it meets are left for the
+        // engine's own sweep, so the database is exactly as it was whatever becomes of it.
+        .number(isc_spb_options, isc_spb_bkp_no_garbage_collect);
     if (verbose)
-        spb->insertTag(&status, isc_spb_verbose);
+        spb.tag(isc_spb_verbose);
     return spb.bytes();
 }
 
@@ -187,25 +151,19 @@ void ServiceManager::backupToClient(const QByteArray& database,
 }
 
 ServiceManager attachEmbeddedServices(const QByteArray& user, const QByteArray& serviceName) {
-    Builder spb(IXpbBuilder::SPB_ATTACH);
-    Status status;
-    spb->insertString(&status, isc_spb_user_name, user.constData());
-    spb->insertString(&status, isc_spb_config, "Providers=Engine12");
-    Secret block;
-    fillAttachBlock(block, spb, std::string());
-    return attachService(serviceName, block);
+    ParameterBlock spb(IXpbBuilder::SPB_ATTACH);
+    spb.text(isc_spb_user_name, user.constData()).text(isc_spb_config, "Providers=Engine12");
+    return attachService(serviceName, spb.withPassword(isc_spb_password, nullptr));
 }
 
 ServiceManager attachServerServices(const QByteArray& serverAddress, const Login& login,
                                     const QByteArray& expectedDatabase,
                                     const QByteArray& serviceName) {
-    Builder spb(IXpbBuilder::SPB_ATTACH);
-    Status status;
-    spb->insertString(&status, isc_spb_user_name, login.user.constData());
-    spb->insertString(&status, isc_spb_expected_db, expectedDatabase.constData());
-    Secret block;
-    fillAttachBlock(block, spb, login.password.bytes());
-    return attachService(serverAddress + ':' + serviceName, block);
+    ParameterBlock spb(IXpbBuilder::SPB_ATTACH);
+    spb.text(isc_spb_user_name, login.user.constData())
+        .text(isc_spb_expected_db, expectedDatabase.constData());
+    return attachService(serverAddress + ':' + serviceName,
+                         spb.withPassword(isc_spb_password, login.password));
 }
 
 } // namespace fb

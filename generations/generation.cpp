@@ -170,6 +170,7 @@ namespace {
 
 Generation makeVarnel7() {
     Generation g;
+    g.id = GenerationId::Varnel7;
     g.title = QStringLiteral("Varnel 7");
     g.section = QStringLiteral("VARNEL7");
     g.defaults.frontPos = QStringLiteral("C:\\QorDev\\fpos");
@@ -184,11 +185,14 @@ Generation makeVarnel7() {
     g.rowValues = &v7RowValues;
     g.pricesAtNewRate = &v7PricesAtNewRate;
     g.fileTag = QStringLiteral("varnel7");
+    g.keepsTaxGroups = false;
+    g.textColumns = {"M_DESC", "M_DESC2", "M_STATUS", "M_TAX_INCLUSIVE"};
     return g;
 }
 
 Generation makeVarnel8() {
     Generation g;
+    g.id = GenerationId::Varnel8;
     g.title = QStringLiteral("Varnel 8");
     g.section = QStringLiteral("VARNEL8");
     g.defaults.frontPos = QStringLiteral("C:\\QorDev\\VarnelV8\\FrontPos");
@@ -203,6 +207,7 @@ Generation makeVarnel8() {
     g.rowValues = &v8RowValues;
     g.pricesAtNewRate = &v8PricesAtNewRate;
     g.fileTag = QStringLiteral("varnel8");
+    g.textColumns = {"M_DESC", "M_DESC2", "M_STATUS", "M_TAX_INCLUSIVE"};
     return g;
 }
 
@@ -216,4 +221,15 @@ const Generation& varnel7Generation() {
 const Generation& varnel8Generation() {
     static const Generation generation = makeVarnel8();
     return generation;
+}
+
+const Generation& generationOf(GenerationId id) {
+    return id == GenerationId::Varnel7 ? varnel7Generation() : varnel8Generation();
+}
+
+const Generation* generationTitled(const QString& title) {
+    for (GenerationId id : {GenerationId::Varnel7, GenerationId::Varnel8})
+        if (generationOf(id).title == title)
+            return &generationOf(id);
+    return nullptr;
 }

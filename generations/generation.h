@@ -51,10 +51,15 @@ struct RowStatement {
     QByteArrayList keyParameters;
 };
 
+// The back-office generations the tool serves. Code tells them apart by this, never by the
+// title shown to the operator.
+enum class GenerationId { Varnel7, Varnel8 };
+
 // Everything that differs between the two back-office generations, in one value: the
 // windows and the run driver are the same for both and ask this for the rest.
 struct Generation {
-    QString title;   // "Varnel 7"
+    GenerationId id = GenerationId::Varnel7;
+    QString title;   // "Varnel 7": shown, and what reports and the label marker name it by
     QString section; // section of Update.ini
     SettingsDefaults defaults;
     ValidationRules checks;
@@ -82,9 +87,23 @@ struct Generation {
 
     // "varnel7": the generation in file names.
     QString fileTag;
+
+    // The back office's own price step (the window's PriceStep field); a run rounds to the
+    // step of the operator's price rules.
+    double priceStep = 0.05;
+    // Whether the back office keeps tax groups and tax-inclusive flags (Varnel 7 keeps
+    // neither, so those steps are not listed for it when they changed nothing).
+    bool keepsTaxGroups = true;
+    // The columns the statements write as text (read back and written back byte for byte);
+    // every other written column is a number.
+    QByteArrayList textColumns;
 };
 
 const Generation& varnel7Generation();
 const Generation& varnel8Generation();
+const Generation& generationOf(GenerationId id);
+// The generation a report or a label marker names by its title; null for none this tool
+// knows.
+const Generation* generationTitled(const QString& title);
 
 inline const char* const kSellingPriceFailure = "Selling Price update failed, with message : ";

@@ -8,8 +8,9 @@ ItemNames readItemNames(Database& database, const QByteArray& keyColumn) {
         return names;
     // One pass over the catalogue rather than one lookup per repriced row: the round trips
     // stay the same however many rows the run repriced.
-    Selection& rows = database.OpenSelection(
-        Query::Temp, "SELECT " + keyColumn + ", M_Desc FROM Mas_Stock", Reading::Quiet);
+    const std::unique_ptr<Selection> selection =
+        database.OpenSelection("SELECT " + keyColumn + ", M_Desc FROM Mas_Stock", Reading::Quiet);
+    Selection& rows = *selection;
     while (!rows.eof()) {
         if (!rows.isNull("M_Desc"))
             names.insert(rows.text(keyColumn.constData()), rows.text("M_Desc"));

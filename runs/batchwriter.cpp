@@ -111,8 +111,8 @@ void BatchWriter::flush() {
 }
 
 void BatchWriter::writeOneByOne() {
-    // The update's slot: the run's selection holds the other one.
-    PreparedStatement& statement = database_.Prepare(Query::Update, rowStatement_);
+    const std::unique_ptr<PreparedStatement> prepared = database_.Prepare(rowStatement_);
+    PreparedStatement& statement = *prepared;
     const unsigned returned = 2 * static_cast<unsigned>(update_.set.size());
     std::vector<std::vector<SqlValue>> rows;
     rows.swap(queued_);

@@ -21,13 +21,6 @@ constexpr int kRowsToLookAt = 50;
 
 const QString kPartial = QStringLiteral(".partial");
 
-const Generation* generationTitled(const QString& title) {
-    for (const Generation* g : {&varnel7Generation(), &varnel8Generation()})
-        if (g->title == title)
-            return g;
-    return nullptr;
-}
-
 enum class Holds { After, Before, Neither };
 
 // What the row holds now: what the run wrote, what it found, or neither (changed since).
@@ -39,7 +32,8 @@ Holds rowHolds(Database& database, const RowChange& row) {
     for (int i = 0; i < row.key.size(); ++i)
         select +=
             (i ? " AND " : "") + row.key[i].first + " = " + pricing::quoted(row.key[i].second);
-    Selection& now = database.OpenSelection(Query::Temp, select, Reading::Quiet);
+    const std::unique_ptr<Selection> open = database.OpenSelection(select, Reading::Quiet);
+    Selection& now = *open;
     if (now.eof())
         return Holds::Neither;
     bool after = true, before = true;
@@ -67,10 +61,11 @@ std::optional<bool> runCommitted(ReportReader& report, Database& database, Promp
     const Generation* generation = generationTitled(run.generation);
     if (!generation)
         throw Failure(QStringLiteral("it names no generation this tool knows"));
+    RunPassword password([&prompts](const QString& file, const QString& user) {
+        return prompts.password(file, user);
+    });
     database.OpenConnection({run.databaseOpened, generation->dbUser, generation->sqlDialect},
-                            [&prompts](const QString& file, const QString& user) {
-                                return prompts.password(file, user);
-                            });
+                            password.source());
     if (database.fingerprint() != run.fingerprint)
         throw Failure(QStringLiteral("%1 is another database now").arg(run.databaseOpened));
     RowChange row;

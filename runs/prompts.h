@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/secret.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,8 +25,9 @@ class Prompts {
     virtual bool ask(const QString& text) = 0;
     // Error box: the program's title, error icon, "OK". The text is shown as given.
     virtual void error(const QString& text) = 0;
-    // Login prompt naming the database and the (fixed) user; nothing when cancelled.
-    virtual std::optional<QString> password(const QString& database, const QString& user) = 0;
+    // Login prompt naming the database and the (fixed) user; nothing when cancelled. What was
+    // typed goes into the Secret and nowhere else.
+    virtual std::optional<Secret> password(const QString& database, const QString& user) = 0;
     // Folder chooser with the caption, opened at startFolder ("" preselects nothing);
     // nothing when cancelled.
     virtual std::optional<QString> pickFolder(const QString& caption,

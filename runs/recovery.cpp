@@ -131,14 +131,14 @@ void recoverLabels(const QString& toolFolder, Database& database, Prompts& promp
     QByteArray stored;
     bool found = false;
     try {
-        database.OpenConnection({p.databaseFile, p.dbUser, p.sqlDialect},
-                                [&prompts](const QString& db, const QString& user) {
-                                    return prompts.password(db, user);
-                                });
-        Selection& rate = database.OpenSelection(Query::Temp,
-                                                 "SELECT M_RATE FROM Mas_Tax WHERE M_TAX_CODE = " +
-                                                     pricing::quoted(p.taxCode),
-                                                 Reading::Quiet);
+        RunPassword password([&prompts](const QString& db, const QString& user) {
+            return prompts.password(db, user);
+        });
+        database.OpenConnection({p.databaseFile, p.dbUser, p.sqlDialect}, password.source());
+        const std::unique_ptr<Selection> open = database.OpenSelection(
+            "SELECT M_RATE FROM Mas_Tax WHERE M_TAX_CODE = " + pricing::quoted(p.taxCode),
+            Reading::Quiet);
+        Selection& rate = *open;
         found = !rate.eof();
         if (found)
             stored = rate.text("M_RATE");

@@ -100,8 +100,9 @@ QByteArray captureCondition(const QByteArray& condition) {
 
 TaxMasterRow readTaxMaster(Database& database, const QByteArray& taxCode) {
     TaxMasterRow result;
-    Selection& rows = database.OpenSelection(
-        Query::Temp, "SELECT M_TAX_CODE, M_RATE FROM Mas_Tax ORDER BY M_TAX_CODE", Reading::Quiet);
+    const std::unique_ptr<Selection> open = database.OpenSelection(
+        "SELECT M_TAX_CODE, M_RATE FROM Mas_Tax ORDER BY M_TAX_CODE", Reading::Quiet);
+    Selection& rows = *open;
     // The database compares codes with trailing blanks ignored; so does this.
     const QByteArray wanted = rightTrimmed(taxCode);
     while (!rows.eof()) {
@@ -117,7 +118,8 @@ TaxMasterRow readTaxMaster(Database& database, const QByteArray& taxCode) {
 }
 
 PriceRateCount countPricesAtRate(Database& database, const QByteArray& selection) {
-    Selection& row = database.OpenSelection(Query::Temp, selection, Reading::Quiet);
+    const std::unique_ptr<Selection> open = database.OpenSelection(selection, Reading::Quiet);
+    Selection& row = *open;
     PriceRateCount count;
     if (!row.eof()) {
         count.all = row.text("ALL_ROWS").toULongLong();
@@ -145,7 +147,8 @@ void captureTaxStatement(Database& database, const TaxStatement& statement, Chan
         throw Failure(QStringLiteral("No temporary file for the rows before the update: %1")
                           .arg(before.errorString()));
     {
-        Selection& rows = database.OpenSelection(Query::Temp, select, Reading::Quiet);
+        const std::unique_ptr<Selection> open = database.OpenSelection(select, Reading::Quiet);
+        Selection& rows = *open;
         while (!rows.eof()) {
             QByteArrayList fields;
             for (const QByteArray& column : statement.keyColumns + statement.writtenColumns)
@@ -158,12 +161,13 @@ void captureTaxStatement(Database& database, const TaxStatement& statement, Chan
         }
     }
 
-    changes.countAffected(statement.step, database.RunStatement(Query::Temp, statement.text));
+    changes.countAffected(statement.step, database.RunStatement(statement.text));
 
     before.flush();
     before.seek(0);
     const int keys = statement.keyColumns.size();
-    Selection& rows = database.OpenSelection(Query::Temp, select, Reading::Quiet);
+    const std::unique_ptr<Selection> open = database.OpenSelection(select, Reading::Quiet);
+    Selection& rows = *open;
     QList<csv::Field> was;
     while (!rows.eof()) {
         RowChange change;

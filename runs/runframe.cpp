@@ -4,7 +4,6 @@
 #include "changes/changeset.h"
 #include "changes/report.h"
 #include "common/interrupt.h"
-#include "database/connection.h"
 #include "frontpos/pendinglabels.h"
 #include "generations/generation.h"
 #include "runs/commitorundo.h"

@@ -25,22 +25,11 @@
 namespace {
 
 // Columns holding text; every other written column holds a number.
-bool isTextColumn(const QByteArray& column) {
-    static const QByteArrayList text = {"M_DESC", "M_DESC2", "M_STATUS", "M_TAX_INCLUSIVE"};
-    return text.contains(column.toUpper());
-}
-
-SqlValue bound(const QByteArray& column, const StoredValue& value) {
+SqlValue bound(const Generation& generation, const QByteArray& column, const StoredValue& value) {
     if (value.null)
         return SqlValue::null();
-    return isTextColumn(column) ? SqlValue::text(value.text) : SqlValue::stored(value.text);
-}
-
-const Generation* generationNamed(const QString& title) {
-    for (const Generation* g : {&varnel7Generation(), &varnel8Generation()})
-        if (g->title == title)
-            return g;
-    return nullptr;
+    return generation.textColumns.contains(column.toUpper()) ? SqlValue::text(value.text)
+                                                             : SqlValue::stored(value.text);
 }
 
 // The guarded write of one row: its before-values back, where it still holds its after-values.
@@ -89,7 +78,8 @@ QString whyLeftAlone(Database& database, const RowChange& row) {
     for (int i = 0; i < row.key.size(); ++i)
         select +=
             (i ? " AND " : "") + row.key[i].first + " = " + pricing::quoted(row.key[i].second);
-    Selection& now = database.OpenSelection(Query::Temp, select, Reading::Quiet);
+    const std::unique_ptr<Selection> open = database.OpenSelection(select, Reading::Quiet);
+    Selection& now = *open;
     if (now.eof())
         return QStringLiteral("the row is gone");
     QStringList differences;
@@ -155,7 +145,7 @@ RunTarget UndoRun::prepare() {
     if (!report_->sealed() && !prompts_.ask(unsealedReportQuestion(request_->reportPath)))
         throw Declined();
     const ChangeHeader& run = report_->header();
-    generation_ = generationNamed(run.generation);
+    generation_ = generationTitled(run.generation);
     if (!generation_)
         throw RunRefused(QStringLiteral("%1 names no generation this tool knows (\"%2\").")
                              .arg(request_->reportPath, run.generation));
@@ -237,11 +227,11 @@ void UndoRun::putRowsBack(ChangeSet& changes) {
         }
         values.clear();
         for (const ColumnChange& column : row.columns)
-            values.push_back(bound(column.column, column.before));
+            values.push_back(bound(*generation_, column.column, column.before));
         for (const auto& key : row.key)
             values.push_back(SqlValue::text(key.second));
         for (const ColumnChange& column : row.columns)
-            values.push_back(bound(column.column, column.after));
+            values.push_back(bound(*generation_, column.column, column.after));
         pending.push_back(row);
         writer->add(std::move(values));
     }

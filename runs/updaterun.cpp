@@ -5,7 +5,6 @@
 #include "changes/report.h"
 #include "common/interrupt.h"
 #include "common/text.h"
-#include "database/connection.h"
 #include "database/database.h"
 #include "frontpos/taxlabels.h"
 #include "generations/generation.h"
@@ -55,8 +54,9 @@ QString completedMessage(const ChangeSet& changes, const QString& reportPath) {
         for (ChangeStep step : {ChangeStep::TaxMaster, ChangeStep::TaxGroup,
                                 ChangeStep::TaxInclusive, ChangeStep::TaxAmount}) {
             if (step == ChangeStep::TaxGroup || step == ChangeStep::TaxInclusive) {
+                const Generation* generation = generationTitled(h.generation);
                 if (changes.count(step).affected == 0 && changes.count(step).recorded == 0 &&
-                    h.generation == QLatin1String("Varnel 7"))
+                    generation && !generation->keepsTaxGroups)
                     continue;
             }
             lines << QStringLiteral("%1: %2 updated, %3 changed")
@@ -120,7 +120,7 @@ void UpdateRun::connected(RunPassword& password) {
     // Before anything is written: the run starts only once Firebird says the backup is whole.
     BackupRequest backup;
     backup.route = database_.route();
-    backup.attachedName = database_.attachedName();
+    backup.location = parseDatabaseLocation(database_.attachedName());
     backup.databaseFile = request.checked.databaseFile;
     backup.user = generation_.dbUser;
     backup.password = password.password();
@@ -140,7 +140,6 @@ void UpdateRun::connected(RunPassword& password) {
                 sinceShown.start();
             });
         });
-    std::fill(backup.password.begin(), backup.password.end(), QChar(0));
     backupFile_ = result.backupFile;
     progress_.setPosition(0);
 }
@@ -281,7 +280,8 @@ void UpdateRun::runTaxStatements(ChangeSet& changes) {
 }
 
 void UpdateRun::repricePrices(ChangeSet& changes) {
-    Selection& rows = database_.OpenSelection(Query::Temp, generation_.selection(values_));
+    const std::unique_ptr<Selection> open = database_.OpenSelection(generation_.selection(values_));
+    Selection& rows = *open;
     if (rows.eof())
         return;
     progress_.setMaximum(rows.rowCount());

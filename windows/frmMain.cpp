@@ -1,5 +1,7 @@
 #include "windows/frmMain.h"
 
+#include "generations/generation.h"
+
 #include "windows/frmVarnel7.h"
 #include "windows/frmVarnel8.h"
 #include "windows/keyboard.h"
@@ -40,9 +42,9 @@ Tfrm_Main::Tfrm_Main(Prompts& prompts, const QString& appFolder, QWidget* parent
     label1->setPalette(palette);
     label1->adjustSize();
 
-    rbtnVarnel7 = new QRadioButton(QStringLiteral("Varnel 7"), groupBox1);
+    rbtnVarnel7 = new QRadioButton(generationOf(GenerationId::Varnel7).title, groupBox1);
     rbtnVarnel7->setGeometry(40, 40, 113, 17);
-    rbtnVarnel8 = new QRadioButton(QStringLiteral("Varnel 8"), groupBox1);
+    rbtnVarnel8 = new QRadioButton(generationOf(GenerationId::Varnel8).title, groupBox1);
     rbtnVarnel8->setGeometry(40, 72, 113, 17);
     for (QRadioButton* button : {rbtnVarnel7, rbtnVarnel8})
         button->setFont(pixelFont(13, true));

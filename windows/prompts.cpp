@@ -118,7 +118,7 @@ void QtPrompts::error(const QString& text) {
     prompt(box).exec();
 }
 
-std::optional<QString> QtPrompts::password(const QString& database, const QString& user) {
+std::optional<Secret> QtPrompts::password(const QString& database, const QString& user) {
     QDialog dialog(dialogParent());
     dialog.setWindowTitle(QStringLiteral("Database Login"));
     auto* layout = new QFormLayout(&dialog);
@@ -151,7 +151,8 @@ std::optional<QString> QtPrompts::password(const QString& database, const QStrin
     passwordEdit->setFocus();
     if (prompt(dialog).exec() != QDialog::Accepted)
         return std::nullopt;
-    QString password = passwordEdit->text();
+    QString typed = passwordEdit->text();
+    Secret password = Secret::take(typed); // wipes the edit's text too: the buffer is shared
     passwordEdit->clear();
     return password;
 }

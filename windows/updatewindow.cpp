@@ -41,7 +41,7 @@ void UpdateWindow::FormCreate() {
         AppPath =
             appFolder_.endsWith(QLatin1Char('/')) ? appFolder_ : appFolder_ + QLatin1Char('/');
         IniPath = AppPath + QStringLiteral("Update.ini");
-        PriceStep = 0.05;
+        PriceStep = generation_.priceStep;
         btnSave->setToolTip(
             QStringLiteral("Settings are kept in %1").arg(QDir::toNativeSeparators(IniPath)));
         applySettings(LoadSettings(IniPath, generation_.section, generation_.defaults));

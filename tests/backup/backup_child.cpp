@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
     }
     BackupRequest request;
     request.route = QStringLiteral("embedded");
-    request.attachedName = arguments[1];
+    request.location = parseDatabaseLocation(arguments[1]);
     request.databaseFile = arguments[1];
     request.user = QStringLiteral("SYSDBA");
     request.frontPosFile = arguments[2];

@@ -5,6 +5,7 @@
 
 #include "backup/backup.h"
 #include "tests/common/testfiles.h"
+#include "tests/common/testsecret.h"
 #include "tests/database/databaserows.h"
 #include "tests/fixtures/fixturedb.h"
 
@@ -71,10 +72,10 @@ struct Shop {
         frontPos = dir.filePath(QStringLiteral("FrontPos/varnelpos.ini"));
         writeFile(frontPos, kFrontPos);
         request.route = QStringLiteral("embedded");
-        request.attachedName = database;
+        request.location = parseDatabaseLocation(database);
         request.databaseFile = database;
         request.user = seven ? QStringLiteral("qordba") : QStringLiteral("SYSDBA");
-        request.password = QStringLiteral("anything");
+        request.password = &password;
         request.generation = seven ? QStringLiteral("varnel7") : QStringLiteral("varnel8");
         request.frontPosFile = frontPos;
         request.folder = backupsFolderFor(dir.filePath(QStringLiteral("Update.ini")));
@@ -88,6 +89,7 @@ struct Shop {
     QTemporaryDir dir;
     QString database;
     QString frontPos;
+    Secret password = secretOf("anything");
     BackupRequest request;
     BackupSeams seams;
 };

@@ -307,23 +307,21 @@ void BackupTest::secondBackupInTheSameSecondGetsItsOwnName() {
 void BackupTest::passwordIsAskedOnceForConnectionAndBackup() {
     Shop shop(Schema::Varnel7);
     PasswordLog asked;
-    QString copy;
     {
-        RunPassword password(asked.answer(QStringLiteral("s3cret")));
-        QCOMPARE(password.password(), QString());
+        RunPassword password(asked.prompt(QStringLiteral("s3cret")));
+        QCOMPARE(password.password(), nullptr);
         Database run;
         run.OpenConnection({shop.database, QStringLiteral("qordba"), 3}, password.source());
         run.Disconnect();
         run.OpenConnection({shop.database, QStringLiteral("qordba"), 3}, password.source());
-        // The connection wiped its own copy, not the one the backup gets.
-        QCOMPARE(password.password(), QStringLiteral("s3cret"));
-        copy = password.password();
-        shop.request.password = copy;
+        // The connections borrowed the answer; the backup gets that same one, not a copy.
+        QVERIFY(password.password());
+        QCOMPARE(password.password()->bytes(), std::string("s3cret"));
+        QCOMPARE(password.source()(shop.database, QStringLiteral("qordba")), password.password());
+        shop.request.password = password.password();
         backupDatabase(shop.request, {}, shop.seams);
     }
     QCOMPARE(asked.calls, QStringList({shop.database + " / qordba"}));
-    // Gone from memory once the run is done with it, from every copy handed out.
-    QCOMPARE(copy, QString(6, QChar(0)));
 }
 
 QTEST_GUILESS_MAIN(BackupTest)

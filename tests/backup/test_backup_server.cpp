@@ -5,6 +5,7 @@
 #include "common/failure.h"
 #include "firebird/firebird.h"
 #include "tests/backup/backuptesthelpers.h"
+#include "tests/common/testsecret.h"
 #include "tests/common/testserver.h"
 
 #include <QDir>
@@ -25,14 +26,17 @@ class BackupServerTest : public QObject {
 
   private slots:
     void initTestCase();
+    void serverSendsTheBackupAndThisProcessWritesIt_data();
     void serverSendsTheBackupAndThisProcessWritesIt();
     void refusedLoginIsReportedAndNothingIsWritten();
 
   private:
-    BackupRequest request(const QString& password) const;
+    // The path the run connected with names the server as host/port:path unless given.
+    BackupRequest request(const Secret& password, const QString& attached = QString()) const;
     fb::Login sysdba() const;
 
     QByteArray password_;
+    Secret sysdbaPassword_;
     QByteArray address_;
     QTemporaryDir serverDir_; // the server's to open
     QTemporaryDir ownDir_;    // this process's alone: the server could not write here
@@ -45,6 +49,7 @@ void BackupServerTest::initTestCase() {
     if (!server.load(&why))
         QSKIP(qPrintable(why));
     password_ = server.password;
+    sysdbaPassword_ = secretOf(password_);
     address_ = server.address();
     QVERIFY(serverDir_.isValid() && ownDir_.isValid());
     QVERIFY(TestServer::giveToServer(serverDir_.path()));
@@ -58,30 +63,43 @@ void BackupServerTest::initTestCase() {
 fb::Login BackupServerTest::sysdba() const {
     fb::Login login;
     login.user = "SYSDBA";
-    login.password.bytes().assign(password_.constData(), password_.size());
+    login.password = &sysdbaPassword_;
     return login;
 }
 
-BackupRequest BackupServerTest::request(const QString& password) const {
+BackupRequest BackupServerTest::request(const Secret& password, const QString& attached) const {
     BackupRequest request;
     request.route = QStringLiteral("server");
-    request.attachedName = QString::fromUtf8(address_) + QLatin1Char(':') + database_;
+    request.location = parseDatabaseLocation(
+        attached.isEmpty() ? QString::fromUtf8(address_) + QLatin1Char(':') + database_ : attached);
     request.databaseFile = database_;
     request.user = QStringLiteral("SYSDBA");
-    request.password = password;
+    request.password = &password;
     request.generation = QStringLiteral("varnel8");
     request.frontPosFile = ownDir_.filePath("FrontPos/varnelpos.ini");
     request.folder = backupsFolderFor(ownDir_.filePath("Update.ini"));
     return request;
 }
 
+void BackupServerTest::serverSendsTheBackupAndThisProcessWritesIt_data() {
+    // Every form of a server's path that connects backs up through that server.
+    QTest::addColumn<QString>("form");
+    QTest::newRow("host/port:path") << "%1/%2:%3";
+    QTest::newRow("inet://host:port/path") << "inet://%1:%2/%3";
+}
+
 void BackupServerTest::serverSendsTheBackupAndThisProcessWritesIt() {
+    QFETCH(QString, form);
+    const QList<QByteArray> hostPort = address_.split('/');
+    const QString attached =
+        form.arg(QString::fromUtf8(hostPort[0]), QString::fromUtf8(hostPort[1]), database_);
+    QDir(request(sysdbaPassword_).folder).removeRecursively();
     const backuptest::TableDump before = backuptest::dumpTables(database_);
     // The run's connection holds the file through the server meanwhile.
     fb::Attachment run = fb::attachThroughServer(QFile::encodeName(database_), sysdba(), address_);
     QList<QPair<int, int>> progress;
     const BackupResult result =
-        backupDatabase(request(QString::fromUtf8(password_)), [&](int done, int total) {
+        backupDatabase(request(sysdbaPassword_, attached), [&](int done, int total) {
             progress.append({done, total});
         });
     run.detach();
@@ -94,6 +112,7 @@ void BackupServerTest::serverSendsTheBackupAndThisProcessWritesIt() {
     QCOMPARE(progress.last().first, progress.last().second);
 
     const QString restored = ownDir_.filePath("restored.fdb");
+    QFile::remove(restored);
     QCOMPARE(backuptest::runTool("gbak", {"-c", "-user", "SYSDBA", result.backupFile, restored}),
              0);
     QCOMPARE(backuptest::dumpTables(restored), before);
@@ -101,7 +120,8 @@ void BackupServerTest::serverSendsTheBackupAndThisProcessWritesIt() {
 }
 
 void BackupServerTest::refusedLoginIsReportedAndNothingIsWritten() {
-    const BackupRequest wrong = request(QStringLiteral("not-") + QString::fromUtf8(password_));
+    const Secret wrongPassword = secretOf("not-" + password_);
+    const BackupRequest wrong = request(wrongPassword);
     QDir(wrong.folder).removeRecursively();
     try {
         backupDatabase(wrong);

@@ -39,9 +39,14 @@ void ScriptedPrompts::error(const QString& text) {
     shown_.append({QStringLiteral("error"), text, {}});
 }
 
-std::optional<QString> ScriptedPrompts::password(const QString& database, const QString& user) {
+std::optional<Secret> ScriptedPrompts::password(const QString& database, const QString& user) {
     shown_.append({QStringLiteral("password"), database, user});
-    return takeFront(passwords_, unscripted_).value_or(std::nullopt);
+    std::optional<QString> answer = takeFront(passwords_, unscripted_).value_or(std::nullopt);
+    if (!answer)
+        return std::nullopt;
+    // A copy of its own: the test may still hold the text it scripted.
+    QString typed(answer->constData(), answer->size());
+    return Secret::take(typed);
 }
 
 std::optional<QString> ScriptedPrompts::pickFolder(const QString& caption,

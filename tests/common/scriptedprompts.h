@@ -46,7 +46,7 @@ class ScriptedPrompts : public Prompts {
     bool confirm(const QString& text) override;
     bool ask(const QString& text) override;
     void error(const QString& text) override;
-    std::optional<QString> password(const QString& database, const QString& user) override;
+    std::optional<Secret> password(const QString& database, const QString& user) override;
     std::optional<QString> pickFolder(const QString& caption, const QString& startFolder) override;
     std::optional<QString> pickFile(const QString& initialDir, const QString& filter) override;
     bool review(const ChangeSet& changes) override;

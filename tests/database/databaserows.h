@@ -6,7 +6,8 @@
 // Back-office rows the database tests read, and the selections the runs open over them.
 
 // Items of a Varnel 7 back office: CHAR keys, one of them Latin-1 bytes ("CAF" and e9),
-// NUMERIC(15,4) prices, and nulls. 123.4567 is a value that 1234567 * 0.0001 misses.
+// NUMERIC(15,4) prices, and nulls. 123.4567 is a value that 1234567 * 0.0001 misses; 0.6000
+// is a value below 1 that keeps all its scale digits.
 inline const QList<QByteArray> kVarnel7Rows = {
     "INSERT INTO Mas_Stock VALUES ('ABC001', 'Tea', 'T', 'F', 'F', 'F', 'T', 7)",
     "INSERT INTO Mas_Stock VALUES ('CAF\xE9', 'Coffee', 'T', 'F', 'F', 'F', 'T', 123.4567)",
@@ -17,6 +18,8 @@ inline const QList<QByteArray> kVarnel7Rows = {
     " M_DISCPRICE2) VALUES ('ABC001', 2, 'T', 0.0003, NULL, -0.05)",
     "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_DISCPRICE,"
     " M_DISCPRICE2) VALUES ('CAF\xE9', 1, 'T', 123.4567, 0, 0)",
+    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_DISCPRICE,"
+    " M_DISCPRICE2) VALUES ('CAF\xE9', 2, 'T', 0.6, NULL, NULL)",
     "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price) VALUES"
     " ('Z9', 1, 'F', 1.5)",
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/database.h"
+#include "tests/common/testsecret.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,22 +10,32 @@
 #include <QtTest>
 
 #include <cstring>
+#include <deque>
 
 // The operator at the login prompt: answers every prompt alike and remembers each one as
 // "database / user".
 struct PasswordLog {
     QStringList calls;
+    std::deque<Secret> answers; // owned here, as a run owns the operator's answer
 
     PasswordSource answer(const QString& password) {
+        answers.push_back(secretOf(password.toUtf8()));
+        const Secret* given = &answers.back();
+        return [this, given](const QString& database, const QString& user) {
+            calls << database + " / " + user;
+            return given;
+        };
+    }
+    PasswordPrompt prompt(const QString& password) {
         return [this, password](const QString& database, const QString& user) {
             calls << database + " / " + user;
-            return std::optional<QString>(password);
+            return std::optional<Secret>(secretOf(password.toUtf8()));
         };
     }
     PasswordSource cancel() {
-        return [this](const QString& database, const QString& user) {
+        return [this](const QString& database, const QString& user) -> const Secret* {
             calls << database + " / " + user;
-            return std::optional<QString>();
+            return nullptr;
         };
     }
 };

@@ -50,9 +50,9 @@ class DatabaseTest : public QObject {
     void findsFieldsByNameIgnoringCase();
     void emptySelection();
     void preparedStatementReturnsWhatItChanged();
-    void preparedStatementEndsWithItsQuery();
+    void preparedStatementEndsWithTheTransaction();
     void tellsRouteNameAndFingerprint();
-    void statementOnAQueryClosesItsSelection();
+    void selectionStaysOpenUntilTheTransactionEnds();
     void runEnds_data();
     void runEnds();
     void transactionParameters();
@@ -104,8 +104,9 @@ void DatabaseTest::connectsWithTheGenerationsParameters() {
 
     const QByteArray update = "UPDATE Mas_Tax set M_rate = 0 WHERE M_Tax_Code = 'SR'";
     const QByteArray session = "SELECT CURRENT_USER AS who, 1/2 AS half FROM RDB$DATABASE";
-    db.RunStatement(Query::Temp, update);
-    Selection& answer = db.OpenSelection(Query::Update, session);
+    db.RunStatement(update);
+    const std::unique_ptr<Selection> answerOwned = db.OpenSelection(session);
+    Selection& answer = *answerOwned;
     QCOMPARE(answer.text("WHO"), user.toUpper().toUtf8());
     QCOMPARE(answer.text("HALF"), half);
     db.commit();
@@ -123,8 +124,9 @@ void DatabaseTest::readsNumericsAndCharKeysWhileStatementsRun() {
     Database db;
     db.OpenConnection({path, "qordba", 3}, PasswordLog().answer("secret"));
 
-    Selection& prices = db.OpenSelection(Query::Temp, kVarnel7Selection);
-    QCOMPARE(prices.rowCount(), 3);
+    const std::unique_ptr<Selection> pricesOwned = db.OpenSelection(kVarnel7Selection);
+    Selection& prices = *pricesOwned;
+    QCOMPARE(prices.rowCount(), 4);
     QList<ReadRow> rows;
     while (!prices.eof()) {
         ReadRow row;
@@ -137,16 +139,16 @@ void DatabaseTest::readsNumericsAndCharKeysWhileStatementsRun() {
         row.discount2 = prices.number("M_DISCPRICE2");
         row.cost = prices.number("M_UNITCOST");
         rows.append(row);
-        db.RunStatement(Query::Update, "UPDATE Mas_Stock_Price SET M_SubTotal = M_Price + 1 "
-                                       "WHERE M_LEVEL = " +
-                                           quoted(row.level) +
-                                           "AND M_PLULINKID = " + quoted(row.key));
+        db.RunStatement("UPDATE Mas_Stock_Price SET M_SubTotal = M_Price + 1 "
+                        "WHERE M_LEVEL = " +
+                        quoted(row.level) + "AND M_PLULINKID = " + quoted(row.key));
         prices.next();
     }
     const QList<ReadRow> expected = {
         {"ABC001", "1", "10.6000", 10.6, 9.5, "", 0, 7},
         {"ABC001", "2", "0.0003", 0.0003, 0, "-0.0500", -0.05, 7},
         {"CAF\xE9", "1", "123.4567", 123.4567, 0, "0.0000", 0, 123.4567},
+        {"CAF\xE9", "2", "0.6000", 0.6, 0, "", 0, 123.4567},
     };
     QCOMPARE(rows, expected);
 
@@ -156,6 +158,7 @@ void DatabaseTest::readsNumericsAndCharKeysWhileStatementsRun() {
              (QList<QByteArrayList>{{"ABC001", "1", "11.6000"},
                                     {"ABC001", "2", "1.0003"},
                                     {"CAF\xE9", "1", "124.4567"},
+                                    {"CAF\xE9", "2", "1.6000"},
                                     {"Z9", "1", "<null>"}}));
 }
 
@@ -165,7 +168,8 @@ void DatabaseTest::readsDoublesAndVarcharKeysWhileStatementsRun() {
     Database db;
     db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
 
-    Selection& items = db.OpenSelection(Query::Temp, kVarnel8Selection);
+    const std::unique_ptr<Selection> itemsOwned = db.OpenSelection(kVarnel8Selection);
+    Selection& items = *itemsOwned;
     QCOMPARE(items.rowCount(), 3);
     QList<QByteArrayList> texts;
     QList<QList<double>> numbers;
@@ -174,8 +178,8 @@ void DatabaseTest::readsDoublesAndVarcharKeysWhileStatementsRun() {
                       items.text("M_UNIT_COST")});
         numbers.append(
             {items.number("M_PRICE"), items.number("M_P1_S1"), items.number("M_UNIT_COST")});
-        db.RunStatement(Query::Update, "UPDATE Mas_Stock SET M_Tax_Rate = 0 WHERE M_Stock_ID = " +
-                                           quoted(items.text("M_STOCK_ID")));
+        db.RunStatement("UPDATE Mas_Stock SET M_Tax_Rate = 0 WHERE M_Stock_ID = " +
+                        quoted(items.text("M_STOCK_ID")));
         items.next();
     }
     QCOMPARE(texts, (QList<QByteArrayList>{{"A0002 ", "0.1", "-2.25", ""},
@@ -199,8 +203,9 @@ void DatabaseTest::findsFieldsByNameIgnoringCase() {
     Database db;
     db.OpenConnection({path, "qordba", 3}, PasswordLog().answer("secret"));
 
-    Selection& tax = db.OpenSelection(
-        Query::Temp, "SELECT M_Tax_Code, M_Desc, M_Status AS \"Quoted Name\", M_rate FROM Mas_Tax");
+    const std::unique_ptr<Selection> taxOwned = db.OpenSelection(
+        "SELECT M_Tax_Code, M_Desc, M_Status AS \"Quoted Name\", M_rate FROM Mas_Tax");
+    Selection& tax = *taxOwned;
     QCOMPARE(tax.text("m_tax_code"), QByteArray("SR"));
     QCOMPARE(tax.text("M_TAX_CODE"), QByteArray("SR"));
     QCOMPARE(tax.text("quoted name"), QByteArray("abc"));
@@ -226,7 +231,8 @@ void DatabaseTest::emptySelection() {
     Database db;
     db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
 
-    Selection& items = db.OpenSelection(Query::Temp, kVarnel8Selection);
+    const std::unique_ptr<Selection> itemsOwned = db.OpenSelection(kVarnel8Selection);
+    Selection& items = *itemsOwned;
     QVERIFY(items.eof());
     QCOMPARE(items.rowCount(), 0);
     QVERIFY_THROWS_EXCEPTION(DatabaseError, items.text("M_STOCK_ID"));
@@ -240,11 +246,13 @@ void DatabaseTest::preparedStatementReturnsWhatItChanged() {
     db.setStatementObserver([&sent](const QByteArray& statement) { sent << statement; });
     db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
 
-    Selection& items = db.OpenSelection(Query::Temp, kVarnel8Selection);
-    PreparedStatement& update =
-        db.Prepare(Query::Update, "UPDATE Mas_Stock SET M_Price = ?, M_Tax_Rate = ?, M_Desc = ? "
-                                  "WHERE M_STOCK_ID = ? RETURNING OLD.M_Price, NEW.M_Price, "
-                                  "OLD.M_Tax_Rate, NEW.M_Tax_Rate, NEW.M_Desc");
+    const std::unique_ptr<Selection> itemsOwned = db.OpenSelection(kVarnel8Selection);
+    Selection& items = *itemsOwned;
+    const std::unique_ptr<PreparedStatement> updateOwned =
+        db.Prepare("UPDATE Mas_Stock SET M_Price = ?, M_Tax_Rate = ?, M_Desc = ? "
+                   "WHERE M_STOCK_ID = ? RETURNING OLD.M_Price, NEW.M_Price, "
+                   "OLD.M_Tax_Rate, NEW.M_Tax_Rate, NEW.M_Desc");
+    PreparedStatement& update = *updateOwned;
     QVERIFY_THROWS_EXCEPTION(DatabaseError, update.returned(0));
     QList<QByteArrayList> returned;
     while (!items.eof()) {
@@ -281,7 +289,7 @@ void DatabaseTest::preparedStatementReturnsWhatItChanged() {
                                     {"\xE9t\xE9", "2.5", "6.0000", "x'y"}}));
 }
 
-void DatabaseTest::preparedStatementEndsWithItsQuery() {
+void DatabaseTest::preparedStatementEndsWithTheTransaction() {
     const QString path =
         createFixtureDatabase(dir_.path(), "prepared-end.fdb", Schema::Varnel8, kVarnel8Rows);
     Database db;
@@ -289,19 +297,16 @@ void DatabaseTest::preparedStatementEndsWithItsQuery() {
     const QByteArray sql = "UPDATE Mas_Stock SET M_Desc = ? WHERE M_STOCK_ID = 'B0001'";
     const std::vector<SqlValue> values = {SqlValue::text("z")};
 
-    PreparedStatement* update = &db.Prepare(Query::Update, sql);
-    db.RunStatement(Query::Temp, "UPDATE Mas_Stock SET M_Tax_Rate = 1 WHERE M_STOCK_ID = 'B0001'");
+    // Statements run and other statements are prepared beside it: none closes another.
+    std::unique_ptr<PreparedStatement> update = db.Prepare(sql);
+    db.RunStatement("UPDATE Mas_Stock SET M_Tax_Rate = 1 WHERE M_STOCK_ID = 'B0001'");
     QCOMPARE(update->execute(values), std::uint64_t(1));
-    db.RunStatement(Query::Update,
-                    "UPDATE Mas_Stock SET M_Tax_Rate = 2 WHERE M_STOCK_ID = 'B0001'");
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, update->execute(values));
-    update = &db.Prepare(Query::Update, sql);
-    QCOMPARE(db.Prepare(Query::Temp, "UPDATE Mas_Stock SET M_Tax_Rate = 3").execute({}),
-             std::uint64_t(4));
+    QCOMPARE(db.Prepare("UPDATE Mas_Stock SET M_Tax_Rate = 3")->execute({}), std::uint64_t(4));
+    QCOMPARE(update->execute(values), std::uint64_t(1));
     db.commit();
     QVERIFY_THROWS_EXCEPTION(DatabaseError, update->execute(values));
     try {
-        db.Prepare(Query::Update, "UPDATE Nothing SET M_Desc = ?");
+        db.Prepare("UPDATE Nothing SET M_Desc = ?");
         QFAIL("an unknown table was prepared");
     } catch (const DatabaseError& error) {
         QVERIFY2(error.message().startsWith("Dynamic SQL Error\n-SQL error code = -204\n"),
@@ -310,6 +315,10 @@ void DatabaseTest::preparedStatementEndsWithItsQuery() {
     QCOMPARE(queryFixtureDatabase(path, "SELECT M_Desc, M_Tax_Rate FROM Mas_Stock WHERE "
                                         "M_STOCK_ID = 'B0001'"),
              (QList<QByteArrayList>{{"z", "3.0000"}}));
+    // Its owner may let go of it after the database is gone.
+    update = db.Prepare(sql);
+    db.Disconnect();
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, update->execute(values));
 }
 
 void DatabaseTest::tellsRouteNameAndFingerprint() {
@@ -343,22 +352,28 @@ void DatabaseTest::tellsRouteNameAndFingerprint() {
     QVERIFY(fingerprintOf(other) != fingerprint);
 }
 
-void DatabaseTest::statementOnAQueryClosesItsSelection() {
+void DatabaseTest::selectionStaysOpenUntilTheTransactionEnds() {
     const QString path =
         createFixtureDatabase(dir_.path(), "close.fdb", Schema::Varnel8, kVarnel8Rows);
     Database db;
     db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
 
-    Selection& items = db.OpenSelection(Query::Temp, kVarnel8Selection);
-    db.RunStatement(Query::Update, "UPDATE Mas_Stock SET M_Desc = 'x'");
-    QVERIFY(!items.eof());
-    db.RunStatement(Query::Temp, "UPDATE Mas_Stock SET M_Desc = 'y'");
-    QVERIFY(items.eof());
-
-    Selection& again = db.OpenSelection(Query::Temp, kVarnel8Selection);
-    QCOMPARE(again.text("M_STOCK_ID"), QByteArray("A0002 "));
+    const std::unique_ptr<Selection> items = db.OpenSelection(kVarnel8Selection);
+    db.RunStatement("UPDATE Mas_Stock SET M_Desc = 'x'");
+    const std::unique_ptr<Selection> again = db.OpenSelection(kVarnel8Selection);
+    db.RunStatement("UPDATE Mas_Stock SET M_Desc = 'y'");
+    QVERIFY(!items->eof());
+    QCOMPARE(items->text("M_STOCK_ID"), QByteArray("A0002 "));
+    QCOMPARE(again->text("M_STOCK_ID"), QByteArray("A0002 "));
     db.commit();
-    QVERIFY(again.eof());
+    QVERIFY(items->eof());
+    QVERIFY(again->eof());
+
+    auto outliving = std::make_unique<Database>();
+    outliving->OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
+    const std::unique_ptr<Selection> last = outliving->OpenSelection(kVarnel8Selection);
+    outliving.reset();
+    QVERIFY(last->eof());
 }
 
 void DatabaseTest::runEnds_data() {
@@ -384,8 +399,8 @@ void DatabaseTest::runEnds() {
 
     auto db = std::make_unique<Database>();
     db->OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
-    db->RunStatement(Query::Temp, "UPDATE Mas_Tax set M_rate = 0 WHERE M_TAX_Code = 'SR'");
-    db->RunStatement(Query::Temp, "UPDATE Mas_Tax_Group set M_rate = 0 WHERE M_Code = 'SR'");
+    db->RunStatement("UPDATE Mas_Tax set M_rate = 0 WHERE M_TAX_Code = 'SR'");
+    db->RunStatement("UPDATE Mas_Tax_Group set M_rate = 0 WHERE M_Code = 'SR'");
     QCOMPARE(queryFixtureDatabase(path, rates), before);
 
     if (end == "commit")
@@ -403,7 +418,7 @@ void DatabaseTest::runEnds() {
 
     // What comes after starts a transaction of its own.
     if (db && db->connected()) {
-        db->RunStatement(Query::Update, "UPDATE Mas_Tax set M_rate = 8");
+        db->RunStatement("UPDATE Mas_Tax set M_rate = 8");
         db->commit();
         QCOMPARE(queryFixtureDatabase(path, "SELECT M_rate FROM Mas_Tax"),
                  QList<QByteArrayList>{{"8.0000"}});
@@ -462,22 +477,20 @@ void DatabaseTest::rowHeldByAnotherConnectionIsALockConflict() {
         {"INSERT INTO Mas_Tax (M_TAX_Code, M_rate) VALUES ('SR', 6)"});
     Database backOffice;
     backOffice.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
-    backOffice.RunStatement(Query::Temp, "UPDATE Mas_Tax set M_Desc = 'held'");
+    backOffice.RunStatement("UPDATE Mas_Tax set M_Desc = 'held'");
 
     Database tool;
     tool.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
     const QByteArray update = "UPDATE Mas_Tax set M_rate = 0 WHERE M_TAX_Code = 'SR'";
-    PreparedStatement* statement =
-        prepared ? &tool.Prepare(Query::Update, "UPDATE Mas_Tax set M_rate = ? WHERE "
-                                                "M_TAX_Code = ?")
-                 : nullptr;
+    const std::unique_ptr<PreparedStatement> statement =
+        prepared ? tool.Prepare("UPDATE Mas_Tax set M_rate = ? WHERE M_TAX_Code = ?") : nullptr;
     QElapsedTimer waited;
     waited.start();
     try {
         if (statement)
             statement->execute({SqlValue::number("0"), SqlValue::text("SR")});
         else
-            tool.RunStatement(Query::Temp, update);
+            tool.RunStatement(update);
         QFAIL("the held row was updated");
     } catch (const DatabaseError& error) {
         QVERIFY2(error.message().startsWith("deadlock\n-update conflicts with concurrent update\n"
@@ -490,7 +503,7 @@ void DatabaseTest::rowHeldByAnotherConnectionIsALockConflict() {
     QVERIFY(waited.elapsed() < 60000);
 
     backOffice.rollback();
-    tool.RunStatement(Query::Temp, update);
+    tool.RunStatement(update);
     tool.commit();
     QCOMPARE(queryFixtureDatabase(path, "SELECT M_Desc, M_rate FROM Mas_Tax"),
              (QList<QByteArrayList>{{"<null>", "0.0000"}}));
@@ -568,19 +581,19 @@ void DatabaseTest::statementFailures() {
     const QString path = createFixtureDatabase(dir_.path(), "statements.fdb", Schema::Varnel8);
 
     Database db;
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, db.RunStatement(Query::Temp, statement));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, db.RunStatement(statement));
     db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
     try {
         if (selection)
-            db.OpenSelection(Query::Temp, statement);
+            db.OpenSelection(statement);
         else
-            db.RunStatement(Query::Temp, statement);
+            db.RunStatement(statement);
         QFAIL("the statement ran");
     } catch (const DatabaseError& error) {
         QCOMPARE(error.message(), message);
     }
     // The transaction goes on after a failed statement.
-    db.RunStatement(Query::Temp, "INSERT INTO Mas_Tax (M_TAX_Code) VALUES ('X')");
+    db.RunStatement("INSERT INTO Mas_Tax (M_TAX_Code) VALUES ('X')");
     db.commit();
     QCOMPARE(queryFixtureDatabase(path, "SELECT M_TAX_Code FROM Mas_Tax"),
              QList<QByteArrayList>{{"X"}});
@@ -590,9 +603,10 @@ void DatabaseTest::statementFailures() {
 void DatabaseTest::opensEmbeddedWhenNoServerListens() {
     const QString path = createFixtureDatabase(dir_.path(), "refused.fdb", Schema::Varnel8);
     const QByteArray nobody = "localhost/" + QByteArray::number(unusedPort());
+    const Secret password = secretOf("secret");
     fb::Login login;
     login.user = "SYSDBA";
-    login.password.bytes() = "secret";
+    login.password = &password;
 
     QVERIFY_THROWS_EXCEPTION(fb::Error,
                              fb::attachThroughServer(QFile::encodeName(path), login, nobody));

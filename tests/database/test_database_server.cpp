@@ -4,9 +4,9 @@
 // The tool's own "local server" is pointed at it (ConnectionParams::localServer), so that the
 // routing of files of this machine is tested on it too, without touching the machine's own.
 
-#include "database/connection.h"
 #include "database/database.h"
 #include "firebird/firebird.h"
+#include "tests/common/testsecret.h"
 #include "tests/common/testserver.h"
 #include "tests/database/databasetesthelpers.h"
 #include "tests/fixtures/fixturedb.h"
@@ -116,6 +116,7 @@ class DatabaseServerTest : public QObject {
     }
 
     TestServer server_;
+    Secret sysdbaPassword_;
     int remoteFiles_ = 0;
     QTemporaryDir serverDir_;
     QTemporaryDir privateDir_; // only root gets in: the server cannot open what is here
@@ -126,6 +127,7 @@ void DatabaseServerTest::initTestCase() {
     QString why;
     if (!server_.load(&why))
         QSKIP(qPrintable(why));
+    sysdbaPassword_ = secretOf(server_.password);
     QVERIFY(serverDir_.isValid() && privateDir_.isValid() && outputDir_.isValid());
     QVERIFY2(TestServer::giveToServer(serverDir_.path()),
              "the test folder cannot be given to the server");
@@ -141,7 +143,7 @@ QString DatabaseServerTest::serverDatabase(const QString& fileName) {
 fb::Login DatabaseServerTest::sysdba() const {
     fb::Login login;
     login.user = "SYSDBA";
-    login.password.bytes().assign(server_.password.constData(), server_.password.size());
+    login.password = &sysdbaPassword_;
     return login;
 }
 
@@ -161,7 +163,7 @@ void DatabaseServerTest::connectsThroughTheServerHoldingTheFile() {
     const QString failure = captured(output, [&] {
         Database db;
         db.OpenConnection(local(path, "SYSDBA"), asked.answer(QString::fromUtf8(server_.password)));
-        db.RunStatement(Query::Temp, kZeroRate);
+        db.RunStatement(kZeroRate);
         db.commit();
         db.Disconnect();
     });
@@ -194,9 +196,10 @@ void DatabaseServerTest::refusedLoginOpensEmbeddedWhatNothingHolds() {
     QFETCH(bool, rightPassword);
     const QString path = serverDatabase(QStringLiteral("refused-%1.fdb").arg(user));
     const QByteArray password = rightPassword ? server_.password : "not-" + server_.password;
+    const Secret secret = secretOf(password);
     fb::Login login;
     login.user = user.toUtf8();
-    login.password.bytes().assign(password.constData(), password.size());
+    login.password = &secret;
     try {
         fb::attachThroughServer(QFile::encodeName(path), login, server_.address());
         QFAIL("the server took the login");
@@ -206,7 +209,7 @@ void DatabaseServerTest::refusedLoginOpensEmbeddedWhatNothingHolds() {
 
     Database db;
     db.OpenConnection(local(path, user), PasswordLog().answer(QString::fromUtf8(password)));
-    db.RunStatement(Query::Temp, kZeroRate);
+    db.RunStatement(kZeroRate);
     // Opened by the engine in this process: the server cannot open it meanwhile.
     try {
         fb::attachThroughServer(QFile::encodeName(path), sysdba(), server_.address());
@@ -271,7 +274,7 @@ void DatabaseServerTest::opensEmbeddedWhatTheServerCannotOpen() {
     Database db;
     db.OpenConnection(local(path, "SYSDBA"),
                       PasswordLog().answer(QString::fromUtf8(server_.password)));
-    db.RunStatement(Query::Temp, kZeroRate);
+    db.RunStatement(kZeroRate);
     db.commit();
     db.Disconnect();
     QCOMPARE(queryFixtureDatabase(path, kRates), kAtZero);
@@ -323,7 +326,7 @@ void DatabaseServerTest::databaseOnTheServer() {
     QString message;
     try {
         db.OpenConnection({connection, "SYSDBA", 3}, asked.answer(QString::fromUtf8(password)));
-        db.RunStatement(Query::Temp, kZeroRate);
+        db.RunStatement(kZeroRate);
         db.commit();
         db.Disconnect();
     } catch (const DatabaseMissing& error) {

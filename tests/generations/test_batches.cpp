@@ -72,7 +72,8 @@ Outcome rowByRow(const QString& path, const Generation& generation, const QList<
     Database db;
     openDatabase(db, path, generation);
     const RowStatement shape = generation.preparedRow();
-    PreparedStatement& statement = db.Prepare(Query::Update, shape.text);
+    const std::unique_ptr<PreparedStatement> prepared = db.Prepare(shape.text);
+    PreparedStatement& statement = *prepared;
     for (const Row& row : rows) {
         try {
             if (statement.execute(row.values) != 1) {
@@ -308,7 +309,8 @@ void BatchesTest::parameterTypesKeepTheStorage() {
                            [&](const BatchWriter::Written& written) {
                                told << QString::fromLatin1(texts(written.returned).join(' '));
                            });
-        PreparedStatement& single = db.Prepare(Query::Update, text);
+        const std::unique_ptr<PreparedStatement> prepared = db.Prepare(text);
+        PreparedStatement& single = *prepared;
         for (int id = 0; id < kHardValues.size(); ++id) {
             const QByteArray number = pricing::generalForm(kHardValues[id].second);
             std::vector<SqlValue> values(6, SqlValue::number(number));

@@ -72,7 +72,7 @@ Outcome runLiteral(const QString& path, const Generation& generation, const QLis
     openDatabase(db, path, generation);
     for (const HardRow& row : rows) {
         try {
-            db.RunStatement(Query::Update, row.literal);
+            db.RunStatement(row.literal);
         } catch (const DatabaseError& error) {
             outcome.failures[row.key] = error.message();
         }
@@ -85,7 +85,9 @@ Outcome runBound(const QString& path, const Generation& generation, const QList<
     Outcome outcome;
     Database db;
     openDatabase(db, path, generation);
-    PreparedStatement& statement = db.Prepare(Query::Update, generation.preparedRow().text);
+    const std::unique_ptr<PreparedStatement> statementOwned =
+        db.Prepare(generation.preparedRow().text);
+    PreparedStatement& statement = *statementOwned;
     for (const HardRow& row : rows) {
         try {
             if (statement.execute(row.values) != 1)
@@ -276,11 +278,12 @@ void BindingTest::runsFromHardPricesStoreWhatTheirLiteralsStore() {
     {
         Database db;
         openDatabase(db, literalPath, generation);
-        Selection& rows = db.OpenSelection(Query::Temp, generation.selection(run));
+        const std::unique_ptr<Selection> rowsOwned = db.OpenSelection(generation.selection(run));
+        Selection& rows = *rowsOwned;
         QCOMPARE(rows.rowCount(), varnel7 ? 2 * prices.size() : prices.size());
         for (; !rows.eof(); rows.next()) {
             literalTexts << generation.rowStatement(rows, run);
-            db.RunStatement(Query::Update, literalTexts.back());
+            db.RunStatement(literalTexts.back());
         }
         db.commit();
     }
@@ -289,8 +292,11 @@ void BindingTest::runsFromHardPricesStoreWhatTheirLiteralsStore() {
     {
         Database db;
         openDatabase(db, boundPath, generation);
-        Selection& rows = db.OpenSelection(Query::Temp, generation.selection(run));
-        PreparedStatement& statement = db.Prepare(Query::Update, generation.preparedRow().text);
+        const std::unique_ptr<Selection> rowsOwned = db.OpenSelection(generation.selection(run));
+        Selection& rows = *rowsOwned;
+        const std::unique_ptr<PreparedStatement> statementOwned =
+            db.Prepare(generation.preparedRow().text);
+        PreparedStatement& statement = *statementOwned;
         std::vector<SqlValue> values;
         for (; !rows.eof(); rows.next()) {
             QByteArray text;
@@ -355,10 +361,12 @@ void BindingTest::storedValuesGoBackAsThemselves() {
 
     Database db;
     openDatabase(db, path, varnel8Generation());
-    Selection& rows =
-        db.OpenSelection(Query::Temp, "SELECT ID, N, M, D FROM Stored WHERE ID < 100 ORDER BY ID");
-    PreparedStatement& copy =
-        db.Prepare(Query::Update, "INSERT INTO Stored (ID, N, M, D) VALUES (?, ?, ?, ?)");
+    const std::unique_ptr<Selection> rowsOwned =
+        db.OpenSelection("SELECT ID, N, M, D FROM Stored WHERE ID < 100 ORDER BY ID");
+    Selection& rows = *rowsOwned;
+    const std::unique_ptr<PreparedStatement> copyOwned =
+        db.Prepare("INSERT INTO Stored (ID, N, M, D) VALUES (?, ?, ?, ?)");
+    PreparedStatement& copy = *copyOwned;
     std::vector<SqlValue> values;
     for (; !rows.eof(); rows.next()) {
         values = {SqlValue::integer(rows.number("ID") + 100)};
@@ -368,10 +376,11 @@ void BindingTest::storedValuesGoBackAsThemselves() {
         QCOMPARE(copy.execute(values), std::uint64_t(1));
     }
     // Each copy is found again by its values: the guard of an undo.
-    PreparedStatement& guard =
-        db.Prepare(Query::Temp, "UPDATE Stored SET ID = ID WHERE ID > 100 AND "
-                                "N IS NOT DISTINCT FROM ? AND M IS NOT DISTINCT FROM ? AND "
-                                "D IS NOT DISTINCT FROM ?");
+    const std::unique_ptr<PreparedStatement> guardOwned =
+        db.Prepare("UPDATE Stored SET ID = ID WHERE ID > 100 AND "
+                   "N IS NOT DISTINCT FROM ? AND M IS NOT DISTINCT FROM ? AND "
+                   "D IS NOT DISTINCT FROM ?");
+    PreparedStatement& guard = *guardOwned;
     for (const QList<QByteArrayList>& originals :
          {queryFixtureDatabase(path, "SELECT N, M, D FROM Stored ORDER BY ID")}) {
         for (const QByteArrayList& row : originals) {
@@ -382,9 +391,9 @@ void BindingTest::storedValuesGoBackAsThemselves() {
         }
     }
     // The literal of a 17-digit text, and a number bound as that literal, land on 10.6.
-    db.RunStatement(Query::Temp, "INSERT INTO Stored (ID, D) VALUES (300, 10.600000000000001)");
-    db.Prepare(Query::Update, "INSERT INTO Stored (ID, D) VALUES (301, ?)")
-        .execute({SqlValue::number("10.600000000000001")});
+    db.RunStatement("INSERT INTO Stored (ID, D) VALUES (300, 10.600000000000001)");
+    db.Prepare("INSERT INTO Stored (ID, D) VALUES (301, ?)")
+        ->execute({SqlValue::number("10.600000000000001")});
     db.commit();
 
     QCOMPARE(queryFixtureDatabase(path, "SELECT N, M, D FROM Stored WHERE ID BETWEEN 100 AND "

@@ -679,7 +679,7 @@ void TestWindows::passwordPromptNamesTheServer() {
             serverShown = label->text();
         pathShown = modal->findChild<QLabel*>("database")->text();
     });
-    QCOMPARE(prompts.password(database, "SYSDBA"), std::optional<QString>());
+    QVERIFY(!prompts.password(database, "SYSDBA"));
     QCOMPARE(serverShown, server.isEmpty() ? QStringLiteral("<none>") : server);
     QCOMPARE(pathShown, path);
 }

@@ -45,7 +45,7 @@ class EchoPrompts : public ScriptedPrompts {
         say(QStringLiteral("error: ") + text);
         ScriptedPrompts::error(text);
     }
-    std::optional<QString> password(const QString& database, const QString& user) override {
+    std::optional<Secret> password(const QString& database, const QString& user) override {
         say(QStringLiteral("connecting"));
         if (loginPrompt)
             return loginPrompt->password(database, user);

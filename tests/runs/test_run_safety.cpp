@@ -8,6 +8,7 @@
 #include "runs/recovery.h"
 #include "runs/updaterun.h"
 #include "tests/common/noprogress.h"
+#include "tests/common/testsecret.h"
 #include "tests/runs/runfixture.h"
 #include "tests/settings/filehelpers.h"
 
@@ -596,16 +597,15 @@ void TestRunSafety::commitFailsWithItsOutcomeUnknown() {
     // whether the database holds the run.
     {
         Database database;
+        const Secret any = secretOf("any");
         database.OpenConnection({office.databaseFile, "SYSDBA", 3},
-                                [](const QString&, const QString&) { return QString("any"); });
-        database.RunStatement(Query::Temp,
-                              "CREATE EXCEPTION COMMIT_LOST 'the connection was lost'");
+                                [&any](const QString&, const QString&) { return &any; });
+        database.RunStatement("CREATE EXCEPTION COMMIT_LOST 'the connection was lost'");
         database.commit();
         database.RunStatement(
-            Query::Temp, "CREATE TRIGGER LOSE_COMMIT ON TRANSACTION COMMIT AS BEGIN IF "
-                         "(EXISTS (SELECT 1 FROM Mas_Tax WHERE M_TAX_CODE = 'SR' AND M_RATE = " +
-                             QByteArray::number(refusedRate) +
-                             ")) THEN EXCEPTION COMMIT_LOST; END");
+            "CREATE TRIGGER LOSE_COMMIT ON TRANSACTION COMMIT AS BEGIN IF "
+            "(EXISTS (SELECT 1 FROM Mas_Tax WHERE M_TAX_CODE = 'SR' AND M_RATE = " +
+            QByteArray::number(refusedRate) + ")) THEN EXCEPTION COMMIT_LOST; END");
         database.commit();
         database.Disconnect();
     }

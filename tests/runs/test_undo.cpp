@@ -2,6 +2,7 @@
 // the labels back byte for byte; rows changed since left alone and listed; an undo undone;
 // a report of another database refused; a report cut or changed after the run refused.
 #include "changes/report.h"
+#include "tests/common/testsecret.h"
 #include "tests/runs/runfixture.h"
 
 #include <QCheckBox>
@@ -153,11 +154,12 @@ void TestUndo::rowsChangedSinceAreLeftAlone() {
 
     // After the run: one price edited by hand, one item deleted, the labels retyped.
     Database database;
+    const Secret any = secretOf("any");
     database.OpenConnection({office.databaseFile, "SYSDBA", 3},
-                            [](const QString&, const QString&) { return QString("any"); });
-    database.RunStatement(Query::Temp, "UPDATE Mas_Stock_Price SET M_Price = 12 WHERE "
-                                       "M_PLULINKID = 'ABC001' AND M_LEVEL = 2");
-    database.RunStatement(Query::Temp, "DELETE FROM Mas_Stock_Price WHERE M_PLULINKID = 'EXC001'");
+                            [&any](const QString&, const QString&) { return &any; });
+    database.RunStatement("UPDATE Mas_Stock_Price SET M_Price = 12 WHERE "
+                          "M_PLULINKID = 'ABC001' AND M_LEVEL = 2");
+    database.RunStatement("DELETE FROM Mas_Stock_Price WHERE M_PLULINKID = 'EXC001'");
     database.commit();
     database.Disconnect();
     const QByteArray edited = "[TAX]\r\nTAXABLE AMOUNT 1=S - 5%\r\nTAX 1=Tax - 5%\r\n";

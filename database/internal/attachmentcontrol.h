@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/database.h"
 #include "firebird/firebird.h"
 
 #include <chrono>
@@ -39,7 +40,3 @@ inline constexpr std::chrono::seconds kDetachLimit{5};
 // engine stuck on a damaged database) it is left to run on and false is returned: the
 // attachment is given up and the operator is not kept waiting.
 bool detachWithin(fb::Attachment& attachment, std::chrono::milliseconds limit = kDetachLimit);
-
-// True once a detach was given up in this process. The engine may then never let go, and
-// the program ends without waiting for it to shut down.
-bool detachWasAbandoned();

@@ -1,4 +1,4 @@
-#include "database/connection.h"
+#include "database/internal/connection.h"
 
 #include "common/dblocation.h"
 #include "common/interrupt.h"

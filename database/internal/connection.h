@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/database.h"
 #include "firebird/firebird.h"
 
 #include <QString>
@@ -17,13 +18,6 @@
 //    (it has it open, so the engine cannot) or the engine cannot get at it either, the
 //    server's refusal is what is reported: a password the server refuses is never a way
 //    around it into a database it serves.
-
-// The server of a remote database says there is no such file; the run shows the input
-// check's "not found" message for it, as for a missing file of this machine.
-class DatabaseMissing : public DatabaseError {
-  public:
-    explicit DatabaseMissing(const QString& message) : DatabaseError(message) {}
-};
 
 // Throws fb::Error (or DatabaseMissing) with the layer's message.
 fb::Attachment attachBackOffice(const QString& databasePath, const fb::Login& login,

@@ -1,4 +1,4 @@
-#include "database/attachmentcontrol.h"
+#include "database/internal/attachmentcontrol.h"
 
 #include <atomic>
 #include <condition_variable>
