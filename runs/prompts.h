@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/secret.h"
+#include "settings/validation.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,12 +13,12 @@ class ChangeSet;
 // Every way the program speaks to the operator or asks them something. Windows and runs
 // never open a dialog themselves: the application hands in the Qt dialogs, tests hand in
 // a scripted operator that answers in order and records what was shown.
-class Prompts {
+class Prompts : public CheckMessages {
   public:
-    virtual ~Prompts();
+    ~Prompts() override;
 
     // Information box: the program's title, no icon, "OK".
-    virtual void info(const QString& text) = 0;
+    void info(const QString& text) override = 0;
     // Confirmation: title "Confirm", question icon, Yes (default) and No (also Escape).
     virtual bool confirm(const QString& text) = 0;
     // A question whose safe answer is No: the program's title, warning icon, Yes and No,

@@ -3,9 +3,10 @@
 #include "common/dblocation.h"
 #include "common/files.h"
 #include "common/text.h"
-#include "runs/prompts.h"
 
 #include <QFileInfo>
+
+CheckMessages::~CheckMessages() = default;
 
 namespace {
 
@@ -70,7 +71,7 @@ QString databaseFileOf(const QString& dbPath, const ValidationRules& rules) {
     return QFileInfo(dbPath).isFile() ? dbPath : QString();
 }
 
-bool validate(const ValidationInput& input, const ValidationRules& rules, Prompts& prompts,
+bool validate(const ValidationInput& input, const ValidationRules& rules, CheckMessages& prompts,
               CheckedInput* found) {
     bool passed = true;
     const auto check = [&](bool fails, const QString& message) {
@@ -131,7 +132,7 @@ PriceNames settingsPriceNames() {
             pricing::modeKeys(), pricing::roundingKeys()};
 }
 
-bool validatePrices(const PriceInput& input, const PriceNames& names, Prompts& prompts,
+bool validatePrices(const PriceInput& input, const PriceNames& names, CheckMessages& prompts,
                     pricing::PriceRules* found) {
     bool passed = true;
     const auto refuse = [&](const QString& name, const QString& value, const QString& takes) {

@@ -8,7 +8,13 @@
 #include <cstdint>
 #include <optional>
 
-class Prompts;
+// Where the input checks tell what they found wrong, one message each. The operator
+// interface of the window and the command line (Prompts) is one; the checks need no more.
+class CheckMessages {
+  public:
+    virtual ~CheckMessages();
+    virtual void info(const QString& text) = 0;
+};
 
 // True when every character is a digit 0-9; the empty text counts as a number.
 bool IsStrANumber(const QString& text);
@@ -76,7 +82,7 @@ PriceNames settingsPriceNames();
 // Checks the three price settings after the nine checks, each failure shown at once with a
 // message that names the field or key and the values it takes. Returns true when all
 // passed; then `found` holds the rules.
-bool validatePrices(const PriceInput& input, const PriceNames& names, Prompts& prompts,
+bool validatePrices(const PriceInput& input, const PriceNames& names, CheckMessages& prompts,
                     pricing::PriceRules* found = nullptr);
 
 // The database file the checks look for, given the trimmed path typed: the folder's
@@ -87,5 +93,5 @@ QString databaseFileOf(const QString& dbPath, const ValidationRules& rules);
 
 // Runs the nine checks in order, always all nine, showing each failure at once with
 // prompts.info. Returns true when none failed; then `found` holds the paths tested.
-bool validate(const ValidationInput& input, const ValidationRules& rules, Prompts& prompts,
+bool validate(const ValidationInput& input, const ValidationRules& rules, CheckMessages& prompts,
               CheckedInput* found = nullptr);
