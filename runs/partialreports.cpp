@@ -6,6 +6,7 @@
 #include "generations/generation.h"
 #include "pricing/numbertext.h"
 #include "runs/prompts.h"
+#include "runs/runcapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,14 +26,7 @@ enum class Holds { After, Before, Neither };
 
 // What the row holds now: what the run wrote, what it found, or neither (changed since).
 Holds rowHolds(Database& database, const RowChange& row) {
-    QByteArray select = "SELECT ";
-    for (int i = 0; i < row.columns.size(); ++i)
-        select += (i ? ", " : "") + row.columns[i].column;
-    select += " FROM " + row.table + " WHERE ";
-    for (int i = 0; i < row.key.size(); ++i)
-        select +=
-            (i ? " AND " : "") + row.key[i].first + " = " + pricing::quoted(row.key[i].second);
-    const std::unique_ptr<Selection> open = database.OpenSelection(select, Reading::Quiet);
+    const std::unique_ptr<Selection> open = readRowNow(database, row);
     Selection& now = *open;
     if (now.eof())
         return Holds::Neither;

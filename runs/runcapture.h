@@ -45,6 +45,10 @@ PriceRateCount countPricesAtRate(Database& database, const QByteArray& selection
 // BETWEEN or CASE, a comment, or an unbalanced quote or parenthesis.
 QByteArray captureCondition(const QByteArray& condition);
 
+// The columns a recorded row change wrote, as the row holds them now, read by its key (no row
+// when it is gone): what the undo and the start-up check compare with the run's values.
+std::unique_ptr<Selection> readRowNow(Database& database, const RowChange& row);
+
 // Executes one tax statement and records, for every row whose written columns it changed,
 // their values before and after (read by the statement's own condition, in the table's
 // record order), and its affected-row count. Throws DatabaseError.

@@ -12,6 +12,7 @@
 #include "runs/batchwriter.h"
 #include "runs/prompts.h"
 #include "runs/recovery.h"
+#include "runs/runcapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,14 +72,7 @@ QByteArray shapeOf(const RowChange& row) {
 
 // Why a row was left alone: what it holds now against what the run left.
 QString whyLeftAlone(Database& database, const RowChange& row) {
-    QByteArray select = "SELECT ";
-    for (int i = 0; i < row.columns.size(); ++i)
-        select += (i ? ", " : "") + row.columns[i].column;
-    select += " FROM " + row.table + " WHERE ";
-    for (int i = 0; i < row.key.size(); ++i)
-        select +=
-            (i ? " AND " : "") + row.key[i].first + " = " + pricing::quoted(row.key[i].second);
-    const std::unique_ptr<Selection> open = database.OpenSelection(select, Reading::Quiet);
+    const std::unique_ptr<Selection> open = readRowNow(database, row);
     Selection& now = *open;
     if (now.eof())
         return QStringLiteral("the row is gone");
