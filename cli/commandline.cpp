@@ -81,7 +81,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             !priceListCommand &&
             (option == QLatin1String("--generation") || option == QLatin1String("--settings") ||
              option == QLatin1String("--password-file") || priceOption ||
-             (option == QLatin1String("--price-list") && line.action == CommandLine::Action::Run));
+             (option == QLatin1String("--price-list") &&
+              line.action != CommandLine::Action::PriceList));
         const bool flag = priceListCommand
                               ? option == QLatin1String("--by-name")
                               : option == QLatin1String("--yes") || option == QLatin1String("-y") ||
@@ -165,6 +166,7 @@ QString usageText(const QString& name) {
                "              [--price-list FILE.pdf] [--dry-run]\n"
                "       %1 undo REPORT [--settings FILE] [--yes] [--password-file FILE|-] "
                "[--no-review]\n"
+               "              [--price-list FILE.pdf]\n"
                "       %1 price-list REPORT FILE.pdf [--by-name]\n")
         .arg(name);
 }
@@ -206,8 +208,9 @@ Options:
   --rounding WAY         ROUNDING for this run: NEAREST (whole cents first, then the
                          nearest step; default), DOWN (towards zero, never above the exact
                          price) or UP (away from zero)
-  --price-list FILE.pdf  (run) also print the list of the changed shelf prices there,
-                         with the items' names; written before the save, like the report
+  --price-list FILE.pdf  (run, undo) also print the list of the changed shelf prices
+                         there, with the items' names; written before the save, like the
+                         report
   --dry-run              (run) everything but the save, for the day before: no backup, no
                          review, the labels and the database left as they are; the report,
                          workbook and price list written with "not-saved" in their names

@@ -6,6 +6,7 @@
 #include "common/interrupt.h"
 #include "frontpos/pendinglabels.h"
 #include "generations/generation.h"
+#include "pricelist/itemnames.h"
 #include "runs/commitorundo.h"
 #include "runs/endmessage.h"
 #include "runs/prompts.h"
@@ -16,8 +17,6 @@
 
 #include <pwd.h>
 #include <unistd.h>
-
-RunProgress::~RunProgress() = default;
 
 namespace {
 
@@ -128,17 +127,30 @@ void RunFrame::road(const QString& iniPath, bool review) {
     const std::optional<LabelsChange> labels = change(changes);
 
     stop("reviewing");
+    // The shelf prices with their items' names, read once inside the transaction: the list
+    // the review prints is the one the files and the end message print.
+    std::optional<PriceList> prices;
+    const auto priceRows = [&]() -> PriceList& {
+        if (!prices)
+            prices = priceListOf(changes, readItemNames(database_, itemKeyColumn(changes)));
+        return *prices;
+    };
     const bool dry = dryRun();
-    if (review && !dry && !prompts_.review(changes))
+    if (review && !dry && !prompts_.review(changes, [&] {
+            saveReviewedPriceList(prompts_, priceRows(), header.reportPath);
+        }))
         throw RunDeclined(discarded());
-    if (labels && !dry)
+    if (labels && !dry) {
+        progress_.setPhase(phases::labels(), 0);
         transaction.writeLabels({header.when, target.generation->title, target.databaseFile,
                                  target.generation->dbUser, target.generation->sqlDialect,
                                  header.taxCode, header.oldRate, header.newRate, *labels});
+    }
     stop("labels written");
+    progress_.setPhase(phases::report(), 0);
     PendingReport report(changes, header.reportPath);
     const PriceFilesRequest files = priceFiles();
-    PendingPriceFiles written(changes, database_, header.reportPath, files);
+    PendingPriceFiles written(changes, priceRows(), header.reportPath, files);
     stop("report written");
     interrupt::throwIfRequested();
     try {
@@ -159,9 +171,9 @@ void RunFrame::road(const QString& iniPath, bool review) {
     running.reset();
     reportPath_ = report.finalPath();
 
-    const PriceList prices = written.takePriceList();
+    progress_.setPhase(QString(), 0); // the bar stays full under the end message
     showEndMessage(prompts_, completed(changes), reportPath_, {reportPath_, files.backupPath},
-                   prices.rows.empty() ? nullptr : &prices);
+                   prices->rows.empty() ? nullptr : &*prices);
     progress_.setPosition(0);
     database_.Disconnect();
 }

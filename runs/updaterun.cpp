@@ -129,6 +129,7 @@ void UpdateRun::connected(RunPassword& password) {
     backup.folder = backupsFolderFor(request.iniPath);
     backup.keep = LoadKeepBackups(request.iniPath, generation_.section);
     QElapsedTimer sinceShown;
+    progress_.setPhase(phases::backup(), 0);
     const BackupResult result =
         guarded(QStringLiteral("Database backup failed, with message : "), [&] {
             return backupDatabase(backup, [&](int done, int total) {
@@ -141,7 +142,6 @@ void UpdateRun::connected(RunPassword& password) {
             });
         });
     backupFile_ = result.backupFile;
-    progress_.setPosition(0);
 }
 
 RunValues UpdateRun::runValues() const {
@@ -184,16 +184,17 @@ void UpdateRun::describe(ChangeHeader& h) {
 }
 
 std::optional<LabelsChange> UpdateRun::change(ChangeSet& changes) {
+    progress_.setPhase(phases::checking(), 0);
     checkGuards();
     std::optional<LabelsChange> labels;
     if (request_->typed.taxCheck) {
+        progress_.setPhase(phases::taxRates(), 0);
         runTaxStatements(changes);
         labels = planTaxLabels(request_->checked.frontPosFile, values_.oldRate, values_.newRate);
         changes.header.labelsBefore = labels->before;
         changes.header.labelsAfter = labels->after;
         changes.header.labelsWritten = true;
     }
-    progress_.setPosition(0);
     if (request_->typed.priceCheck)
         repricePrices(changes);
     return labels;
@@ -284,7 +285,7 @@ void UpdateRun::repricePrices(ChangeSet& changes) {
     Selection& rows = *open;
     if (rows.eof())
         return;
-    progress_.setMaximum(rows.rowCount());
+    progress_.setPhase(phases::repricing(), rows.rowCount());
     RowWriter writer(database_, generation_, values_, changes, [this] { progress_.advance(); });
     try {
         while (!rows.eof()) {
