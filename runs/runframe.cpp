@@ -93,6 +93,7 @@ void RunFrame::run(const QString& iniPath, bool review) {
     try {
         road(iniPath, review);
     } catch (...) {
+        progress_.setPhase(QString(), 0); // over: the bar stays where it stopped, saying no more
         // Saved or not, the run lets go of the database, so that the back office (or another
         // run) can open it while the window stays open.
         try {

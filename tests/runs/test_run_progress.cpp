@@ -81,6 +81,7 @@ class TestRunProgress : public QObject {
     void runAndUndoPhases_data() { bothGenerations(); }
     void runAndUndoPhases();
     void windowBarSaysWhatItDoes();
+    void windowBarAfterARefusal();
 };
 
 // A run with its backup and review, then the undo of its report: the phases in the order of
@@ -155,6 +156,19 @@ void TestRunProgress::windowBarSaysWhatItDoes() {
     QCOMPARE(seen, QStringList({"guard: Checking\u2026 (0 of 100)",
                                 "review: Repricing 1,200 of 1,200 rows\u2026 (1200 of 1200)",
                                 "end message: 100% (1200 of 1200)", "after: 0% (0 of 1200)"}));
+}
+
+// A run a guard refuses ends there: the bar no longer says it is checking.
+void TestRunProgress::windowBarAfterARefusal() {
+    BackOffice office(Schema::Varnel7, shop(Schema::Varnel7));
+    office.window->edOldRate->setText(QStringLiteral("5"));
+    QString during;
+    office.prompts.onInfo = [&](const QString&) { during = office.window->ProgressBar1->text(); };
+    office.execute();
+    QVERIFY2(office.prompts.headlines().value(0).contains("not 5 %"),
+             qPrintable(office.prompts.headlines().value(0)));
+    QCOMPARE(during, QStringLiteral("0%"));
+    QCOMPARE(office.window->ProgressBar1->text(), QStringLiteral("0%"));
 }
 
 QTEST_MAIN(TestRunProgress)
