@@ -4,6 +4,7 @@
 #include "changes/changeset.h"
 #include "changes/report.h"
 #include "common/interrupt.h"
+#include "common/text.h"
 #include "frontpos/pendinglabels.h"
 #include "generations/generation.h"
 #include "pricelist/itemnames.h"
@@ -136,10 +137,16 @@ void RunFrame::road(const QString& iniPath, bool review) {
             prices = priceListOf(changes, readItemNames(database_, itemKeyColumn(changes)));
         return *prices;
     };
-    const bool dry = dryRun();
-    if (review && !dry && !prompts_.review(changes, [&] {
+    // Pressed inside the review's own loop: what fails is told there, and the review stays.
+    const auto savePriceList = [&] {
+        try {
             saveReviewedPriceList(prompts_, priceRows(), header.reportPath);
-        }))
+        } catch (const std::exception& failure) {
+            prompts_.error(errorBoxText(failureMessage(failure)));
+        }
+    };
+    const bool dry = dryRun();
+    if (review && !dry && !prompts_.review(changes, savePriceList))
         throw RunDeclined(discarded());
     if (labels && !dry) {
         progress_.setPhase(phases::labels(), 0);

@@ -7,11 +7,11 @@
 class RunProgress {
   public:
     virtual ~RunProgress();
-    // A new phase of the run and what it counts, shown at once: the position goes back to 0
-    // only here, so the bar never starts over without saying what it does now. A phase that
-    // counts (maximum > 0) has "%1" and "%2" in its text for the position and the maximum
-    // ("Repricing %1 of %2 rows…"); one that counts nothing leaves the maximum as it was. An
-    // empty text: the run is over, the bar idle.
+    // A new phase of the run and what it counts, shown at once. A phase that counts
+    // (maximum > 0) starts at 0, and "%1" and "%2" in its text show the position and the
+    // maximum ("Repricing %1 of %2 rows…"); one that counts nothing changes only the text, the
+    // bar staying where the last phase left it. So during a run the bar never starts over
+    // without saying what it does now. An empty text: the run is over, the bar idle.
     virtual void setPhase(const QString& text, int maximum) = 0;
     virtual void setPosition(int position) = 0;
     // The phase learns how much it counts only once it has started (the backup's size).
