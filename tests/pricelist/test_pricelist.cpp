@@ -110,6 +110,7 @@ class TestPriceList : public QObject {
     void endMessageStaysUntilOk();
     void reviewPrintsTheListBeforeDeciding_data();
     void reviewPrintsTheListBeforeDeciding();
+    void reviewListThatCannotBeWritten();
 };
 
 void TestPriceList::workbookHoldsEveryRepricedRow() {
@@ -313,6 +314,25 @@ void TestPriceList::reviewPrintsTheListBeforeDeciding() {
     };
     QCOMPARE(linesOf(text), linesOf(endText));
     QVERIFY(linesOf(endText).size() > 20);
+}
+
+// A list the review cannot write is told in the error box; the review goes on, and so does
+// the run once applied.
+void TestPriceList::reviewListThatCannotBeWritten() {
+    BackOffice office(Schema::Varnel7, varnel7Shop());
+    office.window->chkReview->setChecked(true);
+    const QString nowhere = QDir(office.dir.path()).filePath("no such folder/list.pdf");
+    office.prompts.answerSaveFile(nowhere);
+    office.prompts.answerReview(true);
+    office.prompts.onReview = [&](const ChangeSet&) { office.prompts.pressPriceList(); };
+    office.execute();
+    QCOMPARE(office.prompts.headlines().size(), 2);
+    QVERIFY2(office.prompts.headlines()[0].startsWith("error: The price list could not be written "
+                                                      "to " +
+                                                      nowhere),
+             qPrintable(office.prompts.headlines()[0]));
+    QCOMPARE(office.prompts.headlines()[1], QStringLiteral("info: Update Completed"));
+    QVERIFY(!office.prompts.unscriptedQuestion());
 }
 
 QTEST_MAIN(TestPriceList)
