@@ -290,6 +290,7 @@ void TestPriceList::reviewPrintsTheListBeforeDeciding() {
     QVERIFY2(save->detail.endsWith("_SR_6-to-0_prices_not-saved.pdf"), qPrintable(save->detail));
     const QString text = pdfText(reviewed);
     QVERIFY2(text.contains("Shelf price changes (not saved)"), qPrintable(text));
+    QCOMPARE(pdfTitle(reviewed), QStringLiteral("Shelf price changes (not saved)"));
     QVERIFY2(text.contains("6 % to 0 %, run of") && text.contains(", not saved"), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("Caf\u00e9 cr\u00e8me 250g")));
     if (!apply) {
@@ -303,6 +304,7 @@ void TestPriceList::reviewPrintsTheListBeforeDeciding() {
     QVERIFY(office.everything() != before);
     const QString endText = pdfText(ended);
     QVERIFY(!endText.contains("not saved"));
+    QCOMPARE(pdfTitle(ended), QStringLiteral("Shelf price changes"));
     // Line by line as read, the spacing of the layout aside.
     const auto linesOf = [](QString list) {
         list.remove(QStringLiteral(" (not saved)")).remove(QStringLiteral(", not saved"));
