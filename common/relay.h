@@ -2,15 +2,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
-// A TCP relay on a loopback port in front of a server on another loopback port, for the
-// benchmark's network phases. Every chunk is held for a one-way delay before it is passed
-// on, so a round trip costs twice the delay, as on a link of that latency. It counts the
-// client's turns: each time the client speaks after the server spoke (and its first word)
-// is one round trip, whatever the number of packets either side sends.
-namespace bench {
+// A TCP relay on a loopback port in front of a server on another loopback port: the
+// benchmark's network of a given latency, and the tests' network that fails. Every chunk is
+// held for a one-way delay before it is passed on, so a round trip costs twice the delay, as
+// on a link of that latency. It counts the client's turns: each time the client speaks after
+// the server spoke (and its first word) is one round trip, whatever the number of packets
+// either side sends. It can cut its connections as a failing link would, and goes on
+// relaying the connections made after.
 
 class Relay {
   public:
@@ -26,6 +29,12 @@ class Relay {
     long long roundTrips() const { return roundTrips_; }
     void resetRoundTrips() { roundTrips_ = 0; }
 
+    // Ends every connection open now, on both sides, before it returns.
+    void cut();
+    // Passes the next chunk a client sends on to the server, then ends that connection on
+    // both sides: the server has the request, the client never hears its answer.
+    void cutAfterNextRequest() { cutAfterRequest_ = true; }
+
   private:
     void serve();
 
@@ -35,7 +44,10 @@ class Relay {
     int wake_[2] = {-1, -1};
     std::atomic<long long> delayUs_;
     std::atomic<long long> roundTrips_{0};
+    std::atomic<bool> cutAfterRequest_{false};
+    std::mutex cutting_;
+    std::condition_variable cutDone_;
+    long long cutsAsked_ = 0; // under cutting_
+    long long cutsDone_ = 0;  // under cutting_
     std::thread thread_;
 };
-
-} // namespace bench
