@@ -399,8 +399,7 @@ void TestRunVarnel7::noRunInsideARun() {
     BackOffice office(Schema::Varnel7, shop);
     office.window->show();
     bool checked = false;
-    office.window->database().setStatementObserver([&](const QByteArray& statement) {
-        office.statements << statement;
+    office.onStatement = [&](const QByteArray& statement) {
         if (!statement.startsWith("UPDATE Mas_Stock_Price SET M_Tax_Rate = 0, M_Tax_Amt = 0"))
             return;
         // Mid-run: the buttons and the close box do nothing.
@@ -412,7 +411,7 @@ void TestRunVarnel7::noRunInsideARun() {
         office.window->close();
         QVERIFY(office.window->isVisible());
         checked = true;
-    });
+    };
     office.execute();
     QVERIFY(checked);
     QCOMPARE(office.prompts.headlines(), completed);
