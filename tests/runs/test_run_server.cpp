@@ -12,6 +12,7 @@
 #include "tests/common/noprogress.h"
 #include "tests/common/testsecret.h"
 #include "tests/common/testserver.h"
+#include "tests/fixtures/shops.h"
 #include "tests/runs/runfixture.h"
 #include "tests/runs/runtables.h"
 
@@ -22,20 +23,6 @@
 #include <QtTest>
 
 namespace {
-
-const QList<QByteArray> v7Shop = {
-    "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 6, 'GST @ 6%')",
-    "INSERT INTO Mas_Stock VALUES ('ABC001', 'Milo 1kg', 'T', 'F', 'F', 'F', 'T', 7.00)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_DISCPRICE, "
-    "M_DISCPRICE2, M_Tax_Rate, M_Tax_Amt) VALUES ('ABC001', 1, 'T', 10.60, 9.50, 0, 6, 0.60)",
-};
-const QList<QByteArray> v8Shop = {
-    "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 'Standard 6%', 6, 'GST @ 6%')",
-    "INSERT INTO Mas_Tax_Group VALUES ('SR', 'Standard rated', 6)",
-    "INSERT INTO Mas_Stock (M_STOCK_ID, M_Desc, M_TAX1, M_TAX2, M_TAX3, M_TAX4, M_ACTIVE, "
-    "M_TAX_INCLUSIVE, M_Price, M_Unit_Cost, M_Tax_Rate, M_Tax_Amt) VALUES ('A0001', 'Item', "
-    "'T', 'F', 'F', 'F', 'T', 'T', 10.60, 7, 6, 0.6)",
-};
 
 const QByteArray v7Prices = "SELECT t.M_RATE, p.M_PRICE FROM Mas_Tax t, Mas_Stock_Price p";
 const QByteArray v8Prices = "SELECT t.M_RATE, s.M_PRICE FROM Mas_Tax t, Mas_Stock s";
@@ -130,7 +117,8 @@ void TestRunServer::runOnTheServer() {
     QFETCH(QString, message);
     QFETCH(QByteArray, rows);
     const bool v7 = generation == 7;
-    BackOffice office(v7 ? Schema::Varnel7 : Schema::Varnel8, v7 ? v7Shop : v8Shop);
+    BackOffice office(v7 ? Schema::Varnel7 : Schema::Varnel8,
+                      shops::oneItem(v7 ? Schema::Varnel7 : Schema::Varnel8));
     QVERIFY(giveToServer(office));
     const QString folder = QFileInfo(office.databaseFile).path();
 
@@ -180,7 +168,8 @@ void TestRunServer::commitAnswerLost() {
     QFETCH(bool, requestArrives);
     const bool v7 = generation == 7;
     const Generation& run7or8 = v7 ? varnel7Generation() : varnel8Generation();
-    BackOffice office(v7 ? Schema::Varnel7 : Schema::Varnel8, v7 ? v7Shop : v8Shop);
+    BackOffice office(v7 ? Schema::Varnel7 : Schema::Varnel8,
+                      shops::oneItem(v7 ? Schema::Varnel7 : Schema::Varnel8));
     QVERIFY(giveToServer(office));
     const QString folder = QFileInfo(office.databaseFile).path();
     const QString named = v7 ? folder : office.databaseFile;
