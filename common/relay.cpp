@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <list>
 #include <vector>
 
@@ -175,7 +176,7 @@ void Relay::serve() {
             timeout = &wait;
         }
         if (ppoll(polled.data(), polled.size(), timeout, nullptr) < 0 && errno != EINTR)
-            return;
+            break;
         if (polled[0].revents) {
             char asked = 's';
             if (::read(wake_[0], &asked, 1) != 1 || asked == 's')
@@ -246,4 +247,8 @@ void Relay::serve() {
     }
     for (Connection& c : connections)
         hangUp(c);
+    // Nothing is relayed any more: a cut asked for now has nothing left to end.
+    const std::lock_guard<std::mutex> lock(cutting_);
+    cutsDone_ = std::numeric_limits<long long>::max();
+    cutDone_.notify_all();
 }
