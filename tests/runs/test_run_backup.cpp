@@ -34,6 +34,8 @@ class TestRunBackup : public QObject {
   private slots:
     void onlySavedRunsKeepTheirBackup_data();
     void onlySavedRunsKeepTheirBackup();
+    void guardsComeBeforeTheBackup_data();
+    void guardsComeBeforeTheBackup();
 };
 
 void TestRunBackup::onlySavedRunsKeepTheirBackup_data() {
@@ -136,6 +138,49 @@ void TestRunBackup::onlySavedRunsKeepTheirBackup() {
         QVERIFY2(office.prompts.messages().first().contains("Backup taken before the update: " +
                                                             QDir(backups).filePath(left.first())),
                  qPrintable(office.prompts.messages().first()));
+}
+
+void TestRunBackup::guardsComeBeforeTheBackup_data() {
+    QTest::addColumn<QStringList>("typed"); // tax code, old rate, new rate
+    QTest::addColumn<QString>("told");      // the one message; "" for none
+
+    const QString blocked = QStringLiteral("Cannot create the backup folder %1");
+    QTest::newRow("tax code missing")
+        << QStringList{"XX", "6", "0"}
+        << "Tax code XX is not in the tax master (Mas_Tax); nothing was changed. The codes "
+           "there are: SR.";
+    QTest::newRow("the change is in the database already")
+        << QStringList{"SR", "5", "6"}
+        << "SR is at 6 % in the database, not 5 %: this change may have been made already. "
+           "Nothing was changed.";
+    QTest::newRow("declined at a guard's question") << QStringList{"SR", "6", "6"} << "";
+    QTest::newRow("let through: the backup is next") << QStringList{"SR", "6", "0"} << blocked;
+}
+
+// A backups folder that cannot be made is found only by a run the guards let through.
+void TestRunBackup::guardsComeBeforeTheBackup() {
+    QFETCH(QStringList, typed);
+    QFETCH(QString, told);
+
+    BackOffice office(Schema::Varnel8, shop);
+    const QString backups = QDir(office.appFolder).filePath("backups");
+    writeFile(backups, "in the way");
+    office.window->chkBackup->setChecked(true);
+    office.window->edTaxCode->setText(typed[0]);
+    office.window->edOldRate->setText(typed[1]);
+    office.window->edNewRate->setText(typed[2]);
+    if (typed[1] == typed[2])
+        office.prompts.answerAsk(false);
+    const QByteArray before = office.everything();
+    office.execute();
+
+    QCOMPARE(office.prompts.messages(),
+             told.isEmpty()
+                 ? QStringList()
+                 : QStringList{"info: " + (told.contains("%1") ? told.arg(backups) : told)});
+    QVERIFY(!office.prompts.unscriptedQuestion());
+    QCOMPARE(office.everything(), before);
+    QCOMPARE(office.labels(), BackOffice::defaultLabels);
 }
 
 QTEST_MAIN(TestRunBackup)
