@@ -39,6 +39,25 @@ QString storedRate(const QByteArray& text) {
     return QString::number(std::strtod(text.constData(), nullptr), 'g', 15);
 }
 
+// The run's login may not back up, and the operator gave none that may.
+QString withoutBackupQuestion(const QString& database, const QString& user,
+                              const QString& refusal) {
+    // Firebird's first line says it; the rest is gbak's "Exiting before completion".
+    return QStringLiteral("No backup was taken: Firebird lets only SYSDBA or the database's owner "
+                          "back up %1, and %2 is neither (%3). Go on with the update without a "
+                          "backup?")
+        .arg(database, user, refusal.section(QLatin1Char('\n'), 0, 0));
+}
+
+QString backupNotAllowed(const QString& database, const QString& user) {
+    return QStringLiteral("The update did not start; nothing was changed. Firebird lets only "
+                          "SYSDBA or the database's owner back up %1, and %2 is neither. Give the "
+                          "login of one of them for the backup, or turn off \"Back up the "
+                          "database before the update\" (BACKUP=0 in Update.ini) to update "
+                          "without a backup.")
+        .arg(database, user);
+}
+
 // Only a run that leaves today's rules says which it followed.
 bool todaysPrices(const pricing::PriceRules& rules) {
     return rules == pricing::PriceRules();
@@ -139,18 +158,10 @@ PendingBackup UpdateRun::backUp(RunPassword& password) {
         login = prompts_.backupLogin(request.checked.databaseFile, QStringLiteral("SYSDBA"));
         if (!login) {
             interrupt::throwIfRequested();
-            if (!prompts_.ask(
-                    QStringLiteral("No backup was taken: Firebird lets only SYSDBA or "
-                                   "the database's owner back up %1, and %2 is neither "
-                                   "(%3). Go on with the update without a backup?")
-                        .arg(request.checked.databaseFile, generation_.dbUser, refused.message())))
+            if (!prompts_.ask(withoutBackupQuestion(request.checked.databaseFile,
+                                                    generation_.dbUser, refused.message())))
                 throw BackupNotAllowed(
-                    QStringLiteral("The update did not start; nothing was changed. Firebird lets "
-                                   "only SYSDBA or the database's owner back up %1, and %2 is "
-                                   "neither. Give the login of one of them for the backup, or "
-                                   "turn off \"Back up the database before the update\" "
-                                   "(BACKUP=0 in Update.ini) to update without a backup.")
-                        .arg(request.checked.databaseFile, generation_.dbUser));
+                    backupNotAllowed(request.checked.databaseFile, generation_.dbUser));
             return {};
         }
         backup.user = login->user;
