@@ -83,10 +83,11 @@ struct BackupSeams {
 };
 
 // Takes the backup; the older sets stay (pruneOlderBackups deletes them once the run the
-// backup was taken for is saved). Refuses plainly (Failure in the information box, nothing written)
-// when the folder has less free space than the database file's size. A backup Firebird fails throws
-// DatabaseError with the service's message (BackupNotPermitted when the login may not back
-// the database up); its partial files are removed, and nothing is written to the database.
+// backup was taken for is saved). Refuses plainly (Failure in the information box, nothing
+// written) when the folder has less free space than the database file's size. A backup
+// Firebird fails throws DatabaseError with the service's message (BackupNotPermitted when the
+// login may not back the database up); its partial files are removed, and nothing is written
+// to the database.
 //
 // The services API is used where it serves; where it cannot (no service manager answers),
 // the database's backup lock (ALTER DATABASE BEGIN BACKUP, copy, END BACKUP) is used.

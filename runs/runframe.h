@@ -28,12 +28,13 @@ struct RunTarget {
 
 // The road every run takes, an update or an undo, from its start to its end message: connect
 // (cancelled by a signal to end the program until the commit), the guards, the backup, the
-// writes inside one transaction, the review, the front POS labels (their marker first), the report
-// written beside its place, the commit, the report into place, the end message, disconnect. A
-// failure anywhere rolls the transaction back and puts the labels back, so a failed run leaves
-// everything as it found it; it escapes as an exception for the face to show. Only a failed
-// commit puts nothing back: whether the database holds the run is not known, and the next
-// start decides from the database, as after a crash. Saved or not, the run ends detached.
+// writes inside one transaction, the review, the front POS labels (their marker first), the
+// report written beside its place, the commit, the report into place, the end message,
+// disconnect. A failure anywhere rolls the transaction back, puts the labels back and takes
+// the backup away, so a failed run leaves everything as it found it; it escapes as an exception for
+// the face to show. Only a failed commit puts nothing back: whether the database holds the run is
+// not known, and the next start decides from the database, as after a crash. Saved or not, the run
+// ends detached.
 class RunFrame {
   public:
     RunFrame(Database& database, Prompts& prompts, RunProgress& progress);
