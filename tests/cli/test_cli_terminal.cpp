@@ -211,7 +211,8 @@ void TestCliTerminal::longStatementIsCancelled() {
 void TestCliTerminal::phasesAtTheTerminal() {
     QList<QByteArray> shop = varnel8Shop;
     for (int i = 0; i < 1000; ++i)
-        shop << varnel8Item("S" + QByteArray::number(i), "'T'", "'F'", "'T'", "'T'", "9.95");
+        shop << shops::varnel8Item("S" + QByteArray::number(i), "TFFF", true, "'T'", "9.95",
+                                   "NULL");
     BackOffice office(Schema::Varnel8, shop);
     office.window->chkBackup->setChecked(true);
     const QString ini = saveSettings(office);
@@ -241,11 +242,11 @@ void TestCliTerminal::phasesAtTheTerminal() {
         lines << QString::fromUtf8(shown.value(shown.size() - 1));
         firstShown << QString::fromUtf8(shown.value(0));
     }
-    const int first = int(lines.indexOf(QStringLiteral("Backing up the database\u2026")));
+    const int first = int(lines.indexOf(QStringLiteral("Checking\u2026")));
     QVERIFY2(first >= 0, terminal.seen().constData());
     QCOMPARE(
         lines.mid(first, 7),
-        QStringList({"Backing up the database\u2026", "Checking\u2026", "Updating tax rates\u2026",
+        QStringList({"Checking\u2026", "Backing up the database\u2026", "Updating tax rates\u2026",
                      "Repricing 1,003 of 1,003 rows\u2026", "Writing the labels\u2026",
                      "Writing the report\u2026", "Update Completed"}));
     QCOMPARE(firstShown.at(first + 3), QStringLiteral("Repricing 0 of 1,003 rows\u2026"));

@@ -103,7 +103,7 @@ void TestRunProgress::runAndUndoPhases() {
     QCOMPARE(office.prompts.headlines().value(0), QStringLiteral("info: Update Completed"));
 
     QCOMPARE(phasesOf(progress),
-             QStringList({"Backing up the database\u2026 / n", "Checking\u2026 / 0",
+             QStringList({"Checking\u2026 / 0", "Backing up the database\u2026 / n",
                           "Updating tax rates\u2026 / 0", "Repricing %1 of %2 rows\u2026 / n",
                           "Writing the labels\u2026 / 0", "Writing the report\u2026 / 0", " / 0"}));
     QCOMPARE(progress.phases[3].maximum, kItems);
