@@ -79,9 +79,13 @@ PhaseResult summarise(const QList<PhaseResult>& results) {
          {&PhaseResult::report, &PhaseResult::names, &PhaseResult::priceRows,
           &PhaseResult::workbook, &PhaseResult::priceList}) {
         QList<double> seconds;
-        for (const PhaseResult& result : results)
+        QList<double> cpuSeconds;
+        for (const PhaseResult& result : results) {
             seconds.append((result.*piece).seconds);
+            cpuSeconds.append((result.*piece).cpuSeconds);
+        }
         (summary.*piece).seconds = median(seconds);
+        (summary.*piece).cpuSeconds = median(cpuSeconds);
         for (const PhaseResult& result : results) {
             (summary.*piece).growthKiB =
                 std::max((summary.*piece).growthKiB, (result.*piece).growthKiB);
@@ -162,6 +166,9 @@ double overLink(const PhaseResult& r) {
 template <FilePiece PhaseResult::*piece> double pieceSeconds(const PhaseResult& r) {
     return (r.*piece).seconds;
 }
+template <FilePiece PhaseResult::*piece> double pieceCpu(const PhaseResult& r) {
+    return (r.*piece).cpuSeconds;
+}
 template <FilePiece PhaseResult::*piece> double pieceMB(const PhaseResult& r) {
     return static_cast<double>((r.*piece).bytes) / 1e6;
 }
@@ -198,15 +205,20 @@ const QList<Column>& columns() {
         field(
             "files s", "files", [](const PhaseResult& r) { return r.reportSeconds; }, 2),
         field("csv s", "files", pieceSeconds<&PhaseResult::report>, 2),
+        field("csv cpu", "files", pieceCpu<&PhaseResult::report>, 2),
         field("csv +MiB", "files", pieceGrowth<&PhaseResult::report>, 1),
-        field("names s", "files", pieceSeconds<&PhaseResult::names>, 2),
-        field("names +MiB", "files", pieceGrowth<&PhaseResult::names>, 1),
         field("rows s", "files", pieceSeconds<&PhaseResult::priceRows>, 2),
+        field("rows cpu", "files", pieceCpu<&PhaseResult::priceRows>, 2),
         field("rows +MiB", "files", pieceGrowth<&PhaseResult::priceRows>, 1),
+        field("names s", "files", pieceSeconds<&PhaseResult::names>, 2),
+        field("names cpu", "files", pieceCpu<&PhaseResult::names>, 2),
+        field("names +MiB", "files", pieceGrowth<&PhaseResult::names>, 1),
         field("xlsx s", "files", pieceSeconds<&PhaseResult::workbook>, 2),
+        field("xlsx cpu", "files", pieceCpu<&PhaseResult::workbook>, 2),
         field("xlsx MB", "files", pieceMB<&PhaseResult::workbook>, 1),
         field("xlsx +MiB", "files", pieceGrowth<&PhaseResult::workbook>, 1),
         field("pdf s", "files", pieceSeconds<&PhaseResult::priceList>, 2),
+        field("pdf cpu", "files", pieceCpu<&PhaseResult::priceList>, 2),
         field("pdf MB", "files", pieceMB<&PhaseResult::priceList>, 1),
         field("pdf +MiB", "files", pieceGrowth<&PhaseResult::priceList>, 1),
         field("remote trips", "remote", trips, 0),

@@ -51,7 +51,10 @@ template <typename Work> void timed(FilePiece& piece, const QString& file, Work 
     PhaseClock clock;
     clock.start();
     work();
-    piece.seconds = clock.elapsed();
+    PhaseResult measured;
+    clock.stop(measured);
+    piece.seconds = measured.seconds;
+    piece.cpuSeconds = measured.cpuSeconds;
     piece.growthKiB = peakSinceRestartKiB() - before;
     if (!file.isEmpty())
         piece.bytes = QFileInfo(file).size();
@@ -77,10 +80,9 @@ PhaseResult filesPhase(demo::BackOffice which, const CaseFolder& where) {
     std::optional<PendingReport> report;
     timed(result.report, reportPath + QStringLiteral(".partial"),
           [&] { report.emplace(changes, reportPath); });
-    ItemNames names;
-    timed(result.names, {}, [&] { names = readItemNames(database, itemKeyColumn(changes)); });
     PriceList prices;
-    timed(result.priceRows, {}, [&] { prices = priceListOf(changes, names); });
+    timed(result.priceRows, {}, [&] { prices = priceListOf(changes, {}); });
+    timed(result.names, {}, [&] { nameItems(database, itemKeyColumn(changes), prices); });
     const QString workbookPath = again + QStringLiteral("/workbook.xlsx");
     timed(result.workbook, workbookPath,
           [&] { writeWorkbook(workbookPath, changes, prices, QString()); });

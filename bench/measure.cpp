@@ -9,6 +9,7 @@
 #include <iterator>
 #include <utility>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace bench {
@@ -42,6 +43,7 @@ long peakSinceRestartKiB() {
 }
 
 void restartPeak() {
+    malloc_trim(0);
     // "5" sets the peak back to the resident set of the moment (the kernel's clear_refs).
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
@@ -122,10 +124,11 @@ QByteArray resultLine(const PhaseResult& r) {
             .arg(r.roundTrips)
             .arg(r.slowSeconds, 0, 'f', 6)
             .toLatin1();
-    // A piece as seconds:KiB:bytes.
+    // A piece as seconds:cpu:KiB:bytes.
     for (const auto& [name, piece] : kPieces) {
         const FilePiece& p = r.*piece;
         line += ' ' + QByteArray(name) + '=' + QByteArray::number(p.seconds, 'f', 6) + ':' +
+                QByteArray::number(p.cpuSeconds, 'f', 6) + ':' +
                 QByteArray::number(qlonglong(p.growthKiB)) + ':' + QByteArray::number(p.bytes);
     }
     return line + '\n';
@@ -151,9 +154,10 @@ bool parseResultLine(const QByteArray& line, PhaseResult& result) {
     result.slowSeconds = values["slow_s"].toDouble();
     for (const auto& [name, piece] : kPieces) {
         const QByteArrayList parts = values.value(name).split(':');
-        if (parts.size() != 3)
+        if (parts.size() != 4)
             return false;
-        result.*piece = {parts[0].toDouble(), parts[1].toLong(), parts[2].toLongLong()};
+        result.*piece = {parts[0].toDouble(), parts[1].toDouble(), parts[2].toLong(),
+                         parts[3].toLongLong()};
     }
     return true;
 }

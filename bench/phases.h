@@ -27,11 +27,13 @@ struct CaseFolder {
     QString reportsFolder;
 };
 
-// One file of a run's written again on its own by the files phase: the wall time, how far
-// the process's resident set rose above where it stood before (its peak over the writing less
-// its size at the start), and the file's size.
+// One file of a run's written again on its own by the files phase: the wall and processor
+// time, how far the process's resident set rose above where it stood before (its peak over
+// the writing less its size at the start, the heap's free pages given back first), and the
+// file's size.
 struct FilePiece {
     double seconds = 0;
+    double cpuSeconds = 0;
     long growthKiB = 0;
     long long bytes = 0;
 };
@@ -51,8 +53,8 @@ struct PhaseResult {
     long long roundTrips = 0;
     double slowSeconds = 0;
     // The files phase: each thing the run writes before its commit, in the run's order: the
-    // change report, the items' names read, the price rows gathered, the workbook and the
-    // printed price list.
+    // change report, the price rows gathered, the items' names read onto them, the workbook
+    // and the printed price list.
     FilePiece report;
     FilePiece names;
     FilePiece priceRows;
@@ -113,8 +115,9 @@ void readReport(const CaseFolder& where, PhaseResult& result);
 // The process's peak resident set so far (getrusage ru_maxrss).
 long peakKiB();
 // The resident set now (VmRSS), and its peak since the last restartPeak() (VmHWM): what one
-// piece of work adds to a process that has done other work before. 0 where the system does
-// not tell.
+// piece of work adds to a process that has done other work before. restartPeak() first gives
+// the heap's free pages back to the system, so that the work cannot hide in memory freed
+// before it. 0 where the system does not tell.
 long residentKiB();
 long peakSinceRestartKiB();
 void restartPeak();
