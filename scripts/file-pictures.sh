@@ -55,7 +55,8 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 [ -s "$stage/display" ] || { cat "$stage/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$stage/display")"
+display=$(head -n1 "$stage/display")
+export DISPLAY=":$display"
 
 # Gnumeric's settings stay in the temporary folder, in memory.
 mkdir -p "$stage/home"
