@@ -294,7 +294,7 @@ PhaseResult barePhase(demo::BackOffice which, const CaseFolder& where) {
         Selection& rows = *open;
         std::vector<SqlValue> bound;
         for (; !rows.eof(); rows.next()) {
-            generation.rowValues(rows, values, bound, nullptr);
+            generation.rowValues(rows, values, bound);
             log.append(encodeValues(bound));
         }
         log.close();

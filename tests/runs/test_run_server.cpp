@@ -1,8 +1,20 @@
 // Both update runs on a back office that a Firebird server holds, named in the database
 // field as the client names it (host/port:path, inet://host:port/path): the private server
-// scripts/test.sh starts (UPDATETAX_SERVER names its folder). Skipped without it.
+// scripts/test.sh starts (UPDATETAX_SERVER names its folder). Skipped without it. The link to
+// the server may also fail while the run commits.
+#include "common/relay.h"
+#include "database/database.h"
+#include "frontpos/pendinglabels.h"
+#include "generations/generation.h"
+#include "runs/failureface.h"
+#include "runs/recovery.h"
+#include "runs/updaterun.h"
+#include "tests/common/noprogress.h"
+#include "tests/common/testsecret.h"
 #include "tests/common/testserver.h"
+#include "tests/fixtures/shops.h"
 #include "tests/runs/runfixture.h"
+#include "tests/runs/runtables.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,22 +24,33 @@
 
 namespace {
 
-const QList<QByteArray> v7Shop = {
-    "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 6, 'GST @ 6%')",
-    "INSERT INTO Mas_Stock VALUES ('ABC001', 'Milo 1kg', 'T', 'F', 'F', 'F', 'T', 7.00)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_DISCPRICE, "
-    "M_DISCPRICE2, M_Tax_Rate, M_Tax_Amt) VALUES ('ABC001', 1, 'T', 10.60, 9.50, 0, 6, 0.60)",
-};
-const QList<QByteArray> v8Shop = {
-    "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 'Standard 6%', 6, 'GST @ 6%')",
-    "INSERT INTO Mas_Tax_Group VALUES ('SR', 'Standard rated', 6)",
-    "INSERT INTO Mas_Stock (M_STOCK_ID, M_Desc, M_TAX1, M_TAX2, M_TAX3, M_TAX4, M_ACTIVE, "
-    "M_TAX_INCLUSIVE, M_Price, M_Unit_Cost, M_Tax_Rate, M_Tax_Amt) VALUES ('A0001', 'Item', "
-    "'T', 'F', 'F', 'F', 'T', 'T', 10.60, 7, 6, 0.6)",
-};
-
 const QByteArray v7Prices = "SELECT t.M_RATE, p.M_PRICE FROM Mas_Tax t, Mas_Stock_Price p";
 const QByteArray v8Prices = "SELECT t.M_RATE, s.M_PRICE FROM Mas_Tax t, Mas_Stock s";
+
+// The back office's folder and file, given to the server's account.
+bool giveToServer(const BackOffice& office) {
+    // The server, running as its own account, reaches the database's folder.
+    return QFile::setPermissions(office.dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                        QFile::ExeOwner | QFile::ExeGroup |
+                                                        QFile::ExeOther) &&
+           TestServer::giveToServer(QFileInfo(office.databaseFile).path()) &&
+           TestServer::giveToServer(office.databaseFile);
+}
+
+// The first field of a selection's first row, read through the server.
+QByteArray serverValue(const QString& database, const QByteArray& password,
+                       const QByteArray& selection) {
+    Database db;
+    const Secret secret = secretOf(password);
+    db.OpenConnection({database, QStringLiteral("SYSDBA"), 3},
+                      [&secret](const QString&, const QString&) { return &secret; });
+    std::unique_ptr<Selection> rows = db.OpenSelection(selection);
+    const QByteArray value = rows->eof() ? QByteArray() : rows->text("FOUND");
+    rows.reset();
+    db.rollback();
+    db.Disconnect();
+    return value;
+}
 
 } // namespace
 
@@ -37,6 +60,8 @@ class TestRunServer : public QObject {
     void initTestCase();
     void runOnTheServer_data();
     void runOnTheServer();
+    void commitAnswerLost_data();
+    void commitAnswerLost();
 
   private:
     TestServer server_;
@@ -92,13 +117,10 @@ void TestRunServer::runOnTheServer() {
     QFETCH(QString, message);
     QFETCH(QByteArray, rows);
     const bool v7 = generation == 7;
-    BackOffice office(v7 ? Schema::Varnel7 : Schema::Varnel8, v7 ? v7Shop : v8Shop);
-    // The server, running as its own account, reaches the database's folder.
-    QVERIFY(QFile::setPermissions(office.dir.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                         QFile::ExeOwner | QFile::ExeGroup |
-                                                         QFile::ExeOther));
+    BackOffice office(v7 ? Schema::Varnel7 : Schema::Varnel8,
+                      shops::oneItem(v7 ? Schema::Varnel7 : Schema::Varnel8));
+    QVERIFY(giveToServer(office));
     const QString folder = QFileInfo(office.databaseFile).path();
-    QVERIFY(TestServer::giveToServer(folder) && TestServer::giveToServer(office.databaseFile));
 
     QString named = v7 ? folder : office.databaseFile;
     if (missing)
@@ -125,6 +147,100 @@ void TestRunServer::runOnTheServer() {
     else
         QVERIFY(office.labels().contains("S - 0%"));
     QVERIFY(!office.window->database().connected());
+}
+
+void TestRunServer::commitAnswerLost_data() {
+    QTest::addColumn<int>("generation");
+    // Whether the commit's request reaches the server before the link fails: the server then
+    // commits or not, as it may, and only its answer is lost.
+    QTest::addColumn<bool>("requestArrives");
+    QTest::newRow("Varnel 8, link lost before the commit") << 8 << false;
+    QTest::newRow("Varnel 8, answer to the commit lost") << 8 << true;
+    QTest::newRow("Varnel 7, answer to the commit lost") << 7 << true;
+}
+
+// The link to the server fails at the commit: the client cannot tell whether the database
+// holds the run, so the run puts nothing back. The labels stay as written, with their marker
+// and the unfinished report, and the next start brings both into agreement with what the
+// database holds.
+void TestRunServer::commitAnswerLost() {
+    QFETCH(int, generation);
+    QFETCH(bool, requestArrives);
+    const bool v7 = generation == 7;
+    const Generation& run7or8 = v7 ? varnel7Generation() : varnel8Generation();
+    BackOffice office(v7 ? Schema::Varnel7 : Schema::Varnel8,
+                      shops::oneItem(v7 ? Schema::Varnel7 : Schema::Varnel8));
+    QVERIFY(giveToServer(office));
+    const QString folder = QFileInfo(office.databaseFile).path();
+    const QString named = v7 ? folder : office.databaseFile;
+    Relay relay(static_cast<std::uint16_t>(server_.port.toUInt()), std::chrono::microseconds(0));
+    office.window->edDBPath->setText(
+        QStringLiteral("127.0.0.1/%1:%2").arg(relay.port()).arg(named));
+    const QString direct = QString::fromLatin1(server_.address()) + ':' + office.databaseFile;
+    const QByteArray labelsBefore = office.labels();
+
+    std::optional<RunRequest> request = office.window->prepareRun();
+    QVERIFY(request);
+    office.prompts.answerPassword(QString::fromUtf8(server_.password));
+    NoProgress progress;
+    UpdateRun run(run7or8, office.window->database(), office.prompts, progress);
+    run.onStop = [&](const char* stop) {
+        if (qstrcmp(stop, "report written") != 0)
+            return;
+        if (requestArrives)
+            relay.cutAfterNextRequest();
+        else
+            relay.cut();
+    };
+    QString message;
+    try {
+        run.execute(*request);
+    } catch (const OutcomeUnknown& unknown) {
+        message = unknown.message();
+    }
+    QVERIFY2(message.startsWith("The update could not be committed") &&
+                 message.contains("Whether the database holds it is not known"),
+             qPrintable(message));
+
+    // Nothing was put back: the labels as written, their marker, the unfinished report.
+    const QByteArray labelsWritten = office.labels();
+    QVERIFY(labelsWritten.contains("S - 0%"));
+    QVERIFY(QFile::exists(pendingLabelsMarker(office.appFolder)));
+    const QString reports = QDir(office.appFolder).filePath("reports");
+    const QStringList partial = files(reports).filter(".csv.partial");
+    QCOMPARE(partial.size(), 1);
+    QVERIFY2(message.contains(partial.first()), qPrintable(message));
+
+    // The server lets go of the broken attachment, having committed its work or not.
+    const QByteArray others = "SELECT COUNT(*) AS FOUND FROM MON$ATTACHMENTS WHERE "
+                              "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+                              "MON$REMOTE_PROTOCOL IS NOT NULL";
+    QTRY_COMPARE_WITH_TIMEOUT(serverValue(direct, server_.password, others), QByteArray("0"),
+                              60000);
+    const bool held = serverValue(direct, server_.password,
+                                  "SELECT M_RATE AS FOUND FROM Mas_Tax WHERE M_TAX_CODE = "
+                                  "'SR'") == "0.0000";
+    if (!requestArrives)
+        QVERIFY(!held); // the commit never reached the server
+
+    // The next start, through the same link, finds what the database holds.
+    ScriptedPrompts startup;
+    for (int login = 0; login < 3; ++login)
+        startup.answerPassword(QString::fromUtf8(server_.password));
+    Database database;
+    recoverInterruptedRun(office.appFolder, database, startup);
+    QCOMPARE(office.labels(), held ? labelsWritten : labelsBefore);
+    QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+    const QString report = partial.first().chopped(QStringLiteral(".partial").size());
+    QCOMPARE(files(reports).filter(".csv"),
+             QStringList{held ? report : report + QStringLiteral(".not-saved")});
+    // Told in order: the labels' check, what it found, the report's fate.
+    const QStringList told = startup.messages();
+    QCOMPARE(told.size(), 3);
+    QVERIFY2(told[1].startsWith(held ? "info: The database holds the update"
+                                     : "info: The database does not hold the update"),
+             qPrintable(told[1]));
+    QVERIFY2(told[2].contains(held ? "was saved" : "it saved nothing"), qPrintable(told[2]));
 }
 
 QTEST_MAIN(TestRunServer)

@@ -3,6 +3,7 @@
 // a report of another database refused; a report cut or changed after the run refused.
 #include "changes/report.h"
 #include "tests/common/testsecret.h"
+#include "tests/fixtures/shops.h"
 #include "tests/runs/runfixture.h"
 
 #include <QCheckBox>
@@ -21,24 +22,7 @@ Q_DECLARE_METATYPE(Tamper)
 
 namespace {
 
-const QList<QByteArray> varnel7Shop = {
-    "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 6, 'GST @ 6%')",
-    "INSERT INTO Mas_Stock VALUES ('ABC001', 'Milo 1kg', 'T', 'F', 'F', 'F', 'T', 7.00)",
-    "INSERT INTO Mas_Stock VALUES ('EXC001', 'Sugar 1kg', 'T', 'F', 'F', 'F', 'T', 2.00)",
-    "INSERT INTO Mas_Stock VALUES ('O''NEIL, \"X\"', 'Quoted', 'T', 'F', 'F', 'F', 'T', 1.00)",
-    // A key in another code page than UTF-8: its bytes must come back as they were.
-    "INSERT INTO Mas_Stock VALUES (x'436166e9', 'Latin-1', 'T', 'F', 'F', 'F', 'T', 1.00)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_DISCPRICE, "
-    "M_DISCPRICE2, M_Tax_Rate, M_Tax_Amt) VALUES ('ABC001', 1, 'T', 10.90, 9.50, 0, 6, 0.60)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price) "
-    "VALUES ('ABC001', 2, 'T', 9.55)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_Tax_Rate, "
-    "M_Tax_Amt) VALUES ('EXC001', 1, 'F', 2.50, 6, 0.15)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price) "
-    "VALUES ('O''NEIL, \"X\"', 1, 'T', 3.33)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price) "
-    "VALUES (x'436166e9', 1, 'T', 4.44)",
-};
+const QList<QByteArray> varnel7Shop = shops::awkwardKeys(Schema::Varnel7);
 
 QByteArray item(const QByteArray& id, const QByteArray& inclusive, const QByteArray& price,
                 const QByteArray& sub1) {
@@ -48,15 +32,7 @@ QByteArray item(const QByteArray& id, const QByteArray& inclusive, const QByteAr
            ", 1)";
 }
 
-const QList<QByteArray> varnel8Shop = {
-    "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 'Standard 6%', 6, 'GST @ 6%')",
-    "INSERT INTO Mas_Tax_Group VALUES ('SR', 'Standard rated', 6)",
-    item("'A0001'", "'T'", "10.90", "9.54"),
-    item("'A0002'", "NULL", "3.15", "NULL"),
-    item("'EXC01'", "'F'", "2.00", "NULL"),
-    item("'IT''S, \"Q\"'", "'T'", "1.11", "NULL"),
-    item("x'436166e9'", "'T'", "4.44", "NULL"),
-};
+const QList<QByteArray> varnel8Shop = shops::awkwardKeys(Schema::Varnel8);
 
 QString onlyReport(const BackOffice& office) {
     const QDir reports(QDir(office.appFolder).filePath("reports"));
