@@ -16,6 +16,7 @@
 #include "tests/runs/runfixture.h"
 #include "tests/runs/runtables.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -62,6 +63,8 @@ class TestRunServer : public QObject {
     void runOnTheServer();
     void commitAnswerLost_data();
     void commitAnswerLost();
+    void backupLoginWhereTheRunsMayNotBackUp_data();
+    void backupLoginWhereTheRunsMayNotBackUp();
 
   private:
     TestServer server_;
@@ -241,6 +244,119 @@ void TestRunServer::commitAnswerLost() {
                                      : "info: The database does not hold the update"),
              qPrintable(told[1]));
     QVERIFY2(told[2].contains(held ? "was saved" : "it saved nothing"), qPrintable(told[2]));
+}
+
+void TestRunServer::backupLoginWhereTheRunsMayNotBackUp_data() {
+    QTest::addColumn<int>("generation");
+    QTest::addColumn<QString>("form");       // as in runOnTheServer
+    QTest::addColumn<QString>("backupUser"); // typed in the backup's login; "" cancels it
+    QTest::addColumn<bool>("rightPassword"); // of that login
+    QTest::addColumn<bool>("goOn");          // without a backup, when asked
+    QTest::addColumn<QString>("told");       // the start of the one message
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("backedUp");
+
+    const QString classic = QStringLiteral("127.0.0.1/%1:%2");
+    const QString url = QStringLiteral("inet://127.0.0.1:%1/%2");
+    const QString completed = QStringLiteral("Update Completed");
+    // SYSDBA owns the database; the Varnel 7 login qordba may work in it, not back it up.
+    QTest::newRow("Varnel 8, inet URL: its own login backs up")
+        << 8 << url << QString() << true << false << completed << true << true;
+    QTest::newRow("Varnel 7: backed up as SYSDBA")
+        << 7 << classic << "SYSDBA" << true << false << completed << true << true;
+    QTest::newRow("Varnel 7, inet URL: backed up as SYSDBA")
+        << 7 << url << "SYSDBA" << true << false << completed << true << true;
+    QTest::newRow("Varnel 7: no login, and not without a backup")
+        << 7 << classic << QString() << true << false
+        << "The update did not start; nothing was changed. Firebird lets only SYSDBA or the "
+           "database's owner back up"
+        << false << false;
+    QTest::newRow("Varnel 7: no login, on without a backup")
+        << 7 << classic << QString() << true << true << completed << true << false;
+    QTest::newRow("Varnel 7: the backup's login refused too")
+        << 7 << classic << "SYSDBA" << false << false
+        << "Database backup failed, with message : Your user name and password are not defined"
+        << false << false;
+}
+
+void TestRunServer::backupLoginWhereTheRunsMayNotBackUp() {
+    QFETCH(int, generation);
+    QFETCH(QString, form);
+    QFETCH(QString, backupUser);
+    QFETCH(bool, rightPassword);
+    QFETCH(bool, goOn);
+    QFETCH(QString, told);
+    QFETCH(bool, saved);
+    QFETCH(bool, backedUp);
+    const bool v7 = generation == 7;
+    BackOffice office(v7 ? Schema::Varnel7 : Schema::Varnel8, v7 ? v7Shop : v8Shop);
+    QVERIFY(QFile::setPermissions(office.dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ExeOwner | QFile::ExeGroup |
+                                                         QFile::ExeOther));
+    const QString folder = QFileInfo(office.databaseFile).path();
+    QVERIFY(TestServer::giveToServer(folder) && TestServer::giveToServer(office.databaseFile));
+    const QString field =
+        form.arg(QString::fromLatin1(server_.port), v7 ? folder : office.databaseFile);
+    office.window->edDBPath->setText(field);
+    office.window->chkBackup->setChecked(true);
+    const QByteArray before = office.everything();
+    const QByteArray labels = office.labels();
+
+    office.prompts.answerConfirm(true);
+    office.prompts.answerPassword(QString::fromUtf8(server_.password));
+    const bool refusedToTheRun = v7;
+    if (refusedToTheRun) {
+        if (backupUser.isEmpty())
+            office.prompts.answerBackupLogin(std::nullopt);
+        else
+            office.prompts.answerBackupLogin(std::make_pair(
+                backupUser,
+                QString::fromUtf8(rightPassword ? server_.password : "not-" + server_.password)));
+        if (backupUser.isEmpty())
+            office.prompts.answerAsk(goOn);
+    }
+    office.window->btnExecute->click();
+
+    const QString file = v7 ? field + "/VarnApp.gdb" : field;
+    QStringList asked;
+    for (const ScriptedPrompts::Shown& shown : office.prompts.shown()) {
+        if (shown.kind == "backupLogin")
+            asked << shown.text + " / " + shown.detail;
+        else if (shown.kind == "ask")
+            asked << "ask: " + shown.text;
+    }
+    // Asked for a login that may back up, proposing SYSDBA; going on without a backup is
+    // asked only when none is given.
+    if (refusedToTheRun) {
+        QCOMPARE(asked.value(0), file + " / SYSDBA");
+        QCOMPARE(asked.size(), backupUser.isEmpty() ? 2 : 1);
+        if (backupUser.isEmpty())
+            QVERIFY2(asked.value(1).startsWith("ask: No backup was taken: Firebird lets only "
+                                               "SYSDBA or the database's owner back up " +
+                                               file + ", and qordba is neither (") &&
+                         asked.value(1).contains("You must be either SYSDBA or owner of the "
+                                                 "database") &&
+                         asked.value(1).endsWith("Go on with the update without a backup?"),
+                     qPrintable(asked.value(1)));
+    } else {
+        QCOMPARE(asked, QStringList());
+    }
+    QVERIFY(!office.prompts.unscriptedQuestion());
+    const QStringList messages = office.prompts.messages();
+    QVERIFY2(messages.size() == 1 && messages.first().startsWith("info: " + told),
+             qPrintable(messages.join('\n')));
+    const QStringList backups =
+        QDir(QDir(office.appFolder).filePath("backups")).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(backups.size(), backedUp ? 2 : 0);
+    QCOMPARE(messages.first().contains("Backup taken before the update: "), backedUp);
+    if (saved) {
+        QVERIFY(office.everything() != before);
+        QVERIFY(office.labels().contains("S - 0%"));
+    } else {
+        QCOMPARE(office.everything(), before);
+        QCOMPARE(office.labels(), labels);
+    }
+    QVERIFY(!office.window->database().connected());
 }
 
 QTEST_MAIN(TestRunServer)
