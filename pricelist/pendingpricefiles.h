@@ -17,8 +17,8 @@ struct PriceFilesRequest {
 // whose files cannot be written is not committed, as one whose report cannot be.
 class PendingPriceFiles {
   public:
-    // `prices` are the change set's price rows with their items' names (priceListOf over
-    // readItemNames). Throws Failure ("The workbook could not be written to ...", "The price
+    // `prices` are the change set's price rows with their items' names (priceListOf, then
+    // nameItems). Throws Failure ("The workbook could not be written to ...", "The price
     // list could not be written to ...").
     PendingPriceFiles(const ChangeSet& changes, const PriceList& prices, const QString& reportPath,
                       const PriceFilesRequest& request = {});

@@ -142,8 +142,10 @@ void RunFrame::road(const QString& iniPath, bool review) {
     // the review prints is the one the files and the end message print.
     std::optional<PriceList> prices;
     const auto priceRows = [&]() -> PriceList& {
-        if (!prices)
-            prices = priceListOf(changes, readItemNames(database_, itemKeyColumn(changes)));
+        if (!prices) {
+            prices = priceListOf(changes, {});
+            nameItems(database_, itemKeyColumn(changes), *prices);
+        }
         return *prices;
     };
     // Pressed inside the review's own loop: what fails is told there, and the review stays.

@@ -289,7 +289,8 @@ void TestRunServer::backupLoginWhereTheRunsMayNotBackUp() {
     QFETCH(bool, saved);
     QFETCH(bool, backedUp);
     const bool v7 = generation == 7;
-    BackOffice office(v7 ? Schema::Varnel7 : Schema::Varnel8, v7 ? v7Shop : v8Shop);
+    BackOffice office(v7 ? Schema::Varnel7 : Schema::Varnel8,
+                      shops::oneItem(v7 ? Schema::Varnel7 : Schema::Varnel8));
     QVERIFY(QFile::setPermissions(office.dir.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                          QFile::ExeOwner | QFile::ExeGroup |
                                                          QFile::ExeOther));
