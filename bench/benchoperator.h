@@ -13,7 +13,7 @@ class BenchOperator : public Prompts {
     void info(const QString& text) override { shown.append(text); }
     bool confirm(const QString&) override { return true; }
     bool ask(const QString&) override { return true; }
-    bool review(const ChangeSet&) override { return true; }
+    bool review(const ChangeSet&, const std::function<void()>&) override { return true; }
     void error(const QString& text) override { shown.append(text); }
     std::optional<Secret> password(const QString&, const QString&) override {
         QByteArray typed = givenPassword.toUtf8();

@@ -27,6 +27,12 @@ namespace {
 // handles them: on time, about every 30 ms, and once at the end.
 class CountingProgress : public RunProgress {
   public:
+    void setPhase(const QString&, int value) override {
+        if (value > 0) {
+            maximum = value;
+            position = 0;
+        }
+    }
     void setPosition(int value) override { position = value; }
     void setMaximum(int value) override { maximum = value; }
     void advance() override {

@@ -79,8 +79,8 @@ struct ChangeHeader {
     bool labelsWritten = false;
     QString undoneReport; // for an undo: the report it undid
     QString reportPath;   // where the report will stand once committed
-    // A dry run: written down as a run would be, then rolled back. Not in the report's
-    // header block (its name says it: "..._not-saved.csv").
+    // A dry run: written down as a run would be, then rolled back. Its report says so in
+    // its name ("..._not-saved.csv") and its header ("Not saved").
     bool dryRun = false;
 };
 

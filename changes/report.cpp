@@ -16,6 +16,8 @@ const QByteArray kTitle = "updatetax change report";
 // before its digest line cannot pass for an older report.
 const QByteArray kFormatName = "Report format";
 const QByteArray kSealedFormat = "2";
+// A dry run's report says so in its header, where the undo looks before anything else.
+const QByteArray kNotSaved = "Not saved";
 const QByteArray kColumnsHeader[] = {"Step",  "Table",  "Key column", "Key",  "Level column",
                                      "Level", "Column", "Before",     "After"};
 
@@ -47,6 +49,8 @@ QByteArray headerBlock(const ChangeSet& changes) {
     QByteArray out = csv::record({kTitle});
     out += line(kFormatName, {kSealedFormat});
     out += line("Kind", {h.kind.toUtf8()});
+    if (h.dryRun)
+        out += line(kNotSaved, {"a dry run: rolled back, nothing of it is in the database"});
     out += line("When", {h.when.toString(Qt::ISODate).toUtf8()});
     out += line("Generation", {h.generation.toUtf8()});
     out += line("Database as typed", {h.databaseTyped.toUtf8()});
@@ -201,6 +205,7 @@ ReportReader::ReportReader(const QString& path) : file_(path) {
     ChangeHeader& h = header_;
     const std::pair<const char*, std::function<void(const QList<csv::Field>&)>> readers[] = {
         {"Kind", [&](const auto& f) { h.kind = QString::fromUtf8(f[1].bytes); }},
+        {kNotSaved.constData(), [&](const auto&) { h.dryRun = true; }},
         {"When",
          [&](const auto& f) {
              h.when = QDateTime::fromString(QString::fromUtf8(f[1].bytes), Qt::ISODate);

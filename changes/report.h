@@ -77,6 +77,9 @@ class ReportReader {
 
 // The question before an undo uses a report without a digest (answered No by default).
 QString unsealedReportQuestion(const QString& path);
+// Why an undo refuses a dry run's report: it saved nothing, and its rows are those the real
+// run writes, so undoing it would undo that run.
+QString dryRunReportRefused(const QString& path);
 
 // The last line of a report: "SHA-256" and the digest of every line before it, in hex.
 bool isDigestLine(const QList<csv::Field>& fields);

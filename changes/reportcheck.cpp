@@ -102,6 +102,13 @@ QString unsealedReportQuestion(const QString& path) {
         .arg(path);
 }
 
+QString dryRunReportRefused(const QString& path) {
+    return QStringLiteral("%1 is the report of a dry run: it saved nothing, so there is nothing "
+                          "to undo. Nothing was changed. Undo a run from the report it wrote "
+                          "when it was saved (its name has no \"_not-saved\").")
+        .arg(path);
+}
+
 void ReportReader::check() {
     const QString path = file_.fileName();
     const auto changedAfterTheRun = [&path] {

@@ -83,9 +83,10 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             !priceListCommand &&
             (option == QLatin1String("--generation") || option == QLatin1String("--settings") ||
              option == QLatin1String("--password-file") || priceOption ||
+             (option == QLatin1String("--price-list") &&
+              line.action != CommandLine::Action::PriceList) ||
              (line.action == CommandLine::Action::Run &&
-              (option == QLatin1String("--price-list") ||
-               option == QLatin1String("--backup-user") ||
+              (option == QLatin1String("--backup-user") ||
                option == QLatin1String("--backup-password-file"))));
         const bool flag = priceListCommand
                               ? option == QLatin1String("--by-name")
@@ -180,6 +181,7 @@ QString usageText(const QString& name) {
                "              [--backup-user NAME [--backup-password-file FILE|-]]\n"
                "       %1 undo REPORT [--settings FILE] [--yes] [--password-file FILE|-] "
                "[--no-review]\n"
+               "              [--price-list FILE.pdf]\n"
                "       %1 price-list REPORT FILE.pdf [--by-name]\n")
         .arg(name);
 }
@@ -221,8 +223,9 @@ Options:
   --rounding WAY         ROUNDING for this run: NEAREST (whole cents first, then the
                          nearest step; default), DOWN (towards zero, never above the exact
                          price) or UP (away from zero)
-  --price-list FILE.pdf  (run) also print the list of the changed shelf prices there,
-                         with the items' names; written before the save, like the report
+  --price-list FILE.pdf  (run, undo) also print the list of the changed shelf prices
+                         there, with the items' names; written before the save, like the
+                         report
   --dry-run              (run) everything but the save, for the day before: no backup, no
                          review, the labels and the database left as they are; the report,
                          workbook and price list written with "not-saved" in their names

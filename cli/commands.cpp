@@ -197,6 +197,8 @@ int undoCommand(const CommandLine& line) {
         request.reportPath = reportPath;
         request.iniPath = iniPath;
         request.review = typed.review && !line.noReview;
+        if (!line.priceList.isEmpty())
+            request.priceListPath = QFileInfo(line.priceList).absoluteFilePath();
 
         UndoRun undo(face.database, face.prompts, face.progress);
         runStarted = true;

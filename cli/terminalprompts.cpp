@@ -18,6 +18,14 @@ bool isYes(const QByteArray& answer) {
 
 TerminalProgress::TerminalProgress() : enabled_(::isatty(STDERR_FILENO) == 1) {}
 
+void TerminalProgress::setPhase(const QString& text, int maximum) {
+    endLine();
+    phase_ = text;
+    done_ = 0;
+    maximum_ = maximum;
+    show();
+}
+
 void TerminalProgress::setPosition(int position) {
     done_ = position;
 }
@@ -38,17 +46,19 @@ void TerminalProgress::finish() {
 }
 
 void TerminalProgress::show() {
-    if (!enabled_ || maximum_ <= 0)
+    if (!enabled_ || phase_.isEmpty())
         return;
-    writeAllTo(STDERR_FILENO, QStringLiteral("\r%1 of %2\033[K").arg(done_).arg(maximum_).toUtf8());
+    writeAllTo(STDERR_FILENO,
+               ("\r" + phaseText(phase_, done_, maximum_) + QStringLiteral("\033[K")).toUtf8());
     shown_ = true;
     sinceShown_.start();
 }
 
-void TerminalProgress::clearLine() {
+void TerminalProgress::endLine() {
     if (!shown_)
         return;
-    writeAllTo(STDERR_FILENO, "\r\033[K");
+    show(); // the count the phase reached, not the last one shown
+    writeAllTo(STDERR_FILENO, "\n");
     shown_ = false;
 }
 
@@ -59,7 +69,7 @@ TerminalPrompts::~TerminalPrompts() = default;
 
 void TerminalPrompts::say(const QString& text) {
     if (progress_)
-        progress_->clearLine();
+        progress_->endLine();
     writeAllTo(STDERR_FILENO, text.toUtf8() + '\n');
 }
 
@@ -79,7 +89,8 @@ bool TerminalPrompts::ask(const QString& text) {
     return question(text, true);
 }
 
-bool TerminalPrompts::review(const ChangeSet& changes) {
+// The terminal has no "Price list...": --price-list prints it with the run.
+bool TerminalPrompts::review(const ChangeSet& changes, const std::function<void()>&) {
     if (answers_.yes)
         return true;
     say(reviewText(changes));
@@ -93,7 +104,7 @@ bool TerminalPrompts::review(const ChangeSet& changes) {
 // the terminal shows it too, and the answer is written after it for the record.
 bool TerminalPrompts::question(const QString& text, bool terminalOnly) {
     if (progress_)
-        progress_->clearLine();
+        progress_->endLine();
     const QByteArray prompt = text.toUtf8() + " [y/N] ";
     const bool stderrOnScreen = ::isatty(STDERR_FILENO) == 1;
     writeAllTo(STDERR_FILENO, prompt);
@@ -131,7 +142,7 @@ std::optional<Secret> TerminalPrompts::password(const QString& database, const Q
         return std::nullopt;
     }
     if (progress_)
-        progress_->clearLine();
+        progress_->endLine();
     terminal_.write(QStringLiteral("Database Login\nDatabase: %1\nUser Name: %2\n")
                         .arg(database, user)
                         .toUtf8());
@@ -187,7 +198,7 @@ std::optional<Prompts::BackupLogin> TerminalPrompts::backupLogin(const QString& 
         return std::nullopt;
     }
     if (progress_)
-        progress_->clearLine();
+        progress_->endLine();
     terminal_.write(QStringLiteral("Backup Login\nFirebird lets only SYSDBA or the database's "
                                    "owner back up this database; an empty password cancels.\n"
                                    "Database: %1\n")

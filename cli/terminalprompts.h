@@ -9,25 +9,28 @@
 
 #include <optional>
 
-// The progress of a run on standard error, as one line rewritten in place, when standard
-// error is a terminal; nothing when it goes to a file or a pipe, which get the messages only.
+// The progress of a run on standard error when it is a terminal: a line per phase, the line of
+// a phase that counts rewritten in place ("Repricing 1,234 of 2,907 rows…"); nothing when
+// standard error goes to a file or a pipe, which get the messages only.
 class TerminalProgress : public RunProgress {
   public:
     TerminalProgress();
 
+    void setPhase(const QString& text, int maximum) override;
     void setPosition(int position) override;
     void setMaximum(int maximum) override;
     void advance() override;
     void finish() override;
 
-    // Takes the progress line off the screen before a message is written.
-    void clearLine();
+    // Ends the phase's line, as it stands, before a message is written below it.
+    void endLine();
 
   private:
     void show();
 
     bool enabled_;
     bool shown_ = false;
+    QString phase_;
     int done_ = 0;
     int maximum_ = 0;
     QElapsedTimer sinceShown_;
@@ -63,7 +66,7 @@ class TerminalPrompts : public Prompts {
                                            const QString& suggestedUser) override;
     std::optional<QString> pickFolder(const QString& caption, const QString& startFolder) override;
     std::optional<QString> pickFile(const QString& initialDir, const QString& filter) override;
-    bool review(const ChangeSet& changes) override;
+    bool review(const ChangeSet& changes, const std::function<void()>& savePriceList) override;
 
   private:
     void say(const QString& text);

@@ -1,7 +1,6 @@
 #include "pricelist/pendingpricefiles.h"
 
 #include "common/failure.h"
-#include "pricelist/itemnames.h"
 #include "pricelist/pricelistpdf.h"
 #include "pricelist/workbook.h"
 
@@ -32,15 +31,12 @@ QString workbookPathFor(const QString& reportPath) {
     return base + QStringLiteral(".xlsx");
 }
 
-PendingPriceFiles::PendingPriceFiles(const ChangeSet& changes, Database& database,
+PendingPriceFiles::PendingPriceFiles(const ChangeSet& changes, const PriceList& prices,
                                      const QString& reportPath, const PriceFilesRequest& request) {
     workbook_.finalPath = workbookPathFor(reportPath);
     workbook_.pendingPath = workbook_.finalPath + QStringLiteral(".partial");
-    prices_ = priceListOf(changes, {});
-    nameItems(database, itemKeyColumn(changes), prices_);
-    writeAs(workbook_.pendingPath, workbook_.finalPath, [&](const QString& path) {
-        writeWorkbook(path, changes, prices_, request.backupPath);
-    });
+    writeAs(workbook_.pendingPath, workbook_.finalPath,
+            [&](const QString& path) { writeWorkbook(path, changes, prices, request.backupPath); });
     if (request.priceListPdf.isEmpty())
         return;
     pdf_.finalPath = QFileInfo(request.priceListPdf).absoluteFilePath();
@@ -52,7 +48,7 @@ PendingPriceFiles::PendingPriceFiles(const ChangeSet& changes, Database& databas
     pdf_.pendingPath = pdf_.finalPath + QStringLiteral(".partial");
     try {
         writeAs(pdf_.pendingPath, pdf_.finalPath,
-                [&](const QString& path) { writePriceListPdf(path, prices_); });
+                [&](const QString& path) { writePriceListPdf(path, prices); });
     } catch (...) {
         QFile::remove(workbook_.pendingPath); // no destructor for what did not get built
         throw;

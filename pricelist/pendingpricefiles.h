@@ -5,7 +5,6 @@
 #include <QString>
 
 class ChangeSet;
-class Database;
 
 struct PriceFilesRequest {
     QString backupPath;   // named in the workbook's summary; empty when none was taken
@@ -18,9 +17,10 @@ struct PriceFilesRequest {
 // whose files cannot be written is not committed, as one whose report cannot be.
 class PendingPriceFiles {
   public:
-    // Throws Failure ("The workbook could not be written to ...", "The price list could not
-    // be written to ...") or DatabaseError.
-    PendingPriceFiles(const ChangeSet& changes, Database& database, const QString& reportPath,
+    // `prices` are the change set's price rows with their items' names (priceListOf, then
+    // nameItems). Throws Failure ("The workbook could not be written to ...", "The price
+    // list could not be written to ...").
+    PendingPriceFiles(const ChangeSet& changes, const PriceList& prices, const QString& reportPath,
                       const PriceFilesRequest& request = {});
     ~PendingPriceFiles(); // removes what was not moved into place
     PendingPriceFiles(const PendingPriceFiles&) = delete;
@@ -30,9 +30,6 @@ class PendingPriceFiles {
     void moveIntoPlace();
     const QString& workbookPath() const { return workbook_.finalPath; }
     const QString& priceListPath() const { return pdf_.finalPath; }
-    // The price rows with their names, for the printed list the end message offers.
-    const PriceList& priceList() const { return prices_; }
-    PriceList takePriceList() { return std::move(prices_); }
 
   private:
     struct File {
@@ -44,7 +41,6 @@ class PendingPriceFiles {
 
     File workbook_;
     File pdf_;
-    PriceList prices_;
 };
 
 // The workbook beside a report: the same name, ".xlsx" for ".csv".

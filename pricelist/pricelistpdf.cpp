@@ -62,7 +62,10 @@ void writePriceListPdf(const QString& path, const PriceList& prices, PriceListOr
     writer.setResolution(kResolution);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                      QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter));
-    writer.setTitle(QStringLiteral("Shelf price changes"));
+    const bool notSaved = prices.header.dryRun || prices.beforeSave;
+    const QString title = notSaved ? QStringLiteral("Shelf price changes (not saved)")
+                                   : QStringLiteral("Shelf price changes");
+    writer.setTitle(title);
     writer.setCreator(QStringLiteral("updatetax"));
     QPainter painter;
     if (!painter.begin(&writer))
@@ -78,7 +81,7 @@ void writePriceListPdf(const QString& path, const PriceList& prices, PriceListOr
     const int perPage = std::max(1, (page.height() - headingHeight - footerHeight) / rowHeight);
     const int pages = std::max<int>(1, int((rows.size() + perPage - 1) / perPage));
     const QString heading =
-        runHeading(prices.header) +
+        runHeading(prices.header, prices.beforeSave) +
         (prices.namesKnown ? QString() : QStringLiteral(" (names are not in the report)"));
 
     std::size_t next = 0;
@@ -86,9 +89,7 @@ void writePriceListPdf(const QString& path, const PriceList& prices, PriceListOr
         if (number > 1 && !writer.newPage())
             refuse(QStringLiteral("no room for another page"));
         painter.setFont(font(16, true));
-        painter.drawText(QRect(0, 0, width, mm(9)), Qt::AlignLeft | Qt::AlignVCenter,
-                         prices.header.dryRun ? QStringLiteral("Shelf price changes (not saved)")
-                                              : QStringLiteral("Shelf price changes"));
+        painter.drawText(QRect(0, 0, width, mm(9)), Qt::AlignLeft | Qt::AlignVCenter, title);
         painter.setFont(font(9));
         painter.drawText(QRect(0, mm(9), width, mm(6)), Qt::AlignLeft | Qt::AlignVCenter, heading);
         painter.setFont(font(9, true));

@@ -115,11 +115,11 @@ QString itemText(const QByteArray& bytes) {
     return shownBytes(bytes);
 }
 
-QString runHeading(const ChangeHeader& header) {
+QString runHeading(const ChangeHeader& header, bool notSaved) {
     return reviewHeading(header).replace(QLatin1Char('\n'), QStringLiteral(", ")) +
            QStringLiteral(", %1 of %2")
                .arg(header.kind == QLatin1String("undo") ? QStringLiteral("undo")
                                                          : QStringLiteral("run"),
                     header.when.toString(QStringLiteral("yyyy-MM-dd HH:mm"))) +
-           (header.dryRun ? QStringLiteral(", not saved") : QString());
+           (header.dryRun || notSaved ? QStringLiteral(", not saved") : QString());
 }

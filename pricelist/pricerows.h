@@ -43,6 +43,8 @@ struct PriceList {
     int subPricesShown = 0;
     // The change set named no items (a saved report read back): names are empty.
     bool namesKnown = true;
+    // Printed from the review, before the operator chose: the run is not saved yet.
+    bool beforeSave = false;
 };
 
 // The price rows of the change set's Prices step, named from `names`.
@@ -61,5 +63,5 @@ QString priceText(const std::optional<double>& price);
 // Bytes of a name or code as the operator reads them (UTF-8 where valid, else Latin-1).
 QString itemText(const QByteArray& bytes);
 // The heading every page and sheet carries: "Varnel 7, tax code SR (M_TAX1): 6 % to 0 %,
-// run of 2026-12-16 11:51" (", not saved" after a dry run's).
-QString runHeading(const ChangeHeader& header);
+// run of 2026-12-16 11:51" (", not saved" after a dry run's, or when `notSaved`).
+QString runHeading(const ChangeHeader& header, bool notSaved = false);

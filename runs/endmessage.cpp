@@ -26,25 +26,34 @@ void showEndMessage(Prompts& prompts, const QString& text, const QString& report
         case Prompts::EndChoice::OpenFolder:
             prompts.openPath(QFileInfo(reportPath).absolutePath());
             break;
-        case Prompts::EndChoice::PriceList: {
-            if (!prices)
-                break;
-            const std::optional<QString> path =
-                prompts.pickSaveFile(QStringLiteral("Save the price list"),
-                                     priceListPathFor(reportPath), QStringLiteral("PDF (*.pdf)"));
-            if (!path)
-                break;
-            try {
-                writePriceListPdf(*path, *prices);
-            } catch (const Failure& failure) {
-                prompts.error(errorBoxText(failure.message()));
-                break;
-            }
-            if (prompts.confirm(
-                    QStringLiteral("The price list is saved in %1. Open it now?").arg(*path)))
-                prompts.openPath(*path);
+        case Prompts::EndChoice::PriceList:
+            if (prices)
+                savePriceList(prompts, *prices, priceListPathFor(reportPath));
             break;
         }
-        }
     }
+}
+
+void savePriceList(Prompts& prompts, const PriceList& prices, const QString& suggestedPath) {
+    const std::optional<QString> path = prompts.pickSaveFile(
+        QStringLiteral("Save the price list"), suggestedPath, QStringLiteral("PDF (*.pdf)"));
+    if (!path)
+        return;
+    try {
+        writePriceListPdf(*path, prices);
+    } catch (const Failure& failure) {
+        prompts.error(errorBoxText(failure.message()));
+        return;
+    }
+    if (prompts.confirm(QStringLiteral("The price list is saved in %1. Open it now?").arg(*path)))
+        prompts.openPath(*path);
+}
+
+void saveReviewedPriceList(Prompts& prompts, const PriceList& prices, const QString& reportPath) {
+    PriceList reviewed = prices; // the rows are shared, not copied
+    reviewed.beforeSave = true;
+    const QFileInfo report(reportPath);
+    savePriceList(
+        prompts, reviewed,
+        report.dir().filePath(report.completeBaseName() + QStringLiteral("_prices_not-saved.pdf")));
 }

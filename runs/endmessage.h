@@ -13,5 +13,12 @@ struct PriceList;
 void showEndMessage(Prompts& prompts, const QString& text, const QString& reportPath,
                     const QStringList& paths, const PriceList* prices);
 
+// "Price list...": the printed list saved where the operator picks (`suggestedPath` proposed),
+// then offered to open; a list that cannot be written is told in the error box.
+void savePriceList(Prompts& prompts, const PriceList& prices, const QString& suggestedPath);
+// The review's "Price list...": the same, before the run is saved, which its heading says; the
+// name proposed is the report's with "_prices_not-saved.pdf".
+void saveReviewedPriceList(Prompts& prompts, const PriceList& prices, const QString& reportPath);
+
 // The name the price list is proposed under: the report's, "_prices.pdf" for ".csv".
 QString priceListPathFor(const QString& reportPath);

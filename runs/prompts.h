@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class ChangeSet;
@@ -47,7 +48,9 @@ class Prompts : public CheckMessages {
     virtual std::optional<QString> pickFile(const QString& initialDir, const QString& filter) = 0;
     // The review of a run's changes before they are saved (window "Review the update",
     // "Apply" and "Discard"; Escape and the close box discard). True to apply.
-    virtual bool review(const ChangeSet& changes) = 0;
+    // `savePriceList` is what its "Price list..." does: save the printed list of the changes
+    // under review, the review staying open; a face without that button leaves it be.
+    virtual bool review(const ChangeSet& changes, const std::function<void()>& savePriceList) = 0;
 
     // The end message of a saved run or undo: the information box with "OK" (the default,
     // also Escape), "Open report", "Open folder" and, when there is one, "Price list...";

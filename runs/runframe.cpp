@@ -4,8 +4,10 @@
 #include "changes/changeset.h"
 #include "changes/report.h"
 #include "common/interrupt.h"
+#include "common/text.h"
 #include "frontpos/pendinglabels.h"
 #include "generations/generation.h"
+#include "pricelist/itemnames.h"
 #include "runs/commitorundo.h"
 #include "runs/endmessage.h"
 #include "runs/prompts.h"
@@ -16,8 +18,6 @@
 
 #include <pwd.h>
 #include <unistd.h>
-
-RunProgress::~RunProgress() = default;
 
 namespace {
 
@@ -94,6 +94,7 @@ void RunFrame::run(const QString& iniPath, bool review) {
     try {
         road(iniPath, review);
     } catch (...) {
+        progress_.setPhase(QString(), 0); // over: the bar stays where it stopped, saying no more
         // Saved or not, the run lets go of the database, so that the back office (or another
         // run) can open it while the window stays open.
         try {
@@ -137,17 +138,38 @@ void RunFrame::road(const QString& iniPath, bool review) {
     const std::optional<LabelsChange> labels = change(changes);
 
     stop("reviewing");
+    // The shelf prices with their items' names, read once inside the transaction: the list
+    // the review prints is the one the files and the end message print.
+    std::optional<PriceList> prices;
+    const auto priceRows = [&]() -> PriceList& {
+        if (!prices) {
+            prices = priceListOf(changes, {});
+            nameItems(database_, itemKeyColumn(changes), *prices);
+        }
+        return *prices;
+    };
+    // Pressed inside the review's own loop: what fails is told there, and the review stays.
+    const auto savePriceList = [&] {
+        try {
+            saveReviewedPriceList(prompts_, priceRows(), header.reportPath);
+        } catch (const std::exception& failure) {
+            prompts_.error(errorBoxText(failureMessage(failure)));
+        }
+    };
     const bool dry = dryRun();
-    if (review && !dry && !prompts_.review(changes))
+    if (review && !dry && !prompts_.review(changes, savePriceList))
         throw RunDeclined(discarded());
-    if (labels && !dry)
+    if (labels && !dry) {
+        progress_.setPhase(phases::labels(), 0);
         transaction.writeLabels({header.when, target.generation->title, target.databaseFile,
                                  target.generation->dbUser, target.generation->sqlDialect,
                                  header.taxCode, header.oldRate, header.newRate, *labels});
+    }
     stop("labels written");
+    progress_.setPhase(phases::report(), 0);
     PendingReport report(changes, header.reportPath);
     const PriceFilesRequest files = priceFiles();
-    PendingPriceFiles written(changes, database_, header.reportPath, files);
+    PendingPriceFiles written(changes, priceRows(), header.reportPath, files);
     stop("report written");
     interrupt::throwIfRequested();
     try {
@@ -170,9 +192,9 @@ void RunFrame::road(const QString& iniPath, bool review) {
     running.reset();
     reportPath_ = report.finalPath();
 
-    const PriceList prices = written.takePriceList();
+    progress_.setPhase(QString(), 0); // the bar stays full under the end message
     showEndMessage(prompts_, completed(changes), reportPath_, {reportPath_, files.backupPath},
-                   prices.rows.empty() ? nullptr : &prices);
+                   prices->rows.empty() ? nullptr : &*prices);
     progress_.setPosition(0);
     database_.Disconnect();
 }

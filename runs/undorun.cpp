@@ -135,10 +135,13 @@ void UndoRun::execute(const UndoRequest& request) {
 }
 
 RunTarget UndoRun::prepare() {
+    progress_.setPhase(phases::checkingReport(), 0);
     report_ = std::make_unique<ReportReader>(request_->reportPath);
+    const ChangeHeader& run = report_->header();
+    if (run.dryRun)
+        throw RunRefused(dryRunReportRefused(request_->reportPath));
     if (!report_->sealed() && !prompts_.ask(unsealedReportQuestion(request_->reportPath)))
         throw Declined();
-    const ChangeHeader& run = report_->header();
     generation_ = generationTitled(run.generation);
     if (!generation_)
         throw RunRefused(QStringLiteral("%1 names no generation this tool knows (\"%2\").")
@@ -185,8 +188,8 @@ void UndoRun::putRowsBack(ChangeSet& changes) {
     std::uint64_t total = 0;
     for (int i = 0; i < kChangeStepCount; ++i)
         total += report.count(static_cast<ChangeStep>(i)).recorded;
-    progress_.setPosition(0);
-    progress_.setMaximum(static_cast<int>(std::min<std::uint64_t>(total, INT_MAX)));
+    progress_.setPhase(phases::puttingBack(),
+                       static_cast<int>(std::min<std::uint64_t>(total, INT_MAX)));
 
     // The guarded writes go in batches, one writer per shape of row (a step's rows).
     std::unique_ptr<BatchWriter> writer;

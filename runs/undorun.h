@@ -16,6 +16,7 @@ struct UndoRequest {
     CheckedInput checked;
     QString iniPath;
     bool review = true;
+    QString priceListPath; // the printed price list too, written there; empty when not asked
 };
 
 // Undoes a run from its report, on the road of every run (see RunFrame), in one transaction:
@@ -36,6 +37,7 @@ class UndoRun : public RunFrame {
     std::optional<LabelsChange> change(ChangeSet& changes) override;
     QString discarded() const override;
     QString completed(const ChangeSet& changes) const override;
+    PriceFilesRequest priceFiles() const override { return {QString(), request_->priceListPath}; }
 
     void putRowsBack(ChangeSet& changes);
     std::optional<LabelsChange> planLabels(ChangeHeader& header);

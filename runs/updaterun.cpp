@@ -178,6 +178,7 @@ PendingBackup UpdateRun::backUp(RunPassword& password) {
 }
 
 BackupResult UpdateRun::takeBackup(const BackupRequest& backup) {
+    progress_.setPhase(phases::backup(), 0);
     QElapsedTimer sinceShown;
     const auto shown = [&](int done, int total) {
         if (sinceShown.isValid() && sinceShown.elapsed() < 30 && done < total)
@@ -197,7 +198,6 @@ BackupResult UpdateRun::takeBackup(const BackupRequest& backup) {
         throw StepFailed(QStringLiteral("Database backup failed, with message : ") +
                          error.message());
     }
-    progress_.setPosition(0);
     return result;
 }
 
@@ -243,13 +243,13 @@ void UpdateRun::describe(ChangeHeader& h) {
 std::optional<LabelsChange> UpdateRun::change(ChangeSet& changes) {
     std::optional<LabelsChange> labels;
     if (request_->typed.taxCheck) {
+        progress_.setPhase(phases::taxRates(), 0);
         runTaxStatements(changes);
         labels = planTaxLabels(request_->checked.frontPosFile, values_.oldRate, values_.newRate);
         changes.header.labelsBefore = labels->before;
         changes.header.labelsAfter = labels->after;
         changes.header.labelsWritten = true;
     }
-    progress_.setPosition(0);
     if (request_->typed.priceCheck)
         repricePrices(changes);
     return labels;
@@ -276,6 +276,7 @@ QString UpdateRun::completed(const ChangeSet& changes) const {
 }
 
 void UpdateRun::check(ChangeSet&) {
+    progress_.setPhase(phases::checking(), 0);
     const RunRequest& request = *request_;
     const RunValues& values = values_;
     const QString code = QString::fromUtf8(values.taxCode);
@@ -340,7 +341,7 @@ void UpdateRun::repricePrices(ChangeSet& changes) {
     Selection& rows = *open;
     if (rows.eof())
         return;
-    progress_.setMaximum(rows.rowCount());
+    progress_.setPhase(phases::repricing(), rows.rowCount());
     RowWriter writer(database_, generation_, values_, changes, [this] { progress_.advance(); });
     try {
         while (!rows.eof()) {

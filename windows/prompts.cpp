@@ -279,7 +279,7 @@ void QtPrompts::openPath(const QString& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-bool QtPrompts::review(const ChangeSet& changes) {
-    ReviewWindow window(changes, dialogParent());
+bool QtPrompts::review(const ChangeSet& changes, const std::function<void()>& savePriceList) {
+    ReviewWindow window(changes, dialogParent(), savePriceList);
     return prompt(window).exec() == QDialog::Accepted;
 }

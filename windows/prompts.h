@@ -19,7 +19,7 @@ class QtPrompts : public Prompts {
                                            const QString& suggestedUser) override;
     std::optional<QString> pickFolder(const QString& caption, const QString& startFolder) override;
     std::optional<QString> pickFile(const QString& initialDir, const QString& filter) override;
-    bool review(const ChangeSet& changes) override;
+    bool review(const ChangeSet& changes, const std::function<void()>& savePriceList) override;
     EndChoice completed(const Completion& completion) override;
     std::optional<QString> pickSaveFile(const QString& caption, const QString& suggestedPath,
                                         const QString& filter) override;

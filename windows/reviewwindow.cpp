@@ -43,7 +43,8 @@ void setUpTable(QTableView* table, const QString& accessibleName) {
 
 } // namespace
 
-ReviewWindow::ReviewWindow(const ChangeSet& changes, QWidget* parent)
+ReviewWindow::ReviewWindow(const ChangeSet& changes, QWidget* parent,
+                           std::function<void()> savePriceList)
     : QDialog(parent), priceModel_(new ReviewModel(changes, this)),
       skippedModel_(new SkippedRowsModel(changes, this)) {
     setObjectName(QStringLiteral("frm_Review"));
@@ -128,8 +129,23 @@ ReviewWindow::ReviewWindow(const ChangeSet& changes, QWidget* parent)
     }
     connect(btnApply, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnDiscard, &QPushButton::clicked, this, &QDialog::reject);
+    // Made after the two, so that Tab from the table still reaches "Apply" first.
+    btnPriceList = new QPushButton(QStringLiteral("&Price list\u2026"), this);
+    btnPriceList->setObjectName(QStringLiteral("btnPriceList"));
+    btnPriceList->setAccessibleName(QStringLiteral("Price list"));
+    btnPriceList->setAccessibleDescription(
+        QStringLiteral("Save the printed list of the shelf prices that change, before deciding"));
+    btnPriceList->setAutoDefault(false);
+    btnPriceList->setDefault(false);
+    btnPriceList->installEventFilter(this);
+    btnPriceList->setVisible(savePriceList && priceRows > 0);
+    connect(btnPriceList, &QPushButton::clicked, this, [savePriceList = std::move(savePriceList)] {
+        if (savePriceList)
+            savePriceList();
+    });
 
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnPriceList);
     buttons->addStretch(1);
     buttons->addWidget(btnApply);
     buttons->addWidget(btnDiscard);
@@ -154,7 +170,8 @@ ReviewWindow::ReviewWindow(const ChangeSet& changes, QWidget* parent)
 
 bool ReviewWindow::eventFilter(QObject* watched, QEvent* event) {
     // Without auto-default, a push button ignores Enter; a focused button still takes it.
-    if (event->type() == QEvent::KeyPress && (watched == btnApply || watched == btnDiscard)) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == btnApply || watched == btnDiscard || watched == btnPriceList)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&

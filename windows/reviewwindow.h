@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class ChangeSet;
 class QLabel;
 class QPushButton;
@@ -11,11 +13,14 @@ class SkippedRowsModel;
 
 // "Review the update": what the run changed inside its still open transaction, before it
 // is saved. "Apply" accepts, "Discard" (and Escape, and the close box) rejects. No button
-// is the default: Enter in the table must not save anything by accident.
+// is the default: Enter in the table must not save anything by accident. "Price list..." (when
+// the run gives a way to save it) saves the printed list of the changes under review and
+// leaves the review open.
 class ReviewWindow : public QDialog {
     Q_OBJECT
   public:
-    explicit ReviewWindow(const ChangeSet& changes, QWidget* parent = nullptr);
+    explicit ReviewWindow(const ChangeSet& changes, QWidget* parent = nullptr,
+                          std::function<void()> savePriceList = {});
 
     QLabel* lblHeading;
     QLabel* lblCounts;
@@ -28,6 +33,7 @@ class ReviewWindow : public QDialog {
     QLabel* lblLocked;
     QPushButton* btnApply;
     QPushButton* btnDiscard;
+    QPushButton* btnPriceList; // hidden when nothing was repriced or there is no way to save
 
     ReviewModel* prices() const { return priceModel_; }
 

@@ -238,29 +238,48 @@ void UpdateWindow::closeEvent(QCloseEvent* event) {
         QDialog::closeEvent(event);
 }
 
+void UpdateWindow::setPhase(const QString& text, int maximum) {
+    phase_ = text;
+    counting_ = maximum > 0;
+    if (counting_) {
+        ProgressBar1->setMaximum(maximum);
+        done_ = 0;
+    }
+    showProgress();
+}
+
 void UpdateWindow::setPosition(int position) {
     done_ = position;
     ProgressBar1->setValue(position);
+    if (!phase_.isEmpty())
+        ProgressBar1->setFormat(
+            phaseText(phase_, counting_ ? done_ : 0, counting_ ? ProgressBar1->maximum() : 0));
     sinceRepaint_.start();
 }
 
 void UpdateWindow::setMaximum(int maximum) {
     ProgressBar1->setMaximum(maximum);
+    counting_ = true;
 }
 
 // Repainting and handling the window's messages costs more than a row: both happen on time,
 // about every 30 ms, and once at the end.
 void UpdateWindow::advance() {
     ++done_;
-    if (!sinceRepaint_.isValid() || sinceRepaint_.elapsed() >= 30) {
-        ProgressBar1->setValue(done_);
-        QCoreApplication::processEvents();
-        sinceRepaint_.start();
-    }
+    if (!sinceRepaint_.isValid() || sinceRepaint_.elapsed() >= 30)
+        showProgress();
 }
 
 void UpdateWindow::finish() {
-    ProgressBar1->setValue(done_);
+    showProgress();
+}
+
+void UpdateWindow::showProgress() {
+    if (counting_) // a phase that counts nothing leaves the bar where the last one did
+        ProgressBar1->setValue(done_);
+    ProgressBar1->setFormat(phase_.isEmpty() ? QStringLiteral("%p%")
+                                             : phaseText(phase_, counting_ ? done_ : 0,
+                                                         counting_ ? ProgressBar1->maximum() : 0));
     QCoreApplication::processEvents();
     sinceRepaint_.start();
 }

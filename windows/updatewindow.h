@@ -106,10 +106,14 @@ class UpdateWindow : public QDialog, private RunProgress {
     // Shows whatever escaped a handler, as the platform's general error handler would.
     template <typename Handler> void guard(Handler handler);
 
+    void setPhase(const QString& text, int maximum) override;
     void setPosition(int position) override;
     void setMaximum(int maximum) override;
     void advance() override;
     void finish() override;
+    // The bar's value and the phase's text at the position reached, pending window messages
+    // handled: the operator sees them now.
+    void showProgress();
 
     const Generation& generation_;
     Prompts& prompts_;
@@ -118,5 +122,7 @@ class UpdateWindow : public QDialog, private RunProgress {
     Database database_;
     bool running_ = false;
     int done_ = 0;
+    QString phase_;         // empty between runs: the bar shows its own percentage
+    bool counting_ = false; // the phase counts: its text shows the position and the maximum
     QElapsedTimer sinceRepaint_;
 };

@@ -49,6 +49,9 @@ class TestCliPriceList : public QObject {
     void dryRunSavesNothing_data() { bothGenerations(); }
     void dryRunSavesNothing();
     void dryRunRefused();
+    void dryRunReportIsNotUndone_data() { bothGenerations(); }
+    void dryRunReportIsNotUndone();
+    void undoPrintsItsList();
 };
 
 void TestCliPriceList::withTheRunAndFromItsReport() {
@@ -168,6 +171,68 @@ void TestCliPriceList::dryRunRefused() {
     QVERIFY2(dry.err.contains("not 5 %"), dry.err.constData());
     QCOMPARE(office.everything(), before);
     QCOMPARE(filesIn(QDir(office.appFolder).filePath("reports")), QStringList());
+}
+
+// A dry run's report says in its header that it saved nothing, and the undo refuses it: its
+// rows are the real run's, so undoing it after that run would undo the run.
+void TestCliPriceList::dryRunReportIsNotUndone() {
+    QFETCH(Schema, schema);
+    BackOffice office(schema, shopOf(schema));
+    const QString ini = saveSettings(office);
+    const QString password = writePassword(office, "any password\n");
+    const QStringList run{"run", "--generation", generationArgument(schema), "--settings",
+                          ini,   "--yes",        "--password-file",          password};
+    const Ended dry = runTool(run + QStringList{"--dry-run"});
+    QVERIFY2(dry.status == 0, statusText(dry));
+    const QString dryReport = QString::fromUtf8(dry.out.trimmed());
+    QFile file(dryReport);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.readAll().split('\n').mid(0, 5).join('\n');
+    QVERIFY2(header.contains("\r\nNot saved,\"a dry run: rolled back, nothing of it is in the "
+                             "database\"\r"),
+             header.constData());
+    const Ended saved = runTool(run);
+    QVERIFY2(saved.status == 0, statusText(saved));
+    const QByteArray after = office.everything();
+    const QByteArray labels = office.labels();
+    const QStringList reports = filesIn(QDir(office.appFolder).filePath("reports"));
+
+    const Ended undo =
+        runTool({"undo", dryReport, "--settings", ini, "--yes", "--password-file", password});
+    QVERIFY2(undo.status == 2, statusText(undo));
+    QVERIFY2(undo.err.contains(dryReport.toUtf8() + " is the report of a dry run: it saved "
+                                                    "nothing, so there is nothing to undo. "
+                                                    "Nothing was changed."),
+             undo.err.constData());
+    QCOMPARE(undo.out, QByteArray());
+    QCOMPARE(office.everything(), after);
+    QCOMPARE(office.labels(), labels);
+    QCOMPARE(filesIn(QDir(office.appFolder).filePath("reports")), reports);
+}
+
+// The undo prints its own list with --price-list, as a run does: every price back from the
+// run's new one to its old one.
+void TestCliPriceList::undoPrintsItsList() {
+    BackOffice office(Schema::Varnel7, varnel7Shop);
+    const QString ini = saveSettings(office);
+    const QString password = writePassword(office, "any password\n");
+    const QString runList = QDir(office.dir.path()).filePath("run.pdf");
+    const Ended run = runTool({"run", "--generation", "7", "--settings", ini, "--yes",
+                               "--password-file", password, "--price-list", runList});
+    QVERIFY2(run.status == 0, statusText(run));
+    const QString undoList = QDir(office.dir.path()).filePath("undo.pdf");
+    const Ended undo = runTool({"undo", QString::fromUtf8(run.out.trimmed()), "--settings", ini,
+                                "--yes", "--password-file", password, "--price-list", undoList});
+    QVERIFY2(undo.status == 0, statusText(undo));
+    QStringList reversed;
+    for (const QString& item : itemLines(pdfText(runList))) {
+        const QStringList words = item.split(' ');
+        reversed << QStringList{words[0], words[3], words[2], words[1]}.join(' ');
+    }
+    QVERIFY(reversed.size() >= 2);
+    const QString undoText = pdfText(undoList);
+    QCOMPARE(itemLines(undoText), reversed);
+    QVERIFY2(undoText.contains("Milo 1kg") && undoText.contains("undo of"), qPrintable(undoText));
 }
 
 QTEST_MAIN(TestCliPriceList)

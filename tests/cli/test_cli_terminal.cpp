@@ -21,6 +21,7 @@ class TestCliTerminal : public QObject {
     void interrupted_data();
     void interrupted();
     void longStatementIsCancelled();
+    void phasesAtTheTerminal();
 };
 
 void TestCliTerminal::atTheTerminal_data() {
@@ -203,6 +204,52 @@ void TestCliTerminal::longStatementIsCancelled() {
     QCOMPARE(office.everything(), before);
     QCOMPARE(office.labels(), BackOffice::defaultLabels);
     QVERIFY(reportsOf(office).isEmpty());
+}
+
+// With standard error at a terminal, each phase of the run gets a line of its own, the line of
+// the counting phase rewritten in place with its count and unit; the messages follow below.
+void TestCliTerminal::phasesAtTheTerminal() {
+    QList<QByteArray> shop = varnel8Shop;
+    for (int i = 0; i < 1000; ++i)
+        shop << shops::varnel8Item("S" + QByteArray::number(i), "TFFF", true, "'T'", "9.95",
+                                   "NULL");
+    BackOffice office(Schema::Varnel8, shop);
+    office.window->chkBackup->setChecked(true);
+    const QString ini = saveSettings(office);
+    PseudoTerminal terminal;
+    QProcess process;
+    prepare(process, kTool,
+            {"run", "--generation", "8", "--settings", ini, "--yes", "--password-file",
+             writePassword(office, "any password\n")});
+    terminal.attach(process);
+    process.setStandardErrorFile(QString::fromStdString(terminal.name()));
+    process.start();
+    QVERIFY(process.waitForStarted(30000));
+    QVERIFY(process.waitForFinished(120000));
+    terminal.drain();
+    QCOMPARE(process.exitCode(), 0);
+
+    // Each line as it stands at its end: what its last rewrite shows.
+    QStringList lines;
+    QStringList firstShown;
+    for (QByteArray line : terminal.seen().split('\n')) {
+        line.replace("\033[K", "");
+        const QByteArrayList rewrites = line.split('\r');
+        QByteArrayList shown;
+        for (const QByteArray& rewrite : rewrites)
+            if (!rewrite.isEmpty())
+                shown << rewrite;
+        lines << QString::fromUtf8(shown.value(shown.size() - 1));
+        firstShown << QString::fromUtf8(shown.value(0));
+    }
+    const int first = int(lines.indexOf(QStringLiteral("Checking\u2026")));
+    QVERIFY2(first >= 0, terminal.seen().constData());
+    QCOMPARE(
+        lines.mid(first, 7),
+        QStringList({"Checking\u2026", "Backing up the database\u2026", "Updating tax rates\u2026",
+                     "Repricing 1,003 of 1,003 rows\u2026", "Writing the labels\u2026",
+                     "Writing the report\u2026", "Update Completed"}));
+    QCOMPARE(firstShown.at(first + 3), QStringLiteral("Repricing 0 of 1,003 rows\u2026"));
 }
 
 QTEST_MAIN(TestCliTerminal)

@@ -25,13 +25,17 @@ bool ScriptedPrompts::confirm(const QString& text) {
 
 bool ScriptedPrompts::ask(const QString& text) {
     shown_.append({QStringLiteral("ask"), text, {}});
+    if (onAsk)
+        onAsk(text);
     return takeFront(asks_, unscripted_).value_or(false);
 }
 
-bool ScriptedPrompts::review(const ChangeSet& changes) {
+bool ScriptedPrompts::review(const ChangeSet& changes, const std::function<void()>& savePriceList) {
     shown_.append({QStringLiteral("review"), {}, {}});
+    savePriceList_ = savePriceList;
     if (onReview)
         onReview(changes);
+    savePriceList_ = nullptr;
     return takeFront(reviews_, unscripted_).value_or(false);
 }
 

@@ -45,8 +45,15 @@ class ScriptedPrompts : public Prompts {
     void answerSaveFile(std::optional<QString> file) { saveFiles_.push_back(file); }
     // Called when the review is shown, with the change set as the run captured it.
     std::function<void(const ChangeSet&)> onReview;
+    // From inside onReview: presses the review's "Price list...".
+    void pressPriceList() const {
+        if (savePriceList_)
+            savePriceList_();
+    }
     // Called after each info box is closed (for instance to look at the window then).
     std::function<void(const QString&)> onInfo;
+    // Called when a question of ask() is shown, before it is answered.
+    std::function<void(const QString&)> onAsk;
 
     void info(const QString& text) override;
     bool confirm(const QString& text) override;
@@ -57,7 +64,7 @@ class ScriptedPrompts : public Prompts {
                                            const QString& suggestedUser) override;
     std::optional<QString> pickFolder(const QString& caption, const QString& startFolder) override;
     std::optional<QString> pickFile(const QString& initialDir, const QString& filter) override;
-    bool review(const ChangeSet& changes) override;
+    bool review(const ChangeSet& changes, const std::function<void()>& savePriceList) override;
     EndChoice completed(const Completion& completion) override;
     std::optional<QString> pickSaveFile(const QString& caption, const QString& suggestedPath,
                                         const QString& filter) override;
@@ -86,5 +93,6 @@ class ScriptedPrompts : public Prompts {
     std::deque<EndChoice> ends_;
     std::deque<std::optional<QString>> saveFiles_;
     Completion lastCompletion_;
+    std::function<void()> savePriceList_;
     bool unscripted_ = false;
 };

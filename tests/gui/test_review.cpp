@@ -331,7 +331,7 @@ void TestReview::qtPromptsAnswerFromTheWindow() {
             title = modal->windowTitle();
             modal->findChild<QPushButton*>(button)->click();
         });
-        QCOMPARE(prompts.review(*changes), qstrcmp(button, "btnApply") == 0);
+        QCOMPARE(prompts.review(*changes, {}), qstrcmp(button, "btnApply") == 0);
         QCOMPARE(title, QStringLiteral("Review the update"));
     }
 }
@@ -354,6 +354,8 @@ void TestReview::keyboardReachesTheButtons_data() {
                                    << "" << int(QDialog::Accepted);
     QTest::newRow("Alt+D discards") << "alt+d"
                                     << "" << int(QDialog::Rejected);
+    QTest::newRow("Tab, Tab, Tab reaches Price list") << "tab tab tab"
+                                                      << "btnPriceList" << -1;
 }
 
 void TestReview::keyboardReachesTheButtons() {
@@ -363,7 +365,7 @@ void TestReview::keyboardReachesTheButtons() {
 
     QTemporaryDir dir;
     const auto changes = changeSet(dir.path(), "Varnel 7", {1, 0, 0, 1}, kVarnel7Prices);
-    ReviewWindow window(*changes);
+    ReviewWindow window(*changes, nullptr, [] {}); // "Price list..." shown, after the two
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QCOMPARE(QApplication::focusWidget(), window.tblPrices);

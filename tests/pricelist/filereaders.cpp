@@ -89,6 +89,14 @@ SheetRows sheetRows(const QString& workbook, int sheet) {
     return rows;
 }
 
+QString pdfTitle(const QString& pdf) {
+    const QString info = QString::fromUtf8(output(QStringLiteral("pdfinfo"), {pdf}));
+    for (const QString& line : info.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Title:")))
+            return line.mid(6).trimmed();
+    return {};
+}
+
 QString pdfText(const QString& pdf) {
     return QString::fromUtf8(
         output(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));

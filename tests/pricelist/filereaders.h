@@ -21,3 +21,5 @@ QStringList sheetNames(const QString& workbook);
 SheetRows sheetRows(const QString& workbook, int sheet);
 // The text of a PDF, as `pdftotext -layout` gives it.
 QString pdfText(const QString& pdf);
+// The title in a PDF's document information, as `pdfinfo` gives it.
+QString pdfTitle(const QString& pdf);

@@ -4,6 +4,7 @@
 #include "tests/pricelist/filereaders.h"
 #include "tests/runs/runfixture.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
 #include <QtTest>
@@ -107,6 +108,9 @@ class TestPriceList : public QObject {
     void printedListHoldsTheChangedPricesOnly_data() { bothGenerations(); }
     void printedListHoldsTheChangedPricesOnly();
     void endMessageStaysUntilOk();
+    void reviewPrintsTheListBeforeDeciding_data();
+    void reviewPrintsTheListBeforeDeciding();
+    void reviewListThatCannotBeWritten();
 };
 
 void TestPriceList::workbookHoldsEveryRepricedRow() {
@@ -246,6 +250,91 @@ void TestPriceList::endMessageStaysUntilOk() {
         QVERIFY(shown[i].kind == "info" && shown[i].text.startsWith("Update Completed\n"));
     QCOMPARE(office.prompts.lastCompletion().reportPath, report);
     QVERIFY(office.prompts.lastCompletion().priceList);
+}
+
+void TestPriceList::reviewPrintsTheListBeforeDeciding_data() {
+    QTest::addColumn<Schema>("schema");
+    QTest::addColumn<bool>("apply");
+    QTest::newRow("Varnel 7, then Apply") << Schema::Varnel7 << true;
+    QTest::newRow("Varnel 8, then Apply") << Schema::Varnel8 << true;
+    QTest::newRow("Varnel 7, then Discard") << Schema::Varnel7 << false;
+}
+
+// "Price list..." in the review saves the list of the changes under review, its heading saying
+// they are not saved; the review goes on to Apply or Discard. Applied, the end message's list
+// prints the same items, names and prices.
+void TestPriceList::reviewPrintsTheListBeforeDeciding() {
+    QFETCH(Schema, schema);
+    QFETCH(bool, apply);
+    BackOffice office(schema, schema == Schema::Varnel7 ? varnel7Shop() : varnel8Shop());
+    office.window->chkReview->setChecked(true);
+    const QByteArray before = office.everything();
+    const QString reviewed = QDir(office.dir.path()).filePath("reviewed.pdf");
+    const QString ended = QDir(office.dir.path()).filePath("ended.pdf");
+    office.prompts.answerConfirm(true); // "Are you sure...?"
+    office.prompts.answerSaveFile(reviewed);
+    office.prompts.answerConfirm(false); // "Open it now?"
+    office.prompts.answerReview(apply);
+    office.prompts.answerEnd(Prompts::EndChoice::PriceList);
+    office.prompts.answerSaveFile(ended);
+    office.prompts.answerConfirm(false);
+    office.prompts.answerPassword(QStringLiteral("any password"));
+    office.prompts.onReview = [&](const ChangeSet&) { office.prompts.pressPriceList(); };
+    office.window->btnExecute->click();
+
+    const QList<ScriptedPrompts::Shown>& shown = office.prompts.shown();
+    const auto save = std::find_if(shown.begin(), shown.end(), [](const auto& s) {
+        return s.kind == QLatin1String("pickSaveFile");
+    });
+    QVERIFY(save != shown.end());
+    QVERIFY2(save->detail.endsWith("_SR_6-to-0_prices_not-saved.pdf"), qPrintable(save->detail));
+    const QString text = pdfText(reviewed);
+    QVERIFY2(text.contains("Shelf price changes (not saved)"), qPrintable(text));
+    QCOMPARE(pdfTitle(reviewed), QStringLiteral("Shelf price changes (not saved)"));
+    QVERIFY2(text.contains("6 % to 0 %, run of") && text.contains(", not saved"), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Caf\u00e9 cr\u00e8me 250g")));
+    if (!apply) {
+        QCOMPARE(office.prompts.headlines().value(0).left(29),
+                 QStringLiteral("info: The update was discarde"));
+        QCOMPARE(office.everything(), before);
+        QVERIFY(!QFileInfo::exists(ended));
+        return;
+    }
+    QVERIFY(!office.prompts.unscriptedQuestion());
+    QVERIFY(office.everything() != before);
+    const QString endText = pdfText(ended);
+    QVERIFY(!endText.contains("not saved"));
+    QCOMPARE(pdfTitle(ended), QStringLiteral("Shelf price changes"));
+    // Line by line as read, the spacing of the layout aside.
+    const auto linesOf = [](QString list) {
+        list.remove(QStringLiteral(" (not saved)")).remove(QStringLiteral(", not saved"));
+        QStringList lines;
+        for (const QString& line : list.split('\n'))
+            if (!line.trimmed().isEmpty())
+                lines << line.simplified();
+        return lines;
+    };
+    QCOMPARE(linesOf(text), linesOf(endText));
+    QVERIFY(linesOf(endText).size() > 20);
+}
+
+// A list the review cannot write is told in the error box; the review goes on, and so does
+// the run once applied.
+void TestPriceList::reviewListThatCannotBeWritten() {
+    BackOffice office(Schema::Varnel7, varnel7Shop());
+    office.window->chkReview->setChecked(true);
+    const QString nowhere = QDir(office.dir.path()).filePath("no such folder/list.pdf");
+    office.prompts.answerSaveFile(nowhere);
+    office.prompts.answerReview(true);
+    office.prompts.onReview = [&](const ChangeSet&) { office.prompts.pressPriceList(); };
+    office.execute();
+    QCOMPARE(office.prompts.headlines().size(), 2);
+    QVERIFY2(office.prompts.headlines()[0].startsWith("error: The price list could not be written "
+                                                      "to " +
+                                                      nowhere),
+             qPrintable(office.prompts.headlines()[0]));
+    QCOMPARE(office.prompts.headlines()[1], QStringLiteral("info: Update Completed"));
+    QVERIFY(!office.prompts.unscriptedQuestion());
 }
 
 QTEST_MAIN(TestPriceList)

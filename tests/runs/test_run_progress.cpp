@@ -1,0 +1,175 @@
+// What the progress says while a run and its undo work: each phase by its text and what it
+// counts, in the order of the road, never starting over without saying so; and the window's
+// bar showing those texts.
+#include "changes/report.h"
+#include "generations/generation.h"
+#include "runs/undorun.h"
+#include "runs/updaterun.h"
+#include "tests/common/noprogress.h"
+#include "tests/runs/runfixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QtTest>
+
+namespace {
+
+constexpr int kItems = 1200; // enough for a thousands separator
+
+// kItems tax-inclusive items of the tax column, one tax-exclusive one.
+QList<QByteArray> shop(Schema schema) {
+    if (schema == Schema::Varnel7)
+        return {"INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 6, 'GST @ 6%')",
+                "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < " +
+                    QByteArray::number(kItems) +
+                    ") DO BEGIN "
+                    "INSERT INTO Mas_Stock VALUES ('P' || :i, 'Item', 'T', 'F', 'F', 'F', 'T', 1); "
+                    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price) "
+                    "VALUES ('P' || :i, 1, 'T', 2.12); i = i + 1; END END",
+                "INSERT INTO Mas_Stock VALUES ('EXC001', 'Sugar', 'T', 'F', 'F', 'F', 'T', 2)",
+                "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, "
+                "M_Tax_Rate, M_Tax_Amt) VALUES ('EXC001', 1, 'F', 2.50, 6, 0.15)"};
+    const QByteArray item = "INSERT INTO Mas_Stock (M_STOCK_ID, M_Desc, M_TAX1, M_TAX2, M_TAX3, "
+                            "M_TAX4, M_ACTIVE, M_TAX_INCLUSIVE, M_Price, M_Unit_Cost, M_Tax_Rate, "
+                            "M_Tax_Amt) VALUES (";
+    return {"INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 'Standard 6%', 6, 'GST @ 6%')",
+            "INSERT INTO Mas_Tax_Group VALUES ('SR', 'Standard rated', 6)",
+            "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < " +
+                QByteArray::number(kItems) + ") DO BEGIN " + item +
+                "'P' || :i, 'Item', 'T', 'F', 'F', 'F', 'T', 'T', 10.90, 1, 6, 0.62); "
+                "i = i + 1; END END",
+            item + "'EXC01', 'Sugar', 'T', 'F', 'F', 'F', 'T', 'F', 2.00, 1, 6, 0.12)"};
+}
+
+// The phases as "text / maximum"; a phase that counts nothing shows its maximum as 0.
+QStringList phasesOf(const RecordingProgress& progress) {
+    QStringList phases;
+    for (const RecordingProgress::Phase& phase : progress.phases)
+        phases << phase.text + (phase.maximum > 0 ? " / n" : " / 0");
+    return phases;
+}
+
+// Within each phase the position only moves on, and a counting phase ends at its maximum;
+// a phase that counts nothing moves nothing. Once the run is over (after its end message) the
+// bar goes back to its start.
+void checkPositions(const RecordingProgress& progress) {
+    for (const RecordingProgress::Phase& phase : progress.phases) {
+        if (phase.text.isEmpty()) {
+            QCOMPARE(phase.positions, QList<int>{0});
+            continue;
+        }
+        for (int i = 1; i < phase.positions.size(); ++i)
+            QVERIFY2(phase.positions[i] >= phase.positions[i - 1],
+                     qPrintable(QStringLiteral("%1 went back from %2 to %3")
+                                    .arg(phase.text)
+                                    .arg(phase.positions[i - 1])
+                                    .arg(phase.positions[i])));
+        if (phase.maximum > 0)
+            QVERIFY2(!phase.positions.isEmpty() && phase.positions.last() == phase.maximum,
+                     qPrintable(phase.text));
+        else
+            QVERIFY2(phase.positions.isEmpty(), qPrintable(phase.text));
+    }
+}
+
+} // namespace
+
+class TestRunProgress : public QObject {
+    Q_OBJECT
+  private slots:
+    void runAndUndoPhases_data() { bothGenerations(); }
+    void runAndUndoPhases();
+    void windowBarSaysWhatItDoes();
+    void windowBarAfterARefusal();
+};
+
+// A run with its backup and review, then the undo of its report: the phases in the order of
+// the road, each counting what it says.
+void TestRunProgress::runAndUndoPhases() {
+    QFETCH(Schema, schema);
+    BackOffice office(schema, shop(schema));
+    office.window->chkBackup->setChecked(true);
+    office.window->chkReview->setChecked(true);
+    const Generation& generation =
+        schema == Schema::Varnel7 ? varnel7Generation() : varnel8Generation();
+    std::optional<RunRequest> request = office.window->prepareRun();
+    QVERIFY(request);
+    office.prompts.answerPassword(QStringLiteral("any"));
+    office.prompts.answerReview(true);
+    RecordingProgress progress;
+    UpdateRun run(generation, office.window->database(), office.prompts, progress);
+    run.execute(*request);
+    QCOMPARE(office.prompts.headlines().value(0), QStringLiteral("info: Update Completed"));
+
+    QCOMPARE(phasesOf(progress),
+             QStringList({"Checking\u2026 / 0", "Backing up the database\u2026 / n",
+                          "Updating tax rates\u2026 / 0", "Repricing %1 of %2 rows\u2026 / n",
+                          "Writing the labels\u2026 / 0", "Writing the report\u2026 / 0", " / 0"}));
+    QCOMPARE(progress.phases[3].maximum, kItems);
+    checkPositions(progress);
+    QCOMPARE(phaseText(progress.phases[3].text, 12, kItems),
+             QStringLiteral("Repricing 12 of 1,200 rows\u2026"));
+
+    UndoRequest undo;
+    undo.reportPath = run.reportPath();
+    undo.iniPath = request->iniPath;
+    undo.checked = request->checked;
+    undo.review = false;
+    office.prompts.answerPassword(QStringLiteral("any"));
+    RecordingProgress undoProgress;
+    UndoRun(office.window->database(), office.prompts, undoProgress).execute(undo);
+    QCOMPARE(office.prompts.headlines().last(), QStringLiteral("info: Undo Completed"));
+    QCOMPARE(phasesOf(undoProgress),
+             QStringList({"Checking the report\u2026 / 0", "Putting back %1 of %2 rows\u2026 / n",
+                          "Writing the labels\u2026 / 0", "Writing the report\u2026 / 0", " / 0"}));
+    ReportReader report(run.reportPath());
+    std::uint64_t rows = 0;
+    for (int i = 0; i < kChangeStepCount; ++i)
+        rows += report.count(static_cast<ChangeStep>(i)).recorded;
+    QCOMPARE(std::uint64_t(undoProgress.phases[1].maximum), rows);
+    checkPositions(undoProgress);
+}
+
+// The window's bar carries the phase's text: at a guard's question, in the review, under the
+// end message, and once the run is over.
+void TestRunProgress::windowBarSaysWhatItDoes() {
+    BackOffice office(Schema::Varnel7, shop(Schema::Varnel7));
+    office.window->edNewRate->setText(QStringLiteral("6")); // equal rates: a guard asks
+    office.window->chkReview->setChecked(true);
+    QProgressBar* bar = office.window->ProgressBar1;
+    QStringList seen;
+    const auto look = [&](const char* moment) {
+        seen << QStringLiteral("%1: %2 (%3 of %4)")
+                    .arg(moment, bar->text())
+                    .arg(bar->value())
+                    .arg(bar->maximum());
+    };
+    office.prompts.answerAsk(true);
+    office.prompts.answerReview(true);
+    office.prompts.onAsk = [&](const QString&) { look("guard"); };
+    office.prompts.onReview = [&](const ChangeSet&) { look("review"); };
+    office.prompts.onInfo = [&](const QString&) { look("end message"); };
+    office.execute();
+    look("after");
+    QCOMPARE(office.prompts.headlines(), QStringList{"info: Update Completed"});
+    QCOMPARE(seen, QStringList({"guard: Checking\u2026 (0 of 100)",
+                                "review: Repricing 1,200 of 1,200 rows\u2026 (1200 of 1200)",
+                                "end message: 100% (1200 of 1200)", "after: 0% (0 of 1200)"}));
+}
+
+// A run a guard refuses ends there: the bar no longer says it is checking.
+void TestRunProgress::windowBarAfterARefusal() {
+    BackOffice office(Schema::Varnel7, shop(Schema::Varnel7));
+    office.window->edOldRate->setText(QStringLiteral("5"));
+    QString during;
+    office.prompts.onInfo = [&](const QString&) { during = office.window->ProgressBar1->text(); };
+    office.execute();
+    QVERIFY2(office.prompts.headlines().value(0).contains("not 5 %"),
+             qPrintable(office.prompts.headlines().value(0)));
+    QCOMPARE(during, QStringLiteral("0%"));
+    QCOMPARE(office.window->ProgressBar1->text(), QStringLiteral("0%"));
+}
+
+QTEST_MAIN(TestRunProgress)
+#include "test_run_progress.moc"
