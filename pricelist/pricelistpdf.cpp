@@ -73,8 +73,11 @@ void writePriceListPdf(const QString& path, const PriceList& prices, PriceListOr
 
     const QRect page = writer.pageLayout().paintRectPixels(kResolution);
     const int width = page.width();
-    const Columns at{0,    mm(48), width - mm(92), width - mm(78), width - mm(44), width - mm(36),
+    // The name gets what the prices leave, so that most names show whole; without levels it
+    // takes the level's room too.
+    const Columns at{0,    mm(44), width - mm(72), width - mm(62), width - mm(38), width - mm(32),
                      width};
+    const int nameRight = levels ? at.level : at.oldPrice;
     const int headingHeight = mm(26);
     const int footerHeight = mm(10);
     const int rowHeight = mm(13);
@@ -99,7 +102,7 @@ void writePriceListPdf(const QString& path, const PriceList& prices, PriceListOr
                              text);
         };
         head(at.code, at.name, QStringLiteral("Item code"), Qt::AlignLeft);
-        head(at.name, at.level, QStringLiteral("Name"), Qt::AlignLeft);
+        head(at.name, nameRight, QStringLiteral("Name"), Qt::AlignLeft);
         if (levels)
             head(at.level, at.oldPrice, QStringLiteral("Level"), Qt::AlignLeft);
         head(at.oldPrice, at.arrow, QStringLiteral("Old price"), Qt::AlignRight);
@@ -123,9 +126,10 @@ void writePriceListPdf(const QString& path, const PriceList& prices, PriceListOr
             cell(at.code, at.name, itemText(row.code), Qt::AlignLeft);
             painter.setFont(font(12));
             const QFontMetrics metrics(painter.font(), &writer);
-            cell(at.name, at.level,
-                 metrics.elidedText(itemText(row.name), Qt::ElideRight, at.level - at.name - mm(3)),
-                 Qt::AlignLeft);
+            cell(
+                at.name, nameRight,
+                metrics.elidedText(itemText(row.name), Qt::ElideRight, nameRight - at.name - mm(3)),
+                Qt::AlignLeft);
             if (levels)
                 cell(at.level, at.oldPrice, itemText(row.level), Qt::AlignLeft);
             painter.setFont(font(15));

@@ -96,12 +96,13 @@ void pricesSheet(Sheet& sheet, const PriceList& prices, bool levels) {
     sheet.headings(names);
 
     lxw_col_t col = 0;
+    // Each heading carries the autofilter's button: its column leaves room for both.
     sheet.width(col++, 18);
     sheet.width(col++, 40);
     if (levels)
-        sheet.width(col++, 7);
+        sheet.width(col++, 9);
     for (; col < static_cast<lxw_col_t>(names.size()); ++col)
-        sheet.width(col, col >= static_cast<lxw_col_t>(levels ? 7 : 6) ? 16 : 12);
+        sheet.width(col, col >= static_cast<lxw_col_t>(levels ? 7 : 6) ? 19 : 14);
 
     lxw_row_t row = 1;
     for (const PriceRow& item : prices.rows) {
