@@ -2,6 +2,7 @@
 
 #include "changes/changeset.h"
 #include "changes/report.h"
+#include "changes/reviewtext.h"
 #include "common/interrupt.h"
 #include "common/text.h"
 #include "database/database.h"
@@ -12,7 +13,6 @@
 #include "runs/runcapture.h"
 
 #include <QElapsedTimer>
-#include <QLocale>
 
 #include <iterator>
 #include <optional>
@@ -31,8 +31,7 @@ template <typename Step> auto guarded(const QString& prefix, Step step) {
 }
 
 QString rowsText(std::uint64_t rows) {
-    return rows == 1 ? QStringLiteral("1 row")
-                     : QStringLiteral("%1 rows").arg(QLocale::c().toString(qulonglong(rows)));
+    return rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(countText(rows));
 }
 
 QString storedRate(const QByteArray& text) {
@@ -79,7 +78,7 @@ QString completedMessage(const ChangeSet& changes, const QString& reportPath) {
             }
             lines << QStringLiteral("%1: %2 updated, %3 changed")
                          .arg(stepName(step), rowsText(changes.count(step).affected))
-                         .arg(changes.count(step).recorded);
+                         .arg(countText(changes.count(step).recorded));
         }
         lines << QStringLiteral("Front POS labels: %1 → %2, %3 → %4")
                      .arg(QString::fromUtf8(h.labelsBefore[0]), QString::fromUtf8(h.labelsAfter[0]),
@@ -92,9 +91,7 @@ QString completedMessage(const ChangeSet& changes, const QString& reportPath) {
         const PriceCount prices = changes.prices();
         lines << QStringLiteral("Prices: %1 recomputed; %2 went up, %3 went down, %4 stayed")
                      .arg(rowsText(changes.count(ChangeStep::Prices).affected))
-                     .arg(prices.up)
-                     .arg(prices.down)
-                     .arg(prices.same);
+                     .arg(countText(prices.up), countText(prices.down), countText(prices.same));
     }
     if (!reportPath.isEmpty())
         lines << QStringLiteral("Report: %1").arg(reportPath);
@@ -317,12 +314,11 @@ void UpdateRun::check(ChangeSet&) {
         return; // the database refuses the statements, as it always did
     const PriceRateCount count = countPricesAtRate(database_, generation_.pricesAtNewRate(values));
     if (count.atRate > 0 &&
-        !prompts_.ask(QStringLiteral("%1 of the %2 tax-inclusive prices to recompute already carry "
-                                     "the new rate of %3 %, as after a completed update: the old "
-                                     "tax would be taken out of them a second time. Go on anyway?")
-                          .arg(QLocale::c().toString(qulonglong(count.atRate)),
-                               QLocale::c().toString(qulonglong(count.all)),
-                               values.newRate.shown())))
+        !prompts_.ask(
+            QStringLiteral("%1 of the %2 tax-inclusive prices to recompute already carry "
+                           "the new rate of %3 %, as after a completed update: the old "
+                           "tax would be taken out of them a second time. Go on anyway?")
+                .arg(countText(count.atRate), countText(count.all), values.newRate.shown())))
         throw Declined();
 }
 
