@@ -195,6 +195,7 @@ int undoCommand(const CommandLine& line) {
         request.reportPath = reportPath;
         request.iniPath = iniPath;
         request.review = typed.review && !line.noReview;
+        request.partial = line.partial ? PartialUndo::PutBackRest : PartialUndo::Refuse;
 
         UndoRun undo(face.database, face.prompts, face.progress);
         runStarted = true;
