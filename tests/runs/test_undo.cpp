@@ -462,6 +462,18 @@ void TestUndo::putBackTheRestKeepsItemsTogether() {
     QCOMPARE(itemRows(office, item), itemEdited);
     QCOMPARE(office.labels(), labels.isEmpty() ? BackOffice::defaultLabels : labelsEdited);
     QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+
+    // The undo's report holds each row it put back once, and none of the item left alone.
+    ReportReader undone(onlyReport(office));
+    QSet<QByteArray> rows;
+    RowChange row;
+    while (undone.next(row)) {
+        const QByteArray written = changeRecord(row);
+        QVERIFY2(item.isEmpty() || row.key.first().second != item, written.constData());
+        QVERIFY2(!rows.contains(written), written.constData());
+        rows.insert(written);
+    }
+    QVERIFY(!rows.isEmpty());
 }
 
 void TestUndo::startAfterAPartialUndosCommit_data() {
