@@ -40,7 +40,8 @@ class HeldBack {
     bool rate() const { return rate_; }
     bool labels() const { return labels_; }
     int items() const { return static_cast<int>(items_.size()); }
-    bool any() const { return rate_ || labels_ || !items_.isEmpty(); }
+    bool any() const { return groups() > 0; }
+    int groups() const { return int(rate_) + int(labels_) + items(); }
 
   private:
     bool rate_ = false;

@@ -22,6 +22,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -196,8 +197,13 @@ std::optional<LabelsChange> UndoRun::change(ChangeSet& changes) {
         if (rowsChanged) {
             database_.RunStatement("ROLLBACK TO SAVEPOINT UNDO_ROWS");
             changes.clearRows();
+            const int groups = held.groups();
             for (std::size_t i = known; i < changed.size(); ++i)
                 held.hold(changed.at(i).first);
+            // Each pass holds back more, so the passes end; a row of a group held already
+            // cannot have been written again.
+            if (held.groups() == groups)
+                throw std::logic_error("The undo wrote a row it had left alone");
         } else {
             database_.RunStatement("RELEASE SAVEPOINT UNDO_ROWS");
         }

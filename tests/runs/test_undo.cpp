@@ -521,6 +521,16 @@ void TestUndo::startAfterAPartialUndosCommit() {
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start();
     QVERIFY(child.waitForStarted());
+    // Whatever the test finds, the child does not outlive it, halted or not.
+    const struct Reaper {
+        QProcess& child;
+        ~Reaper() {
+            if (child.state() != QProcess::NotRunning) {
+                child.kill();
+                child.waitForFinished();
+            }
+        }
+    } reaper{child};
     QByteArray said;
     while (!said.contains("report written") && child.state() == QProcess::Running)
         if (child.waitForReadyRead(60000))
@@ -540,6 +550,7 @@ void TestUndo::startAfterAPartialUndosCommit() {
         // As though it had died between the commit and the marker's removal.
         writeFile(marker, markerWritten);
     } else {
+        QVERIFY2(!said.contains("report written"), said.constData());
         QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(60000));
         said += child.readAll();
         QVERIFY2(said.contains("none of them goes back without it"), said.constData());
