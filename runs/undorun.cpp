@@ -122,7 +122,7 @@ QString undoCompletedMessage(const ChangeSet& changes, const QString& reportPath
             lines << QStringLiteral("  %1: %2").arg(shownKey(row), why);
         }
         if (skipped > 20)
-            lines << QStringLiteral("  ... (all of them are in the review)");
+            lines << QStringLiteral("  ... and %1 more rows").arg(skipped - 20);
     }
     if (!reportPath.isEmpty())
         lines << QStringLiteral("Report: %1").arg(reportPath);
