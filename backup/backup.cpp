@@ -259,10 +259,18 @@ BackupResult backupDatabase(const BackupRequest& request, const BackupProgress& 
         result.method = BackupMethod::Service;
         result.backupFile = stem + QLatin1String(kBackupExtension);
         partial.add(result.backupFile);
-        if (route.server)
-            serviceBackupToClient(*services, route, result.backupFile, meter);
-        else
-            serviceBackupToFile(*services, route, result.backupFile, meter);
+        try {
+            if (route.server)
+                serviceBackupToClient(*services, route, result.backupFile, meter);
+            else
+                serviceBackupToFile(*services, route, result.backupFile, meter);
+        } catch (const fb::Error& error) {
+            // The service manager lets any login in; gbak then refuses one that is neither
+            // SYSDBA nor the owner. Another login may do it.
+            if (error.has(isc_adm_task_denied))
+                throw BackupNotPermitted(error.message());
+            throw;
+        }
         services->detach();
     } else {
         result.method = BackupMethod::Lock;
@@ -282,8 +290,10 @@ BackupResult backupDatabase(const BackupRequest& request, const BackupProgress& 
     syncFile(result.frontPosCopy);
     partial.keep();
     meter.complete();
+    return result;
+}
 
+void pruneOlderBackups(const BackupRequest& request, BackupResult& result) {
     pruneBackupSets(request.folder, request.generation, request.databaseFile, request.keep,
                     result.backupFile, result.removed, result.notRemoved);
-    return result;
 }

@@ -24,6 +24,13 @@ class BackupFailed : public Failure {
     explicit BackupFailed(const QString& message) : Failure(message) {}
 };
 
+// Firebird lets only SYSDBA and the database's owner back a database up, and the login given
+// is neither ("You must be either SYSDBA or owner of the database"): another login may.
+class BackupNotPermitted : public DatabaseError {
+  public:
+    explicit BackupNotPermitted(const QString& message) : DatabaseError(message) {}
+};
+
 // The backups folder beside Update.ini.
 QString backupsFolderFor(const QString& iniPath);
 
@@ -36,10 +43,11 @@ struct BackupRequest {
     // The database file on this machine, as the input checks found it: its size is what the
     // backup may need, its name goes into the backup's.
     QString databaseFile;
-    // The run's login. The server checks it; the embedded engine checks no password, and its
-    // backup is taken as SYSDBA, since whoever may open the file may read all of it.
+    // The login the backup is taken as: the run's, or one the operator gave for the backup.
+    // The server checks it; the embedded engine checks no password, and its backup is taken
+    // as SYSDBA, since whoever may open the file may read all of it.
     QString user;
-    const Secret* password = nullptr; // owned by the run (RunPassword)
+    const Secret* password = nullptr; // owned by the run (RunPassword) or the backup's login
     QString generation;               // "varnel7" or "varnel8": part of the backup's name
     QString frontPosFile;             // varnelpos.ini, copied beside the backup
     QString folder;                   // backupsFolderFor(Update.ini); created when missing
@@ -56,7 +64,7 @@ struct BackupResult {
     QString backupFile;   // the .fbk (or .fdb image) written
     QString frontPosCopy; // the copy of varnelpos.ini beside it
     std::int64_t bytes = 0;
-    QStringList removed;    // files of older backup sets deleted
+    QStringList removed;    // files of older backup sets deleted (pruneOlderBackups)
     QStringList notRemoved; // files of older sets that could not be deleted, with the reason
 };
 
@@ -74,13 +82,19 @@ struct BackupSeams {
     bool lockOnly = false;                  // take the backup lock without asking the services
 };
 
-// Takes the backup and, once it is complete, deletes the older sets beyond request.keep.
-// Refuses plainly (Failure in the information box, nothing written) when the folder has
-// less free space than the database file's size. A backup Firebird fails throws
-// DatabaseError with the service's message; its partial files are removed, older sets stay,
-// and nothing is written to the database.
+// Takes the backup; the older sets stay (pruneOlderBackups deletes them once the run the
+// backup was taken for is saved). Refuses plainly (Failure in the information box, nothing
+// written) when the folder has less free space than the database file's size. A backup
+// Firebird fails throws DatabaseError with the service's message (BackupNotPermitted when the
+// login may not back the database up); its partial files are removed, and nothing is written
+// to the database.
 //
 // The services API is used where it serves; where it cannot (no service manager answers),
 // the database's backup lock (ALTER DATABASE BEGIN BACKUP, copy, END BACKUP) is used.
 BackupResult backupDatabase(const BackupRequest& request, const BackupProgress& progress = {},
                             const BackupSeams& seams = {});
+
+// Deletes the sets of the request's generation and database file beyond the newest
+// request.keep, the one in `result` counted first; what was deleted, and what could not be,
+// goes into result.removed and result.notRemoved.
+void pruneOlderBackups(const BackupRequest& request, BackupResult& result);

@@ -75,6 +75,23 @@ PhaseResult summarise(const QList<PhaseResult>& results) {
     summary.reportSeconds = middle(&PhaseResult::reportSeconds);
     summary.slowSeconds = middle(&PhaseResult::slowSeconds);
     summary.roundTrips = results.first().roundTrips;
+    for (FilePiece PhaseResult::*piece :
+         {&PhaseResult::report, &PhaseResult::names, &PhaseResult::priceRows,
+          &PhaseResult::workbook, &PhaseResult::priceList}) {
+        QList<double> seconds;
+        QList<double> cpuSeconds;
+        for (const PhaseResult& result : results) {
+            seconds.append((result.*piece).seconds);
+            cpuSeconds.append((result.*piece).cpuSeconds);
+        }
+        (summary.*piece).seconds = median(seconds);
+        (summary.*piece).cpuSeconds = median(cpuSeconds);
+        for (const PhaseResult& result : results) {
+            (summary.*piece).growthKiB =
+                std::max((summary.*piece).growthKiB, (result.*piece).growthKiB);
+            (summary.*piece).bytes = std::max((summary.*piece).bytes, (result.*piece).bytes);
+        }
+    }
     QList<double> disk;
     for (const PhaseResult& result : results)
         disk.append(static_cast<double>(result.diskBytes));
@@ -144,6 +161,21 @@ double overLink(const PhaseResult& r) {
     return r.slowSeconds;
 }
 
+// The files phase's columns of one piece: its time, and its file's size and the rise of the
+// resident set over it where asked.
+template <FilePiece PhaseResult::*piece> double pieceSeconds(const PhaseResult& r) {
+    return (r.*piece).seconds;
+}
+template <FilePiece PhaseResult::*piece> double pieceCpu(const PhaseResult& r) {
+    return (r.*piece).cpuSeconds;
+}
+template <FilePiece PhaseResult::*piece> double pieceMB(const PhaseResult& r) {
+    return static_cast<double>((r.*piece).bytes) / 1e6;
+}
+template <FilePiece PhaseResult::*piece> double pieceGrowth(const PhaseResult& r) {
+    return static_cast<double>((r.*piece).growthKiB) / 1024.0;
+}
+
 const QList<Column>& columns() {
     static const QList<Column> all = {
         field("window s", "window", wall, 2),
@@ -170,6 +202,25 @@ const QList<Column>& columns() {
         field("limit MiB", "limit", peak, 1),
         field("window disk MiB", "window", disk, 1),
         field("limit disk MiB", "limit", disk, 1),
+        field(
+            "files s", "files", [](const PhaseResult& r) { return r.reportSeconds; }, 2),
+        field("csv s", "files", pieceSeconds<&PhaseResult::report>, 2),
+        field("csv cpu", "files", pieceCpu<&PhaseResult::report>, 2),
+        field("csv +MiB", "files", pieceGrowth<&PhaseResult::report>, 1),
+        field("rows s", "files", pieceSeconds<&PhaseResult::priceRows>, 2),
+        field("rows cpu", "files", pieceCpu<&PhaseResult::priceRows>, 2),
+        field("rows +MiB", "files", pieceGrowth<&PhaseResult::priceRows>, 1),
+        field("names s", "files", pieceSeconds<&PhaseResult::names>, 2),
+        field("names cpu", "files", pieceCpu<&PhaseResult::names>, 2),
+        field("names +MiB", "files", pieceGrowth<&PhaseResult::names>, 1),
+        field("xlsx s", "files", pieceSeconds<&PhaseResult::workbook>, 2),
+        field("xlsx cpu", "files", pieceCpu<&PhaseResult::workbook>, 2),
+        field("xlsx MB", "files", pieceMB<&PhaseResult::workbook>, 1),
+        field("xlsx +MiB", "files", pieceGrowth<&PhaseResult::workbook>, 1),
+        field("pdf s", "files", pieceSeconds<&PhaseResult::priceList>, 2),
+        field("pdf cpu", "files", pieceCpu<&PhaseResult::priceList>, 2),
+        field("pdf MB", "files", pieceMB<&PhaseResult::priceList>, 1),
+        field("pdf +MiB", "files", pieceGrowth<&PhaseResult::priceList>, 1),
         field("remote trips", "remote", trips, 0),
         {"trips/1k rows",
          [](const QMap<QString, PhaseResult>& done) -> std::optional<double> {
@@ -201,15 +252,15 @@ const QList<Column>& columns() {
 } // namespace
 
 const QStringList& casePhases() {
-    static const QStringList phases = {QStringLiteral("window"),      QStringLiteral("run"),
-                                       QStringLiteral("bare"),        QStringLiteral("limit"),
-                                       QStringLiteral("backup"),      QStringLiteral("remote"),
-                                       QStringLiteral("remote-limit")};
+    static const QStringList phases = {QStringLiteral("window"), QStringLiteral("run"),
+                                       QStringLiteral("bare"),   QStringLiteral("limit"),
+                                       QStringLiteral("backup"), QStringLiteral("files"),
+                                       QStringLiteral("remote"), QStringLiteral("remote-limit")};
     return phases;
 }
 
 const QStringList& defaultPhases() {
-    static const QStringList phases = casePhases().mid(0, 5);
+    static const QStringList phases = casePhases().mid(0, 6);
     return phases;
 }
 

@@ -3,6 +3,7 @@
 // and Varnel 7 databases of N items. Each phase runs in a child process of this program, so
 // that each reports its own peak memory.
 #include "bench/benchcase.h"
+#include "bench/filesphase.h"
 #include "bench/remotephase.h"
 #include "bench/reviewphase.h"
 #include "bench/windowphase.h"
@@ -22,6 +23,8 @@ int main(int argc, char* argv[]) {
         return bench::reviewChildMain(argc, argv);
     if (bench::isWindowChild(argc, argv))
         return bench::windowChildMain(argc, argv);
+    if (bench::isFilesChild(argc, argv))
+        return bench::filesChildMain(argc, argv);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("updatetax-bench"));
 
@@ -46,8 +49,9 @@ int main(int argc, char* argv[]) {
         QStringLiteral("K"), QStringLiteral("3"));
     const QCommandLineOption phasesOption(
         QStringLiteral("phases"),
-        QStringLiteral("The phases to time, separated by commas (default: "
-                       "window,run,bare,limit,backup, and remote,remote-limit with --server)."),
+        QStringLiteral(
+            "The phases to time, separated by commas (default: "
+            "window,run,bare,limit,backup,files, and remote,remote-limit with --server)."),
         QStringLiteral("list"));
     const QCommandLineOption serverOption(
         QStringLiteral("server"),

@@ -6,7 +6,10 @@
 #include <QMap>
 
 #include <chrono>
+#include <iterator>
+#include <utility>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace bench {
@@ -15,6 +18,36 @@ long peakKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+namespace {
+// A "Name:   1234 kB" line of /proc/self/status.
+long statusKiB(const char* name) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(qstrlen(name)).trimmed().split(' ').first().toLong();
+    }
+    return 0;
+}
+} // namespace
+
+long residentKiB() {
+    return statusKiB("VmRSS:");
+}
+
+long peakSinceRestartKiB() {
+    return statusKiB("VmHWM:");
+}
+
+void restartPeak() {
+    malloc_trim(0);
+    // "5" sets the peak back to the resident set of the moment (the kernel's clear_refs).
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 double mebibytes(double bytes) {
@@ -67,20 +100,38 @@ double PhaseClock::elapsed() const {
     return static_cast<double>(nowNs() - startNs_) / 1e9;
 }
 
+namespace {
+const std::pair<const char*, FilePiece PhaseResult::*> kPieces[] = {
+    {"report_piece", &PhaseResult::report},
+    {"names_piece", &PhaseResult::names},
+    {"rows_piece", &PhaseResult::priceRows},
+    {"workbook_piece", &PhaseResult::workbook},
+    {"price_list_piece", &PhaseResult::priceList}};
+} // namespace
+
 QByteArray resultLine(const PhaseResult& r) {
-    return QStringLiteral(
-               "seconds=%1 cpu=%2 peak_kib=%3 rows=%4 report_s=%5 report_bytes=%6 disk_bytes=%7 "
-               "round_trips=%8 slow_s=%9\n")
-        .arg(r.seconds, 0, 'f', 6)
-        .arg(r.cpuSeconds, 0, 'f', 6)
-        .arg(r.peakKiB)
-        .arg(r.rows)
-        .arg(r.reportSeconds, 0, 'f', 6)
-        .arg(r.fileBytes)
-        .arg(r.diskBytes)
-        .arg(r.roundTrips)
-        .arg(r.slowSeconds, 0, 'f', 6)
-        .toLatin1();
+    QByteArray line =
+        QStringLiteral(
+            "seconds=%1 cpu=%2 peak_kib=%3 rows=%4 report_s=%5 report_bytes=%6 disk_bytes=%7 "
+            "round_trips=%8 slow_s=%9")
+            .arg(r.seconds, 0, 'f', 6)
+            .arg(r.cpuSeconds, 0, 'f', 6)
+            .arg(r.peakKiB)
+            .arg(r.rows)
+            .arg(r.reportSeconds, 0, 'f', 6)
+            .arg(r.fileBytes)
+            .arg(r.diskBytes)
+            .arg(r.roundTrips)
+            .arg(r.slowSeconds, 0, 'f', 6)
+            .toLatin1();
+    // A piece as seconds:cpu:KiB:bytes.
+    for (const auto& [name, piece] : kPieces) {
+        const FilePiece& p = r.*piece;
+        line += ' ' + QByteArray(name) + '=' + QByteArray::number(p.seconds, 'f', 6) + ':' +
+                QByteArray::number(p.cpuSeconds, 'f', 6) + ':' +
+                QByteArray::number(qlonglong(p.growthKiB)) + ':' + QByteArray::number(p.bytes);
+    }
+    return line + '\n';
 }
 
 bool parseResultLine(const QByteArray& line, PhaseResult& result) {
@@ -90,7 +141,7 @@ bool parseResultLine(const QByteArray& line, PhaseResult& result) {
         if (pair.size() == 2)
             values.insert(pair[0], pair[1]);
     }
-    if (values.size() != 9)
+    if (values.size() != 9 + int(std::size(kPieces)))
         return false;
     result.seconds = values["seconds"].toDouble();
     result.cpuSeconds = values["cpu"].toDouble();
@@ -101,6 +152,13 @@ bool parseResultLine(const QByteArray& line, PhaseResult& result) {
     result.diskBytes = values["disk_bytes"].toLongLong();
     result.roundTrips = values["round_trips"].toLongLong();
     result.slowSeconds = values["slow_s"].toDouble();
+    for (const auto& [name, piece] : kPieces) {
+        const QByteArrayList parts = values.value(name).split(':');
+        if (parts.size() != 4)
+            return false;
+        result.*piece = {parts[0].toDouble(), parts[1].toDouble(), parts[2].toLong(),
+                         parts[3].toLongLong()};
+    }
     return true;
 }
 

@@ -77,12 +77,6 @@ RunValues benchValues() {
     return values;
 }
 
-void open(Database& database, demo::BackOffice which, const CaseFolder& where) {
-    const Generation& generation = generationOf(which);
-    database.OpenConnection({named(where.databaseFile), generation.dbUser, generation.sqlDialect},
-                            anyPassword);
-}
-
 void runTaxStatements(Database& database, demo::BackOffice which, const RunValues& values) {
     for (const TaxStatement& statement : generationOf(which).taxStatements(values))
         database.RunStatement(statement.text);
@@ -173,6 +167,12 @@ QByteArray setBasedUpdate(demo::BackOffice which, const RunValues& values) {
 
 } // namespace
 
+void openCase(Database& database, demo::BackOffice which, const CaseFolder& where) {
+    const Generation& generation = generationOf(which);
+    database.OpenConnection({named(where.databaseFile), generation.dbUser, generation.sqlDialect},
+                            anyPassword);
+}
+
 CaseFolder::CaseFolder(demo::BackOffice which, const QString& root)
     : folder(root), dbFolder(root + QStringLiteral("/Db")),
       databaseFile(dbFolder + (which == demo::BackOffice::Varnel7
@@ -230,7 +230,8 @@ void readReport(const CaseFolder& where, PhaseResult& result) {
     result.fileBytes = reports.first().size();
 }
 
-PhaseResult runPhase(demo::BackOffice which, const CaseFolder& where) {
+PhaseResult runPhase(demo::BackOffice which, const CaseFolder& where,
+                     const QString& priceListPath) {
     const Generation& generation = generationOf(which);
     BenchOperator prompts;
     if (serverRoute)
@@ -240,6 +241,7 @@ PhaseResult runPhase(demo::BackOffice which, const CaseFolder& where) {
 
     RunRequest request;
     fillRunRequest(which, where, request);
+    request.priceListPath = priceListPath;
     const ValidationInput input{request.typed.dbPath, request.typed.frontPos, request.typed.taxCode,
                                 request.typed.oldRate, request.typed.newRate};
     if (!validate(input, generation.checks, prompts, &request.checked))
@@ -292,7 +294,7 @@ PhaseResult barePhase(demo::BackOffice which, const CaseFolder& where) {
         Selection& rows = *open;
         std::vector<SqlValue> bound;
         for (; !rows.eof(); rows.next()) {
-            generation.rowValues(rows, values, bound, nullptr);
+            generation.rowValues(rows, values, bound);
             log.append(encodeValues(bound));
         }
         log.close();
@@ -307,7 +309,7 @@ PhaseResult barePhase(demo::BackOffice which, const CaseFolder& where) {
     PhaseResult result;
     PhaseClock clock;
     clock.start();
-    open(database, which, where);
+    openCase(database, which, where);
     runTaxStatements(database, which, values);
     const std::unique_ptr<Selection> open =
         database.OpenSelection(generation.selection(values), Reading::Quiet);
@@ -336,7 +338,7 @@ PhaseResult limitPhase(demo::BackOffice which, const CaseFolder& where) {
     PhaseResult result;
     PhaseClock clock;
     clock.start();
-    open(database, which, where);
+    openCase(database, which, where);
     runTaxStatements(database, which, values);
     result.rows = static_cast<long long>(database.RunStatement(setBasedUpdate(which, values)));
     database.commit();
@@ -382,7 +384,7 @@ QByteArray databaseDigest(demo::BackOffice which, const CaseFolder& where) {
          "M_P1_S4", "M_P1_S5", "M_P1_S6", "M_P1_S7", "M_P1_S8", "M_P1_S9"},
     };
     Database database;
-    open(database, which, where);
+    openCase(database, which, where);
     // The sum of the rows' own hashes: the rows are read in the table's record order, since
     // an ORDER BY walks the index and reads a page per row of a large table, and the sum does
     // not depend on the order.

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+class Database;
 struct RunRequest;
 
 // The phases of one benchmark case. Each runs in a process of its own, so that the peak
@@ -26,6 +27,17 @@ struct CaseFolder {
     QString reportsFolder;
 };
 
+// One file of a run's written again on its own by the files phase: the wall and processor
+// time, how far the process's resident set rose above where it stood before (its peak over
+// the writing less its size at the start, the heap's free pages given back first), and the
+// file's size.
+struct FilePiece {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    long growthKiB = 0;
+    long long bytes = 0;
+};
+
 struct PhaseResult {
     double seconds = 0;      // wall time of the timed work
     double cpuSeconds = 0;   // user and system time of the process over the same work
@@ -40,6 +52,14 @@ struct PhaseResult {
     // wall time over a link with the chosen round-trip time (seconds is at 0 ms).
     long long roundTrips = 0;
     double slowSeconds = 0;
+    // The files phase: each thing the run writes before its commit, in the run's order: the
+    // change report, the price rows gathered, the items' names read onto them, the workbook
+    // and the printed price list.
+    FilePiece report;
+    FilePiece names;
+    FilePiece priceRows;
+    FilePiece workbook;
+    FilePiece priceList;
 };
 
 // The server the phases connect through instead of the embedded engine: its address as a
@@ -62,8 +82,13 @@ PhaseResult buildPhase(demo::BackOffice which, const CaseFolder& where, int item
 void fillRunRequest(demo::BackOffice which, const CaseFolder& where, RunRequest& request);
 
 // The full run through the run driver the window uses, without the window: its progress is
-// counted and pending events handled on time, as the window does.
-PhaseResult runPhase(demo::BackOffice which, const CaseFolder& where);
+// counted and pending events handled on time, as the window does. With a priceListPath the
+// run writes its printed price list there too (which needs a QGuiApplication).
+PhaseResult runPhase(demo::BackOffice which, const CaseFolder& where,
+                     const QString& priceListPath = {});
+
+// Opens the case's database as the phases do (the file, or the file on the server).
+void openCase(Database& database, demo::BackOffice which, const CaseFolder& where);
 
 // The database work of the run without the tool's: the tax statements as texts, the
 // selection read as a stream (no count), and the run's prepared row statement (RETURNING
@@ -89,6 +114,13 @@ void readReport(const CaseFolder& where, PhaseResult& result);
 
 // The process's peak resident set so far (getrusage ru_maxrss).
 long peakKiB();
+// The resident set now (VmRSS), and its peak since the last restartPeak() (VmHWM): what one
+// piece of work adds to a process that has done other work before. restartPeak() first gives
+// the heap's free pages back to the system, so that the work cannot hide in memory freed
+// before it. 0 where the system does not tell.
+long residentKiB();
+long peakSinceRestartKiB();
+void restartPeak();
 double mebibytes(double bytes);
 
 // Wall and processor time of the work between start() and stop(); the processor time

@@ -1,7 +1,7 @@
 #include "bench/remotephase.h"
 
-#include "bench/relay.h"
 #include "common/failure.h"
+#include "common/relay.h"
 #include "demo/frontpos.h"
 
 #include <QDir>

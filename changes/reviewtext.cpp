@@ -1,6 +1,7 @@
 #include "changes/reviewtext.h"
 
 #include "changes/changeset.h"
+#include "frontpos/taxlabels.h"
 #include "generations/generation.h"
 
 #include <QFileInfo>
@@ -110,7 +111,6 @@ QString reviewCounts(const ChangeSet& changes) {
 QString reviewLabels(const ChangeHeader& header) {
     if (!header.labelsWritten && !header.updateTaxRate)
         return {};
-    static const char* const keys[2] = {"TAXABLE AMOUNT 1", "TAX 1"};
     const QString file = header.frontPosFile.isEmpty() ? QStringLiteral("varnelpos.ini")
                                                        : QFileInfo(header.frontPosFile).fileName();
     QStringList lines{QStringLiteral("Front POS labels (%1):").arg(file)};
@@ -118,7 +118,7 @@ QString reviewLabels(const ChangeHeader& header) {
         const QString before = shownBytes(header.labelsBefore[i]);
         const QString after = shownBytes(header.labelsAfter[i]);
         lines << QStringLiteral("%1: %2").arg(
-            QLatin1String(keys[i]),
+            QLatin1String(kTaxLabelKeys[static_cast<std::size_t>(i)]),
             before == after ? before + QStringLiteral(" (unchanged)") : before + kArrow + after);
     }
     return lines.join(QLatin1Char('\n'));

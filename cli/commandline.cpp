@@ -13,7 +13,9 @@ bool isPasswordOption(const QString& argument) {
     return argument == QLatin1String("--password") || argument == QLatin1String("-p") ||
            argument.startsWith(QLatin1String("--password=")) ||
            argument.startsWith(QLatin1String("--passwd")) ||
-           argument.startsWith(QLatin1String("--pass="));
+           argument.startsWith(QLatin1String("--pass=")) ||
+           argument == QLatin1String("--backup-password") ||
+           argument.startsWith(QLatin1String("--backup-password="));
 }
 
 } // namespace
@@ -81,7 +83,10 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             !priceListCommand &&
             (option == QLatin1String("--generation") || option == QLatin1String("--settings") ||
              option == QLatin1String("--password-file") || priceOption ||
-             (option == QLatin1String("--price-list") && line.action == CommandLine::Action::Run));
+             (line.action == CommandLine::Action::Run &&
+              (option == QLatin1String("--price-list") ||
+               option == QLatin1String("--backup-user") ||
+               option == QLatin1String("--backup-password-file"))));
         const bool flag = priceListCommand
                               ? option == QLatin1String("--by-name")
                               : option == QLatin1String("--yes") || option == QLatin1String("-y") ||
@@ -146,12 +151,21 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             line.priceList = value;
         } else if (name == QLatin1String("--settings")) {
             line.settingsFile = value;
+        } else if (name == QLatin1String("--backup-user")) {
+            line.backupUser = value;
+        } else if (name == QLatin1String("--backup-password-file")) {
+            line.backupPasswordFile = value;
         } else {
             line.passwordFile = value;
         }
     }
     if (line.action == CommandLine::Action::Run && line.generation == 0)
         return usage(QStringLiteral("run needs --generation 7 or --generation 8"));
+    if (!line.backupPasswordFile.isEmpty() && line.backupUser.isEmpty())
+        return usage(QStringLiteral("--backup-password-file needs --backup-user"));
+    if (line.backupPasswordFile == QLatin1String("-") && line.passwordFile == QLatin1String("-"))
+        return usage(QStringLiteral("--password-file - and --backup-password-file - cannot both "
+                                    "read standard input"));
     if (line.action == CommandLine::Action::Undo && line.report.isEmpty())
         return usage(QStringLiteral("undo needs the report of the run to undo"));
     if (line.action == CommandLine::Action::PriceList && line.priceList.isEmpty())
@@ -167,6 +181,7 @@ QString usageText(const QString& name) {
                "              [--price-mode NET|SHELF|KEEP] [--price-step STEP] "
                "[--rounding NEAREST|DOWN|UP]\n"
                "              [--price-list FILE.pdf] [--dry-run]\n"
+               "              [--backup-user NAME [--backup-password-file FILE|-]]\n"
                "       %1 undo REPORT [--settings FILE] [--yes] [--password-file FILE|-] "
                "[--no-review]\n"
                "              [--partial]\n"
@@ -220,6 +235,14 @@ Options:
                          workbook and price list written with "not-saved" in their names
                          and "not saved" in their headings. Exit status 0 when the run would
                          save, else the status of the refusal.
+  --backup-user NAME     (run) when the backup before the update is refused to the run's
+                         own login (only SYSDBA or the database's owner may back up through
+                         a server), back up as NAME instead
+  --backup-password-file FILE
+                         (run) read that login's password from the first line of FILE;
+                         "-" reads it from standard input. Otherwise it is asked at the
+                         terminal. Without a terminal and without these options such a run
+                         stops with status 1; BACKUP=0 in Update.ini runs without a backup.
   --partial              (undo) when rows changed since the run, put back the rest:
                          a changed row's item keeps all its rows (price levels, flag, tax
                          amount) as they are now, and changed labels stay; a changed tax
@@ -237,7 +260,8 @@ run prints its report's path on standard output.
 
 Exit status:
   0   saved (also when a signal came after the commit)
-  1   an input check failed (nothing was written)
+  1   an input check failed, or the backup was refused to the run's login and no login
+      that may back up was given (nothing was written)
   2   refused by a guard (a tax code not in the tax master, another rate there than the
       old one, another update in progress), an undo of rows changed since the run
       (without --partial), or declined at a question or in the review (nothing changed)

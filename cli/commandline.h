@@ -23,6 +23,10 @@ struct CommandLine {
     // Where the password comes from: the terminal when empty, else the first line of this
     // file, "-" for standard input. Never the command line itself.
     QString passwordFile;
+    // run: the login for the backup when the run's own may not take it (only SYSDBA or the
+    // database's owner may): the user, and its password file as passwordFile reads it.
+    QString backupUser;
+    QString backupPasswordFile;
     // run: the price keys of Update.ini given for this run instead (empty: as Update.ini says).
     QString priceMode;
     QString priceStep;

@@ -99,7 +99,9 @@ template <typename Steps> int guarded(Prompts& prompts, Steps steps) {
 }
 
 struct Face {
-    explicit Face(const CommandLine& line) : prompts({line.yes, line.passwordFile}, &progress) {}
+    explicit Face(const CommandLine& line)
+        : prompts({line.yes, line.passwordFile, line.backupUser, line.backupPasswordFile},
+                  &progress) {}
     TerminalProgress progress;
     TerminalPrompts prompts;
     Database database;

@@ -103,7 +103,8 @@ bool TerminalPrompts::question(const QString& text, bool terminalOnly) {
     if (terminal_.present()) {
         answer = terminal_.readLine(true, stderrOnScreen ? QByteArray() : prompt);
         answerShown = stderrOnScreen && answer;
-    } else if (!terminalOnly && answers_.passwordFile != QLatin1String("-")) {
+    } else if (!terminalOnly && answers_.passwordFile != QLatin1String("-") &&
+               answers_.backupPasswordFile != QLatin1String("-")) {
         answer = readLineFrom(STDIN_FILENO);
         answerShown = answer && ::isatty(STDIN_FILENO) == 1;
     } else {
@@ -146,23 +147,70 @@ std::optional<Secret> TerminalPrompts::passwordFromFile() {
     if (passwordRead_)
         return password_ ? std::optional<Secret>(password_->duplicate()) : std::nullopt;
     passwordRead_ = true;
+    password_ = readPassword(answers_.passwordFile);
+    if (!password_)
+        return std::nullopt; // an empty file or no input: the login is cancelled
+    return password_->duplicate();
+}
+
+std::optional<Secret> TerminalPrompts::readPassword(const QString& path) {
     std::optional<QByteArray> line;
-    if (answers_.passwordFile == QLatin1String("-")) {
+    if (path == QLatin1String("-")) {
         line = readLineFrom(STDIN_FILENO);
         interrupt::throwIfRequested();
     } else {
-        QFile file(answers_.passwordFile);
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             say(QStringLiteral("The password file %1 cannot be read: %2")
-                    .arg(answers_.passwordFile, file.errorString()));
+                    .arg(path, file.errorString()));
             return std::nullopt;
         }
         line = readLineFrom(file.handle());
     }
     if (!line)
-        return std::nullopt; // an empty file or no input: the login is cancelled
-    password_ = Secret::take(*line);
-    return password_->duplicate();
+        return std::nullopt;
+    return Secret::take(*line);
+}
+
+std::optional<Prompts::BackupLogin> TerminalPrompts::backupLogin(const QString& database,
+                                                                 const QString& suggestedUser) {
+    if (!answers_.backupPasswordFile.isEmpty()) {
+        std::optional<Secret> password = readPassword(answers_.backupPasswordFile);
+        if (!password)
+            return std::nullopt;
+        return BackupLogin{answers_.backupUser, std::move(*password)};
+    }
+    if (!terminal_.present()) {
+        say(QStringLiteral("No terminal to ask for a login that may back up the database: give "
+                           "--backup-user NAME with --backup-password-file FILE "
+                           "(--backup-password-file - reads it from standard input)."));
+        return std::nullopt;
+    }
+    if (progress_)
+        progress_->clearLine();
+    terminal_.write(QStringLiteral("Backup Login\nFirebird lets only SYSDBA or the database's "
+                                   "owner back up this database; an empty password cancels.\n"
+                                   "Database: %1\n")
+                        .arg(database)
+                        .toUtf8());
+    QString user = answers_.backupUser;
+    if (user.isEmpty()) {
+        const std::optional<QByteArray> typed = terminal_.readLine(
+            true, QStringLiteral("User Name [%1]: ").arg(suggestedUser).toUtf8());
+        interrupt::throwIfRequested();
+        if (!typed)
+            return std::nullopt;
+        user = QString::fromUtf8(typed->trimmed());
+        if (user.isEmpty())
+            user = suggestedUser;
+    } else {
+        terminal_.write(QStringLiteral("User Name: %1\n").arg(user).toUtf8());
+    }
+    std::optional<QByteArray> typed = terminal_.readLine(false, "Password: ");
+    interrupt::throwIfRequested();
+    if (!typed || typed->isEmpty())
+        return std::nullopt;
+    return BackupLogin{user, Secret::take(*typed)};
 }
 
 std::optional<QString> TerminalPrompts::pickFolder(const QString&, const QString&) {

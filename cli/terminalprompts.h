@@ -37,13 +37,18 @@ class TerminalProgress : public RunProgress {
 struct TerminalAnswers {
     bool yes = false;     // "Are you sure...?" and the review's "Apply?" are answered Yes
     QString passwordFile; // empty: asked at the terminal; "-": standard input
+    // The login for a backup the run's own login may not take: the user, and where its
+    // password comes from as for passwordFile. Empty: asked at the terminal.
+    QString backupUser;
+    QString backupPasswordFile;
 };
 
 // The operator as the command line meets them: messages go to standard error, each once;
 // questions are answered at the terminal, or from standard input for the confirmation and
 // the review when there is no terminal; a guard's question only at a terminal, else No. The
 // password is read at the terminal without echo, or from the password file or standard
-// input (read once, then given to every connection of this process).
+// input (read once, then given to every connection of this process); so is the backup's
+// login, when the run's may not back up.
 class TerminalPrompts : public Prompts {
   public:
     TerminalPrompts(const TerminalAnswers& answers, TerminalProgress* progress = nullptr);
@@ -54,6 +59,8 @@ class TerminalPrompts : public Prompts {
     bool ask(const QString& text) override;
     void error(const QString& text) override;
     std::optional<Secret> password(const QString& database, const QString& user) override;
+    std::optional<BackupLogin> backupLogin(const QString& database,
+                                           const QString& suggestedUser) override;
     std::optional<QString> pickFolder(const QString& caption, const QString& startFolder) override;
     std::optional<QString> pickFile(const QString& initialDir, const QString& filter) override;
     bool review(const ChangeSet& changes) override;
@@ -63,6 +70,8 @@ class TerminalPrompts : public Prompts {
     // Asks a yes/no question, No unless "y" or "yes" is typed.
     bool question(const QString& text, bool terminalOnly);
     std::optional<Secret> passwordFromFile();
+    // The first line of the file, or of standard input for "-"; nothing when there is none.
+    std::optional<Secret> readPassword(const QString& file);
 
     TerminalAnswers answers_;
     TerminalProgress* progress_;

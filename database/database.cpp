@@ -282,6 +282,7 @@ struct Database::Impl {
     unsigned dialect = 3;
     OpenQueries open = std::make_shared<std::vector<OpenQuery*>>();
     std::function<void(const QByteArray&)> observer;
+    RowObserver rowObserver;
     OperationCanceller canceller;
 
     // The run's one transaction, started on first use.
@@ -463,13 +464,14 @@ void Database::setStatementObserver(std::function<void(const QByteArray&)> obser
     impl_->observer = std::move(observer);
 }
 
-bool Database::observed() const {
-    return static_cast<bool>(impl_->observer);
+void Database::setRowObserver(RowObserver observer) {
+    impl_->rowObserver = std::move(observer);
 }
 
-void Database::observe(const QByteArray& statement) const {
-    if (impl_->observer)
-        impl_->observer(statement);
+void Database::observeRow(const QByteArray& rowStatement,
+                          const std::vector<SqlValue>& values) const {
+    if (impl_->rowObserver)
+        impl_->rowObserver(rowStatement, values);
 }
 
 std::string runTransactionParameters() {

@@ -178,11 +178,17 @@ class Database {
 
     bool connected() const;
 
-    // Told each statement text just before it is executed (tests record them). Prepared
-    // statements are told by their caller, who builds the literal text only when observed.
+    // What the tests hear of a run on the real road to the database, since nothing else can
+    // hear it there; nothing in the tool listens, and unset they cost a test of an empty
+    // function. The statement observer is told each statement sent as text, just before it
+    // is executed. The row observer is told each row a run writes through its prepared row
+    // statement, with the row's values, by the run itself (observeRow): the rows travel many
+    // to a block, whose text and values say nothing row by row.
     void setStatementObserver(std::function<void(const QByteArray&)> observer);
-    bool observed() const;
-    void observe(const QByteArray& statement) const;
+    using RowObserver =
+        std::function<void(const QByteArray& rowStatement, const std::vector<SqlValue>& values)>;
+    void setRowObserver(RowObserver observer);
+    void observeRow(const QByteArray& rowStatement, const std::vector<SqlValue>& values) const;
 
     // How the open connection was made: "server" or "embedded", and the name the client
     // attached (the file's absolute path, after "localhost:" through the server); both

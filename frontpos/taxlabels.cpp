@@ -23,8 +23,8 @@ struct Label {
 };
 
 const Label kLabels[] = {
-    {QByteArray(kTaxableLabelKey), QByteArrayLiteral("S - 0%")},
-    {QByteArray(kTaxLabelKey), QByteArrayLiteral("Tax - 0%")},
+    {QByteArray(kTaxLabelKeys[0]), QByteArrayLiteral("S - 0%")},
+    {QByteArray(kTaxLabelKeys[1]), QByteArrayLiteral("Tax - 0%")},
 };
 
 [[noreturn]] void refuseWrite(const QString& path) {

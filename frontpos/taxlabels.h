@@ -26,8 +26,9 @@ struct LabelsChange {
     std::array<QByteArray, 2> after;
 };
 
-inline const char* const kTaxableLabelKey = "TAXABLE AMOUNT 1";
-inline const char* const kTaxLabelKey = "TAX 1";
+// The labels' keys, in the order of before/after here and wherever a run keeps them (the
+// report, the marker, the review).
+inline const std::array<const char*, 2> kTaxLabelKeys = {"TAXABLE AMOUNT 1", "TAX 1"};
 
 // Reads the file and prepares the rewrite. Throws Failure("Unable to write to <path>") when
 // the file could not be replaced (unreadable, read-only, or a folder refusing new files).

@@ -75,15 +75,9 @@ const statements::KeptPrices* orNull(const std::optional<statements::KeptPrices>
     return kept ? &*kept : nullptr;
 }
 
-void v7RowValues(const Selection& row, const RunValues& v, std::vector<SqlValue>& out,
-                 QByteArray* literal) {
-    const pricing::PriceRowFigures f = v7Figures(row, v);
-    const QByteArray level = row.text("M_LEVEL");
-    const QByteArray key = row.text("M_PLULINKID");
-    const auto kept = keptPrices(row, v, false);
-    statements::v7PriceRowValues(v.newRate, f, level, key, out, orNull(kept));
-    if (literal)
-        *literal = statements::v7PriceRow(v.newRate, f, level, key, orNull(kept));
+void v7RowValues(const Selection& row, const RunValues& v, std::vector<SqlValue>& out) {
+    statements::v7PriceRowValues(v.newRate, v7Figures(row, v), row.text("M_LEVEL"),
+                                 row.text("M_PLULINKID"), out, orNull(keptPrices(row, v, false)));
 }
 
 QByteArray v7PricesAtNewRate(const RunValues& v) {
@@ -140,28 +134,13 @@ pricing::ItemFigures v8Figures(const Selection& row, const RunValues& v) {
     return pricing::itemFigures(input, v.factors, v.prices);
 }
 
-void v8RowValues(const Selection& row, const RunValues& v, std::vector<SqlValue>& out,
-                 QByteArray* literal) {
-    const pricing::ItemFigures f = v8Figures(row, v);
-    const QByteArray key = row.text("M_STOCK_ID");
-    const auto kept = keptPrices(row, v, true);
-    statements::v8ItemValues(v.newRate, f, key, out, orNull(kept));
-    if (literal)
-        *literal = statements::v8Item(v.newRate, f, key, orNull(kept));
+void v8RowValues(const Selection& row, const RunValues& v, std::vector<SqlValue>& out) {
+    statements::v8ItemValues(v.newRate, v8Figures(row, v), row.text("M_STOCK_ID"), out,
+                             orNull(keptPrices(row, v, true)));
 }
 
 QByteArray v8PricesAtNewRate(const RunValues& v) {
     return statements::v8PricesAtRate(v.taxColumn, v.activeOnly, v.newRate);
-}
-
-QByteArray v7Row(const Selection& row, const RunValues& v) {
-    return statements::v7PriceRow(v.newRate, v7Figures(row, v), row.text("M_LEVEL"),
-                                  row.text("M_PLULINKID"), orNull(keptPrices(row, v, false)));
-}
-
-QByteArray v8Row(const Selection& row, const RunValues& v) {
-    return statements::v8Item(v.newRate, v8Figures(row, v), row.text("M_STOCK_ID"),
-                              orNull(keptPrices(row, v, true)));
 }
 
 } // namespace
@@ -180,7 +159,6 @@ Generation makeVarnel7() {
     g.sqlDialect = 3;
     g.taxStatements = &v7TaxStatements;
     g.selection = &v7Selection;
-    g.rowStatement = &v7Row;
     g.preparedRow = &v7PreparedRow;
     g.rowValues = &v7RowValues;
     g.pricesAtNewRate = &v7PricesAtNewRate;
@@ -202,7 +180,6 @@ Generation makeVarnel8() {
     g.sqlDialect = 3;
     g.taxStatements = &v8TaxStatements;
     g.selection = &v8Selection;
-    g.rowStatement = &v8Row;
     g.preparedRow = &v8PreparedRow;
     g.rowValues = &v8RowValues;
     g.pricesAtNewRate = &v8PricesAtNewRate;

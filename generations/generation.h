@@ -70,16 +70,12 @@ struct Generation {
     QList<TaxStatement> (*taxStatements)(const RunValues&) = nullptr;
     // The selection of tax-inclusive prices to recompute.
     QByteArray (*selection)(const RunValues&) = nullptr;
-    // The figures of the selection's current row and the statement that writes them, as
-    // literal text (the statement log of tests, debugging).
-    QByteArray (*rowStatement)(const Selection&, const RunValues&) = nullptr;
-
-    // The same row write as bound values: the prepared statement, and the values of the
-    // current row (written columns, then the key) computed from the same figures and number
-    // texts as the literal statement; `literal`, when given, receives that literal text.
+    // The write of each selected row: the prepared statement, and the values of the
+    // selection's current row (written columns, then the key) computed from its figures,
+    // each number as the text a literal statement would spell it.
     RowStatement (*preparedRow)() = nullptr;
-    void (*rowValues)(const Selection& row, const RunValues& values, std::vector<SqlValue>& out,
-                      QByteArray* literal) = nullptr;
+    void (*rowValues)(const Selection& row, const RunValues& values,
+                      std::vector<SqlValue>& out) = nullptr;
 
     // Two counts over the prices the run would recompute: all of them, and those whose
     // stored tax rate already is the new rate (as after a completed run).

@@ -42,17 +42,15 @@ RowTexts<16> v8Texts(Rate newRate, const pricing::ItemFigures& f) {
     return texts;
 }
 
-// "UPDATE table SET a = 1, b = 2 WHERE " with the texts, or with '?' for each when none.
-template <std::size_t N>
-QByteArray assignments(const char* table, const QByteArrayList& columns, const RowTexts<N>* texts) {
+// "UPDATE table SET a = ?, b = ? WHERE ".
+QByteArray assignments(const char* table, const QByteArrayList& columns) {
     QByteArray text;
     text.reserve(512);
     text.append("UPDATE ").append(table).append(" SET ");
-    for (std::size_t index = 0; index < N; ++index) {
-        if (index > 0)
+    for (const QByteArray& column : columns) {
+        if (column != columns.front())
             text.append(", ");
-        text.append(columns[static_cast<int>(index)]).append(" = ");
-        text.append(texts ? (*texts)[index] : QByteArray("?"));
+        text.append(column).append(" = ?");
     }
     return text.append(" WHERE ");
 }
@@ -90,11 +88,6 @@ KeptColumns v8Kept(const KeptPrices* kept) {
     for (std::size_t k = 0; k < 9; ++k)
         columns.push_back({7 + k, kept->subPrices[k]});
     return columns;
-}
-
-template <std::size_t N> void keepTexts(RowTexts<N>& texts, const KeptColumns& kept) {
-    for (const auto& [index, stored] : kept)
-        texts[index] = stored.value_or(QByteArray("NULL"));
 }
 
 void keepValues(std::vector<SqlValue>& values, const KeptColumns& kept) {
@@ -138,14 +131,6 @@ QByteArray v7PricesAtRate(const QByteArray& taxColumn, bool activeOnly, Rate rat
            "WHERE Mas_Stock_Price.M_TAX_INCLUSIVE = " + flagT;
 }
 
-QByteArray v7PriceRow(Rate newRate, const pricing::PriceRowFigures& f, const QByteArray& level,
-                      const QByteArray& pluLinkId, const KeptPrices* kept) {
-    RowTexts<11> texts = v7Texts(newRate, f);
-    keepTexts(texts, v7Kept(kept));
-    return assignments("Mas_Stock_Price", v7PriceRowColumns(), &texts) +
-           "M_LEVEL = " + quoted(level) + "AND M_PLULINKID = " + quoted(pluLinkId);
-}
-
 const QByteArrayList& v7PriceRowColumns() {
     static const QByteArrayList columns = {"M_Tax_Rate", "M_Tax_Amt",  "M_SubTotal", "M_Price",
                                            "M_Profit",   "M_MarkUp",   "M_MarkDown", "M_Discamt",
@@ -154,7 +139,7 @@ const QByteArrayList& v7PriceRowColumns() {
 }
 
 const QByteArray& v7PriceRowSql() {
-    static const QByteArray sql = assignments<11>("Mas_Stock_Price", v7PriceRowColumns(), nullptr) +
+    static const QByteArray sql = assignments("Mas_Stock_Price", v7PriceRowColumns()) +
                                   "M_LEVEL = ? AND M_PLULINKID = ?" +
                                   returning(v7PriceRowColumns());
     return sql;
@@ -208,13 +193,6 @@ QByteArray v8PricesAtRate(const QByteArray& taxColumn, bool activeOnly, Rate rat
            v8ActiveFilter(activeOnly) + " " + "AND M_TAX_INCLUSIVE = " + flagT;
 }
 
-QByteArray v8Item(Rate newRate, const pricing::ItemFigures& f, const QByteArray& stockId,
-                  const KeptPrices* kept) {
-    RowTexts<16> texts = v8Texts(newRate, f);
-    keepTexts(texts, v8Kept(kept));
-    return assignments("Mas_Stock", v8ItemColumns(), &texts) + "M_Stock_ID = " + quoted(stockId);
-}
-
 const QByteArrayList& v8ItemColumns() {
     static const QByteArrayList columns = {
         "M_Tax_Rate",  "M_Tax_Amt", "M_Price_BF_Tax", "M_Price_AF_Tax", "M_Price", "M_Mark_Up",
@@ -224,8 +202,8 @@ const QByteArrayList& v8ItemColumns() {
 }
 
 const QByteArray& v8ItemSql() {
-    static const QByteArray sql = assignments<16>("Mas_Stock", v8ItemColumns(), nullptr) +
-                                  "M_Stock_ID = ?" + returning(v8ItemColumns());
+    static const QByteArray sql =
+        assignments("Mas_Stock", v8ItemColumns()) + "M_Stock_ID = ?" + returning(v8ItemColumns());
     return sql;
 }
 

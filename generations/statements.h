@@ -16,10 +16,11 @@
 // keys) and the tax code go in only as quoted text; the tax column is one of cbTax's
 // fixed entries (or empty when none is selected, which the database then refuses).
 //
-// The row statements, run once per selected row, also come parameterised: prepared once
-// and executed with the values bound, the same number texts as the literal's (so the stored
-// values are the literal's to the bit), keyed by the same row key. They return every written
-// column's value before and after, in the order written: OLD.column, NEW.column, ...
+// The row statements, run once per selected row, are parameterised: prepared once and
+// executed with the values bound, each number as the text a literal statement would spell
+// it (so the stored values are that literal's to the bit), keyed by the row key. They return
+// every written column's value before and after, in the order written: OLD.column,
+// NEW.column, ...
 namespace statements {
 
 using pricing::Rate;
@@ -37,9 +38,6 @@ QByteArray v7TaxMaster(Rate oldRate, Rate newRate, const QByteArray& taxCode);
 QByteArray v7TaxAmount(Rate newRate, double taxFraction, const QByteArray& taxColumn);
 QByteArray v7ActiveFilter(bool activeOnly);
 QByteArray v7PriceSelection(const QByteArray& taxColumn, bool activeOnly);
-QByteArray v7PriceRow(Rate newRate, const pricing::PriceRowFigures& figures,
-                      const QByteArray& level, const QByteArray& pluLinkId,
-                      const KeptPrices* kept = nullptr);
 // The columns the price row statement writes, in order.
 const QByteArrayList& v7PriceRowColumns();
 // UPDATE Mas_Stock_Price SET M_Tax_Rate = ?, ... WHERE M_LEVEL = ? AND M_PLULINKID = ?
@@ -62,8 +60,6 @@ QByteArray v8TaxAmount(Rate newRate, double taxFraction, const QByteArray& taxCo
 QByteArray v8ActiveFilter(bool activeOnly);
 QByteArray v8ItemSelection(const QByteArray& taxColumn, bool activeOnly);
 QByteArray v8PricesAtRate(const QByteArray& taxColumn, bool activeOnly, Rate rate);
-QByteArray v8Item(Rate newRate, const pricing::ItemFigures& figures, const QByteArray& stockId,
-                  const KeptPrices* kept = nullptr);
 // The columns the item statement writes, in order.
 const QByteArrayList& v8ItemColumns();
 // UPDATE Mas_Stock SET M_Tax_Rate = ?, ... WHERE M_Stock_ID = ?

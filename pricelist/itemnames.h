@@ -4,7 +4,9 @@
 
 class Database;
 
-// The descriptions the back office keeps for its items (Mas_Stock.M_Desc), by item code, read
-// inside the run's transaction. Quiet: neither the statement log nor the progress bar hears
-// of it. An empty key column (nothing repriced) reads nothing. Throws DatabaseError.
-ItemNames readItemNames(Database& database, const QByteArray& keyColumn);
+// Names the rows of the list with the descriptions the back office keeps for their items
+// (Mas_Stock.M_Desc, found by `keyColumn`), read inside the run's transaction. Quiet: neither
+// the statement log nor the progress bar hears of it. Only the names of repriced items are
+// kept, on their rows (sorted by item code, as priceListOf leaves them). An empty key column
+// (nothing repriced) reads nothing. Throws DatabaseError.
+void nameItems(Database& database, const QByteArray& keyColumn, PriceList& prices);

@@ -36,7 +36,8 @@ PendingPriceFiles::PendingPriceFiles(const ChangeSet& changes, Database& databas
                                      const QString& reportPath, const PriceFilesRequest& request) {
     workbook_.finalPath = workbookPathFor(reportPath);
     workbook_.pendingPath = workbook_.finalPath + QStringLiteral(".partial");
-    prices_ = priceListOf(changes, readItemNames(database, itemKeyColumn(changes)));
+    prices_ = priceListOf(changes, {});
+    nameItems(database, itemKeyColumn(changes), prices_);
     writeAs(workbook_.pendingPath, workbook_.finalPath, [&](const QString& path) {
         writeWorkbook(path, changes, prices_, request.backupPath);
     });

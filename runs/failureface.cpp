@@ -44,6 +44,8 @@ Told told(const std::exception& caught) {
         return {message, Box::Info, kDeclined};
     if (is<ConnectionFailed>(caught))
         return {message, Box::Info, kLoginFailed};
+    if (is<BackupNotAllowed>(caught))
+        return {message, Box::Info, kInputRefused};
     if (is<DatabaseNotFound>(caught))
         return {message, Box::Info, kInputRefused};
     // What the run's own steps report goes in the information box; anything else that

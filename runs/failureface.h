@@ -50,6 +50,13 @@ class RunDeclined : public Declined {
     explicit RunDeclined(const QString& message) : Declined(message) {}
 };
 
+// The run's login may not back the database up, and the operator gave no login that may nor
+// chose to go on without a backup: nothing was written.
+class BackupNotAllowed : public Failure {
+  public:
+    explicit BackupNotAllowed(const QString& message) : Failure(message) {}
+};
+
 // The run's connection step failed: the login was cancelled or refused, or the database could
 // not be opened ("Database connection failed, with message : ...").
 class ConnectionFailed : public Failure {

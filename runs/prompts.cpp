@@ -12,3 +12,7 @@ std::optional<QString> Prompts::pickSaveFile(const QString&, const QString&, con
 }
 
 void Prompts::openPath(const QString&) {}
+
+std::optional<Prompts::BackupLogin> Prompts::backupLogin(const QString&, const QString&) {
+    return std::nullopt;
+}

@@ -29,6 +29,16 @@ class Prompts : public CheckMessages {
     // Login prompt naming the database and the (fixed) user; nothing when cancelled. What was
     // typed goes into the Secret and nowhere else.
     virtual std::optional<Secret> password(const QString& database, const QString& user) = 0;
+    // Login prompt for the backup when Firebird lets the run's login not back the database
+    // up (only SYSDBA or the database's owner may): the database as password() names it,
+    // the user name proposed and editable, the password; nothing when cancelled (and
+    // without a face of its own).
+    struct BackupLogin {
+        QString user;
+        Secret password;
+    };
+    virtual std::optional<BackupLogin> backupLogin(const QString& database,
+                                                   const QString& suggestedUser);
     // Folder chooser with the caption, opened at startFolder ("" preselects nothing);
     // nothing when cancelled.
     virtual std::optional<QString> pickFolder(const QString& caption,

@@ -209,7 +209,7 @@ RowWriter::RowWriter(Database& database, const Generation& generation, const Run
         change_.key.append({column, QByteArray()});
     for (const QByteArray& column : shape.writtenColumns)
         change_.columns.append({column, StoredValue(), StoredValue()});
-    logged_ = database.observed();
+    rowStatement_ = shape.text;
     try {
         batches_ = std::make_unique<BatchWriter>(
             database, shape.text,
@@ -224,13 +224,12 @@ RowWriter::~RowWriter() = default;
 
 void RowWriter::write(const Selection& row) {
     try {
-        generation_.rowValues(row, values_, bound_, logged_ ? &literal_ : nullptr);
+        generation_.rowValues(row, values_, bound_);
     } catch (...) {
         flush(); // the rows before this one are written, as one by one they would have been
         throw;
     }
-    if (logged_)
-        database_.observe(literal_);
+    database_.observeRow(rowStatement_, bound_);
     QByteArrayList keys;
     for (const QByteArray& column : keyColumns_)
         keys << row.text(column.constData());

@@ -86,6 +86,5 @@ class RowWriter {
     // One row's change, its table and column names set once and its values refilled per row.
     RowChange change_;
     std::vector<SqlValue> bound_;
-    QByteArray literal_;
-    bool logged_ = false;
+    QByteArray rowStatement_;
 };

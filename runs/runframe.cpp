@@ -119,12 +119,21 @@ void RunFrame::road(const QString& iniPath, bool review) {
     // Until the commit, a signal to end the program cancels the run instead.
     std::optional<interrupt::RunScope> running;
     running.emplace([this] { database_.cancelOperation(); });
-    connect(target);
+    // Asked once, for the connection and the backup; wiped once the backup is taken.
+    std::optional<RunPassword> password;
+    password.emplace([this](const QString& database, const QString& user) {
+        return prompts_.password(database, user);
+    });
+    connect(target, *password);
 
     ChangeSet changes(reportsFolder(iniPath));
     ChangeHeader& header = changes.header;
     describe(header);
     CommitOrUndo transaction(database_, toolFolder(iniPath), labelsRestoreFailure_);
+    check(changes);
+    PendingBackup backup = backUp(*password);
+    password.reset();
+    interrupt::throwIfRequested();
     const std::optional<LabelsChange> labels = change(changes);
 
     stop("reviewing");
@@ -148,11 +157,13 @@ void RunFrame::road(const QString& iniPath, bool review) {
             transaction.commit();
     } catch (const std::exception& failure) {
         report.keepPending();
+        backup.keep(); // the database may hold the run: its backup is the one before it
         outcomeUnknown_ = true;
         throw OutcomeUnknown(commitFailed(header, failureMessage(failure), report.pendingPath(),
                                           transaction.labelsWritten()));
     }
     stop("committed");
+    backup.saved(); // only now does it count among the backups kept
     setAsideDamagedMarker(toolFolder(iniPath), target.databaseFile);
     report.moveIntoPlace(); // before the signals end the program again: the report is whole
     written.moveIntoPlace();
@@ -166,10 +177,11 @@ void RunFrame::road(const QString& iniPath, bool review) {
     database_.Disconnect();
 }
 
-void RunFrame::connect(const RunTarget& target) {
-    RunPassword password([this](const QString& database, const QString& user) {
-        return prompts_.password(database, user);
-    });
+PendingBackup RunFrame::backUp(RunPassword&) {
+    return {};
+}
+
+void RunFrame::connect(const RunTarget& target, RunPassword& password) {
     connectForRun(database_, password.source(),
                   {target.databaseFile, target.generation->dbUser, target.generation->sqlDialect},
                   target.notFoundMessage);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/pendingbackup.h"
 #include "database/database.h"
 #include "frontpos/taxlabels.h"
 #include "pricelist/pendingpricefiles.h"
@@ -13,7 +14,6 @@
 
 class ChangeSet;
 class Prompts;
-class RunPassword;
 struct ChangeHeader;
 struct Generation;
 
@@ -27,13 +27,14 @@ struct RunTarget {
 };
 
 // The road every run takes, an update or an undo, from its start to its end message: connect
-// (cancelled by a signal to end the program until the commit), the writes inside one
-// transaction, the review, the front POS labels (their marker first), the report written
-// beside its place, the commit, the report into place, the end message, disconnect. A failure
-// anywhere rolls the transaction back and puts the labels back, so a failed run leaves
-// everything as it found it; it escapes as an exception for the face to show. Only a failed
-// commit puts nothing back: whether the database holds the run is not known, and the next
-// start decides from the database, as after a crash. Saved or not, the run ends detached.
+// (cancelled by a signal to end the program until the commit), the guards, the backup, the
+// writes inside one transaction, the review, the front POS labels (their marker first), the
+// report written beside its place, the commit, the report into place, the end message,
+// disconnect. A failure anywhere rolls the transaction back, puts the labels back and takes
+// the backup away, so a failed run leaves everything as it found it; it escapes as an exception for
+// the face to show. Only a failed commit puts nothing back: whether the database holds the run is
+// not known, and the next start decides from the database, as after a crash. Saved or not, the run
+// ends detached.
 class RunFrame {
   public:
     RunFrame(Database& database, Prompts& prompts, RunProgress& progress);
@@ -61,12 +62,18 @@ class RunFrame {
     // The steps the runs differ in, in the order of the road.
     // Before the run can be interrupted: what it works on.
     virtual RunTarget prepare() = 0;
-    // Connected, before anything is written: the password is still at hand.
-    virtual void connected(RunPassword& password) = 0;
+    // Connected, before anything is written.
+    virtual void connected(RunPassword&) {}
     // The report's header: what runs, on what, by whom, where its report goes.
     virtual void describe(ChangeHeader& header) = 0;
-    // Inside the transaction: the guards, then the writes, each row recorded in `changes`.
-    // The rewrite of the labels to make once the review has let the run through, if any.
+    // Inside the transaction, before anything is written: the guards.
+    virtual void check(ChangeSet&) {}
+    // Once the guards let the run through, before its first write, the password still at
+    // hand: the backup, when the run takes one. The frame takes it away again unless the
+    // run is saved (see PendingBackup).
+    virtual PendingBackup backUp(RunPassword& password);
+    // Inside the transaction: the writes, each row recorded in `changes`. The rewrite of the
+    // labels to make once the review has let the run through, if any.
     virtual std::optional<LabelsChange> change(ChangeSet& changes) = 0;
     // What the operator is told when they discard the run in its review.
     virtual QString discarded() const = 0;
@@ -79,7 +86,7 @@ class RunFrame {
     virtual bool dryRun() const { return false; }
 
     void road(const QString& iniPath, bool review);
-    void connect(const RunTarget& target);
+    void connect(const RunTarget& target, RunPassword& password);
     void stop(const char* where) const;
 
     QString reportPath_;

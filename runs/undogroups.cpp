@@ -74,13 +74,12 @@ QString changedSinceText(const ChangedSinceRun& rows,
                                                  : QStringLiteral("  ... and %1 more rows")
                                                        .arg(countText(rows.size() - kRowsListed)));
     if (labels) {
-        const char* const keys[2] = {kTaxableLabelKey, kTaxLabelKey};
         QStringList differences;
         for (std::size_t i = 0; i < 2; ++i)
             if (labels->now[i] != labels->left[i])
                 differences << QStringLiteral("%1 reads %2, the run left %3")
-                                   .arg(QLatin1String(keys[i]), quotedLabel(labels->now[i]),
-                                        quotedLabel(labels->left[i]));
+                                   .arg(QLatin1String(kTaxLabelKeys[i]),
+                                        quotedLabel(labels->now[i]), quotedLabel(labels->left[i]));
         lines << QStringLiteral("  varnelpos.ini: %1").arg(differences.join(QStringLiteral("; ")));
     }
     return lines.join(QLatin1Char('\n'));

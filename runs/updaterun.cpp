@@ -1,6 +1,5 @@
 #include "runs/updaterun.h"
 
-#include "backup/backup.h"
 #include "changes/changeset.h"
 #include "changes/report.h"
 #include "common/interrupt.h"
@@ -38,6 +37,25 @@ QString rowsText(std::uint64_t rows) {
 
 QString storedRate(const QByteArray& text) {
     return QString::number(std::strtod(text.constData(), nullptr), 'g', 15);
+}
+
+// The run's login may not back up, and the operator gave none that may.
+QString withoutBackupQuestion(const QString& database, const QString& user,
+                              const QString& refusal) {
+    // Firebird's first line says it; the rest is gbak's "Exiting before completion".
+    return QStringLiteral("No backup was taken: Firebird lets only SYSDBA or the database's owner "
+                          "back up %1, and %2 is neither (%3). Go on with the update without a "
+                          "backup?")
+        .arg(database, user, refusal.section(QLatin1Char('\n'), 0, 0));
+}
+
+QString backupNotAllowed(const QString& database, const QString& user) {
+    return QStringLiteral("The update did not start; nothing was changed. Firebird lets only "
+                          "SYSDBA or the database's owner back up %1, and %2 is neither. Give the "
+                          "login of one of them for the backup, or turn off \"Back up the "
+                          "database before the update\" (BACKUP=0 in Update.ini) to update "
+                          "without a backup.")
+        .arg(database, user);
 }
 
 // Only a run that leaves today's rules says which it followed.
@@ -112,12 +130,13 @@ RunTarget UpdateRun::prepare() {
     return {&generation_, request_->checked.databaseFile, generation_.checks.dbNotFoundMessage};
 }
 
-void UpdateRun::connected(RunPassword& password) {
+PendingBackup UpdateRun::backUp(RunPassword& password) {
     const RunRequest& request = *request_;
     backupFile_.clear();
     if (!request.typed.backup || request.dryRun)
-        return;
-    // Before anything is written: the run starts only once Firebird says the backup is whole.
+        return {};
+    // The guards have let the run through and nothing is written yet: the run goes on only
+    // once Firebird says the backup is whole.
     BackupRequest backup;
     backup.route = database_.route();
     backup.location = parseDatabaseLocation(database_.attachedName());
@@ -128,20 +147,58 @@ void UpdateRun::connected(RunPassword& password) {
     backup.frontPosFile = request.checked.frontPosFile;
     backup.folder = backupsFolderFor(request.iniPath);
     backup.keep = LoadKeepBackups(request.iniPath, generation_.section);
-    QElapsedTimer sinceShown;
-    const BackupResult result =
-        guarded(QStringLiteral("Database backup failed, with message : "), [&] {
-            return backupDatabase(backup, [&](int done, int total) {
-                if (sinceShown.isValid() && sinceShown.elapsed() < 30 && done < total)
-                    return;
-                progress_.setMaximum(total);
-                progress_.setPosition(done);
-                progress_.finish();
-                sinceShown.start();
-            });
-        });
+    std::optional<Prompts::BackupLogin> login;
+    BackupResult result;
+    try {
+        result = takeBackup(backup);
+    } catch (const BackupNotPermitted& refused) {
+        interrupt::throwIfRequested();
+        // A server lets only SYSDBA and the database's owner back up: the operator may know
+        // such a login, or choose to go on without a backup.
+        login = prompts_.backupLogin(request.checked.databaseFile, QStringLiteral("SYSDBA"));
+        if (!login) {
+            interrupt::throwIfRequested();
+            if (!prompts_.ask(withoutBackupQuestion(request.checked.databaseFile,
+                                                    generation_.dbUser, refused.message())))
+                throw BackupNotAllowed(
+                    backupNotAllowed(request.checked.databaseFile, generation_.dbUser));
+            return {};
+        }
+        backup.user = login->user;
+        backup.password = &login->password;
+        try {
+            result = takeBackup(backup);
+        } catch (const BackupNotPermitted& again) {
+            throw StepFailed(QStringLiteral("Database backup failed, with message : ") +
+                             again.message());
+        }
+    }
     backupFile_ = result.backupFile;
+    return PendingBackup(backup, result);
+}
+
+BackupResult UpdateRun::takeBackup(const BackupRequest& backup) {
+    QElapsedTimer sinceShown;
+    const auto shown = [&](int done, int total) {
+        if (sinceShown.isValid() && sinceShown.elapsed() < 30 && done < total)
+            return;
+        progress_.setMaximum(total);
+        progress_.setPosition(done);
+        progress_.finish();
+        sinceShown.start();
+    };
+    BackupResult result;
+    try {
+        result = backupDatabase(backup, shown);
+    } catch (const BackupNotPermitted&) {
+        throw; // another login may
+    } catch (const DatabaseError& error) {
+        interrupt::throwIfRequested();
+        throw StepFailed(QStringLiteral("Database backup failed, with message : ") +
+                         error.message());
+    }
     progress_.setPosition(0);
+    return result;
 }
 
 RunValues UpdateRun::runValues() const {
@@ -184,7 +241,6 @@ void UpdateRun::describe(ChangeHeader& h) {
 }
 
 std::optional<LabelsChange> UpdateRun::change(ChangeSet& changes) {
-    checkGuards();
     std::optional<LabelsChange> labels;
     if (request_->typed.taxCheck) {
         runTaxStatements(changes);
@@ -219,7 +275,7 @@ QString UpdateRun::completed(const ChangeSet& changes) const {
     return message;
 }
 
-void UpdateRun::checkGuards() {
+void UpdateRun::check(ChangeSet&) {
     const RunRequest& request = *request_;
     const RunValues& values = values_;
     const QString code = QString::fromUtf8(values.taxCode);

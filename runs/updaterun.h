@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/backup.h"
 #include "generations/generation.h"
 #include "runs/runframe.h"
 #include "settings/settings.h"
@@ -29,7 +30,7 @@ RunRequest runRequestFrom(const WindowSettings& typed, const CheckedInput& check
                           const QString& iniPath);
 
 // One update run, the same for both generations: its steps on the road of every run (see
-// RunFrame) are the settings stored, the backup when asked, the guards, the tax statements
+// RunFrame) are the settings stored, the guards, the backup when asked, the tax statements
 // inside the transaction capturing what each changed, the labels planned, the prices
 // repriced row by row.
 class UpdateRun : public RunFrame {
@@ -41,8 +42,9 @@ class UpdateRun : public RunFrame {
 
   private:
     RunTarget prepare() override;
-    void connected(RunPassword& password) override;
     void describe(ChangeHeader& header) override;
+    void check(ChangeSet& changes) override;
+    PendingBackup backUp(RunPassword& password) override;
     std::optional<LabelsChange> change(ChangeSet& changes) override;
     QString discarded() const override;
     QString completed(const ChangeSet& changes) const override;
@@ -50,7 +52,7 @@ class UpdateRun : public RunFrame {
     bool dryRun() const override { return request_->dryRun; }
 
     RunValues runValues() const;
-    void checkGuards();
+    BackupResult takeBackup(const BackupRequest& backup);
     void runTaxStatements(ChangeSet& changes);
     void repricePrices(ChangeSet& changes);
 

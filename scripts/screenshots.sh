@@ -5,7 +5,8 @@
 #   bash scripts/screenshots.sh
 #
 # The program and a demo of its own are laid out in /tmp/updatetax (the paths the windows
-# show), which is removed afterwards; the demo and Update.ini of build/ are not touched.
+# show), which is removed afterwards; the demo and Update.ini of build/ are not touched. Then
+# scripts/file-pictures.sh retakes the pictures of the workbook and the printed price list.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -183,3 +184,6 @@ click "$main" 66 96   # "Varnel 8"
 click "$main" 243 168 # "Next >>"
 capture varnel8-window.png "$(wait_window "$title")"
 stop_tool
+
+# The pictures of the files a run writes (the workbook and the printed price list).
+bash scripts/file-pictures.sh

@@ -3,7 +3,7 @@
 # Idempotent: installs only what is missing, and refreshes the package lists only then.
 #   setup.sh                  building and running
 #   setup.sh --tests          and the tests
-#   setup.sh --screenshots    and what scripts/screenshots.sh needs
+#   setup.sh --screenshots    and what scripts/screenshots.sh and file-pictures.sh need
 set -euo pipefail
 
 packages=(
@@ -20,8 +20,9 @@ for option in "$@"; do
     ;;
   --screenshots)
     # scripts/screenshots.sh: a virtual display, a window manager, clicks on the windows,
-    # PNG captures.
-    packages+=(xvfb xauth xdotool imagemagick openbox x11-utils)
+    # PNG captures; scripts/file-pictures.sh: a PDF page rendered, a spreadsheet to show the
+    # workbook in (Gnumeric, the lighter of the two free ones).
+    packages+=(xvfb xauth xdotool imagemagick openbox x11-utils poppler-utils gnumeric)
     ;;
   *)
     echo "usage: $0 [--tests] [--screenshots]" >&2

@@ -20,6 +20,8 @@
 #include <QStyle>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 // Marks the dialogs these prompts open, so that closeOpenPrompts finds them.
@@ -118,10 +120,26 @@ void QtPrompts::error(const QString& text) {
     prompt(box).exec();
 }
 
-std::optional<Secret> QtPrompts::password(const QString& database, const QString& user) {
-    QDialog dialog(dialogParent());
-    dialog.setWindowTitle(QStringLiteral("Database Login"));
+namespace {
+
+struct Typed {
+    QString user;
+    Secret password;
+};
+
+// A login dialog naming the database (its server on a line of its own), the user and a
+// password field; the user fixed unless editable, a note above when given.
+std::optional<Typed> login(QWidget* parent, const QString& title, const QString& note,
+                           const QString& database, const QString& user, bool editableUser) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
     auto* layout = new QFormLayout(&dialog);
+    if (!note.isEmpty()) {
+        auto* noteLabel = new QLabel(note, &dialog);
+        noteLabel->setObjectName(QStringLiteral("note"));
+        noteLabel->setWordWrap(true);
+        layout->addRow(noteLabel);
+    }
     // A database on a server: the server on a line of its own, where the operator looks
     // for whose password is asked.
     const DatabaseLocation location = parseDatabaseLocation(database);
@@ -136,8 +154,10 @@ std::optional<Secret> QtPrompts::password(const QString& database, const QString
     databaseLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addRow(QStringLiteral("Database:"), databaseLabel);
     auto* userEdit = new QLineEdit(user, &dialog);
-    userEdit->setReadOnly(true);
-    userEdit->setFocusPolicy(Qt::NoFocus);
+    userEdit->setObjectName(QStringLiteral("user"));
+    userEdit->setReadOnly(!editableUser);
+    if (!editableUser)
+        userEdit->setFocusPolicy(Qt::NoFocus);
     layout->addRow(QStringLiteral("User Name:"), userEdit);
     auto* passwordEdit = new QLineEdit(&dialog);
     passwordEdit->setEchoMode(QLineEdit::Password);
@@ -145,6 +165,11 @@ std::optional<Secret> QtPrompts::password(const QString& database, const QString
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    // A login needs a user.
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    QObject::connect(userEdit, &QLineEdit::textChanged, ok,
+                     [ok](const QString& text) { ok->setEnabled(!trimmedText(text).isEmpty()); });
+    ok->setEnabled(!trimmedText(user).isEmpty());
     layout->addRow(buttons);
     passwordEdit->setObjectName(QStringLiteral("password"));
     passwordEdit->setAccessibleName(QStringLiteral("Password"));
@@ -154,7 +179,30 @@ std::optional<Secret> QtPrompts::password(const QString& database, const QString
     QString typed = passwordEdit->text();
     Secret password = Secret::take(typed); // wipes the edit's text too: the buffer is shared
     passwordEdit->clear();
-    return password;
+    return Typed{trimmedText(userEdit->text()), std::move(password)};
+}
+
+} // namespace
+
+std::optional<Secret> QtPrompts::password(const QString& database, const QString& user) {
+    std::optional<Typed> typed =
+        login(dialogParent(), QStringLiteral("Database Login"), QString(), database, user, false);
+    if (!typed)
+        return std::nullopt;
+    return std::move(typed->password);
+}
+
+std::optional<Prompts::BackupLogin> QtPrompts::backupLogin(const QString& database,
+                                                           const QString& suggestedUser) {
+    std::optional<Typed> typed =
+        login(dialogParent(), QStringLiteral("Backup Login"),
+              QStringLiteral("Firebird lets only SYSDBA or the database's owner back up this "
+                             "database. Log in as one of them for the backup before the update, "
+                             "or Cancel."),
+              database, suggestedUser, true);
+    if (!typed)
+        return std::nullopt;
+    return BackupLogin{typed->user, std::move(typed->password)};
 }
 
 std::optional<QString> QtPrompts::pickFolder(const QString& caption, const QString& startFolder) {

@@ -15,6 +15,8 @@ class QtPrompts : public Prompts {
     bool ask(const QString& text) override;
     void error(const QString& text) override;
     std::optional<Secret> password(const QString& database, const QString& user) override;
+    std::optional<BackupLogin> backupLogin(const QString& database,
+                                           const QString& suggestedUser) override;
     std::optional<QString> pickFolder(const QString& caption, const QString& startFolder) override;
     std::optional<QString> pickFile(const QString& initialDir, const QString& filter) override;
     bool review(const ChangeSet& changes) override;

@@ -3,6 +3,7 @@
 
 #include "backup/backup.h"
 #include "backup/backupsets.h"
+#include "backup/pendingbackup.h"
 #include "common/failure.h"
 #include "database/database.h"
 #include "tests/backup/backuptesthelpers.h"
@@ -27,6 +28,8 @@ class BackupTest : public QObject {
     void refusesWhenTheFolderIsShortOfSpace();
     void keepsTheNewestSets_data();
     void keepsTheNewestSets();
+    void pendingBackupStaysOnlyForASavedRun_data();
+    void pendingBackupStaysOnlyForASavedRun();
     void secondBackupInTheSameSecondGetsItsOwnName();
     void passwordIsAskedOnceForConnectionAndBackup();
 };
@@ -263,7 +266,10 @@ void BackupTest::keepsTheNewestSets() {
     const QString report = shop.dir.filePath("reports/2025-01-01_080000_varnel8_SR_6-to-0.csv");
     writeFile(report, "a report");
 
-    const BackupResult result = backupDatabase(shop.request, {}, shop.seams);
+    BackupResult result = backupDatabase(shop.request, {}, shop.seams);
+    QCOMPARE(result.removed, QStringList()); // the backup alone deletes nothing
+    QCOMPARE(shop.backupFiles().size(), 2 * oldSets.size() + others.size() + 2);
+    pruneOlderBackups(shop.request, result);
 
     QStringList expectedRemoved;
     for (const QString& stem : removed)
@@ -285,6 +291,56 @@ void BackupTest::keepsTheNewestSets() {
     expectedFiles.sort();
     QCOMPARE(shop.backupFiles(), expectedFiles);
     QCOMPARE(readFile(report), QByteArray("a report"));
+}
+
+void BackupTest::pendingBackupStaysOnlyForASavedRun_data() {
+    QTest::addColumn<QString>("end"); // how the run the backup was taken for ended
+    QTest::addColumn<bool>("newKept");
+    QTest::addColumn<bool>("olderKept");
+
+    QTest::newRow("saved: the older set beyond KEEPBACKUPS goes") << "saved" << true << false;
+    QTest::newRow("ended without saving: its own set goes, the older stays")
+        << "unsaved" << false << true;
+    QTest::newRow("commit outcome unknown: both stay") << "unknown" << true << true;
+    QTest::newRow("handed on, then saved") << "moved" << true << false;
+}
+
+void BackupTest::pendingBackupStaysOnlyForASavedRun() {
+    QFETCH(QString, end);
+    QFETCH(bool, newKept);
+    QFETCH(bool, olderKept);
+
+    Shop shop(Schema::Varnel8);
+    shop.request.keep = 1;
+    QDir().mkpath(shop.request.folder);
+    const QStringList older = {"2026-01-01_080000_varnel8_POS_PLMR.fbk",
+                               "2026-01-01_080000_varnel8_POS_PLMR.varnelpos.ini"};
+    for (const QString& name : older)
+        writeFile(QDir(shop.request.folder).filePath(name), "a saved run's backup");
+    const BackupResult taken = backupDatabase(shop.request, {}, shop.seams);
+    {
+        PendingBackup pending(shop.request, taken);
+        QCOMPARE(pending.file(), taken.backupFile);
+        if (end == "saved") {
+            pending.saved();
+        } else if (end == "unknown") {
+            pending.keep();
+        } else if (end == "moved") {
+            PendingBackup road;
+            road = std::move(pending);
+            QVERIFY(!pending.taken());
+            road.saved();
+        }
+    }
+
+    QStringList expected;
+    if (olderKept)
+        expected << older;
+    if (newKept)
+        expected << QFileInfo(taken.backupFile).fileName()
+                 << QFileInfo(taken.frontPosCopy).fileName();
+    expected.sort();
+    QCOMPARE(shop.backupFiles(), expected);
 }
 
 void BackupTest::secondBackupInTheSameSecondGetsItsOwnName() {

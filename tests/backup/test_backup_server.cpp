@@ -29,6 +29,7 @@ class BackupServerTest : public QObject {
     void serverSendsTheBackupAndThisProcessWritesIt_data();
     void serverSendsTheBackupAndThisProcessWritesIt();
     void refusedLoginIsReportedAndNothingIsWritten();
+    void loginThatMayNotBackUpIsToldApart();
 
   private:
     // The path the run connected with names the server as host/port:path unless given.
@@ -131,6 +132,22 @@ void BackupServerTest::refusedLoginIsReportedAndNothingIsWritten() {
                  qPrintable(error.message()));
     }
     QCOMPARE(QDir(wrong.folder).entryList(QDir::Files), QStringList());
+}
+
+// QORDBA may log in, but only SYSDBA and the owner may back up: another login may, so the
+// refusal is told apart from a failed backup.
+void BackupServerTest::loginThatMayNotBackUpIsToldApart() {
+    BackupRequest qordba = request(sysdbaPassword_); // the one password of both users
+    qordba.user = QStringLiteral("QORDBA");
+    QDir(qordba.folder).removeRecursively();
+    try {
+        backupDatabase(qordba);
+        QFAIL("the server let QORDBA back up a database SYSDBA owns");
+    } catch (const BackupNotPermitted& refused) {
+        QVERIFY2(refused.message().contains("You must be either SYSDBA or owner of the database"),
+                 qPrintable(refused.message()));
+    }
+    QCOMPARE(QDir(qordba.folder).entryList(QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(BackupServerTest)

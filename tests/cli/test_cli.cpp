@@ -89,6 +89,18 @@ void TestCli::usageErrors_data() {
     QTest::newRow("--password=VALUE")
         << QStringList{"run", "--generation", "8", "--password=s3cret"} << never;
     QTest::newRow("-p VALUE") << QStringList{"undo", "r.csv", "-p", "s3cret"} << never;
+    QTest::newRow("--backup-password VALUE")
+        << QStringList{"run", "--generation", "7", "--backup-password", "s3cret"} << never;
+    QTest::newRow("backup password without its user")
+        << QStringList{"run", "--generation", "7", "--backup-password-file", "pw"}
+        << "--backup-password-file needs --backup-user";
+    QTest::newRow("both passwords from standard input")
+        << QStringList{"run", "--generation",  "7",      "--password-file",
+                       "-",   "--backup-user", "SYSDBA", "--backup-password-file",
+                       "-"}
+        << "--password-file - and --backup-password-file - cannot both read standard input";
+    QTest::newRow("undo takes no backup") << QStringList{"undo", "r.csv", "--backup-user", "SYSDBA"}
+                                          << "unknown option --backup-user";
 }
 
 void TestCli::usageErrors() {

@@ -3,11 +3,14 @@
 // is refused with status 4, a file the server does not have fails the input check (status 1).
 // Skipped without the server.
 #include "tests/cli/toolfixture.h"
+#include "tests/common/testfiles.h"
 #include "tests/common/testserver.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QtTest>
 
 class TestCliServer : public QObject {
@@ -16,6 +19,10 @@ class TestCliServer : public QObject {
     void initTestCase();
     void login_data();
     void login();
+    void backupLogin_data();
+    void backupLogin();
+    void backupLoginAtTheTerminal_data();
+    void backupLoginAtTheTerminal();
 
   private:
     TestServer server_;
@@ -83,6 +90,153 @@ void TestCliServer::login() {
         QCOMPARE(office.everything(), before);
         QCOMPARE(office.labels(), BackOffice::defaultLabels);
     }
+}
+
+void TestCliServer::backupLogin_data() {
+    QTest::addColumn<QString>("backupPassword"); // "" no backup options, "file", "-"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArrayList>("told"); // what standard error says, in order
+    // SYSDBA owns the database; the Varnel 7 login qordba may work in it, not back it up.
+    QTest::newRow("no backup login and no terminal: both ways named")
+        << QString() << 1
+        << QByteArrayList{"No terminal to ask for a login that may back up the database: give "
+                          "--backup-user NAME with --backup-password-file FILE "
+                          "(--backup-password-file - reads it from standard input).\n",
+                          "Go on with the update without a backup? [y/N] No (no terminal to "
+                          "answer at)\n",
+                          "The update did not start; nothing was changed.",
+                          "or turn off \"Back up the database before the update\" (BACKUP=0 "
+                          "in Update.ini) to update without a backup.\n"};
+    QTest::newRow("--backup-user SYSDBA --backup-password-file FILE")
+        << "file" << 0 << QByteArrayList{"Update Completed\n", "Backup taken before the update: "};
+    QTest::newRow("--backup-user SYSDBA --backup-password-file -")
+        << "-" << 0 << QByteArrayList{"Update Completed\n", "Backup taken before the update: "};
+}
+
+void TestCliServer::backupLogin() {
+    QFETCH(QString, backupPassword);
+    QFETCH(int, status);
+    QFETCH(QByteArrayList, told);
+    BackOffice office(Schema::Varnel7, shopOf(Schema::Varnel7));
+    QVERIFY(QFile::setPermissions(office.dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ExeOwner | QFile::ExeGroup |
+                                                         QFile::ExeOther));
+    const QString folder = QFileInfo(office.databaseFile).path();
+    QVERIFY(TestServer::giveToServer(folder) && TestServer::giveToServer(office.databaseFile));
+    office.window->edDBPath->setText(
+        QStringLiteral("127.0.0.1/%1:%2").arg(QString::fromLatin1(server_.port), folder));
+    office.window->chkBackup->setChecked(true);
+    const QString ini = saveSettings(office);
+    const QByteArray before = office.everything();
+
+    QStringList arguments{"run",
+                          "--generation",
+                          "7",
+                          "--settings",
+                          ini,
+                          "--yes",
+                          "--password-file",
+                          writePassword(office, server_.password + "\n")};
+    QByteArray input;
+    if (backupPassword == "file") {
+        const QString file = QDir(office.dir.path()).filePath("backup-password");
+        writeFile(file, server_.password + "\n");
+        arguments << "--backup-user"
+                  << "SYSDBA"
+                  << "--backup-password-file" << file;
+    } else if (backupPassword == "-") {
+        arguments << "--backup-user"
+                  << "SYSDBA"
+                  << "--backup-password-file"
+                  << "-";
+        input = server_.password + "\n";
+    }
+    const Ended ended = runTool(arguments, input);
+
+    QVERIFY2(ended.status == status, statusText(ended));
+    qsizetype at = 0;
+    for (const QByteArray& part : told) {
+        const qsizetype found = ended.err.indexOf(part, at);
+        QVERIFY2(found >= at, ended.err.constData());
+        at = found + part.size();
+    }
+    QVERIFY(!ended.err.contains(server_.password));
+    const QStringList backups =
+        QDir(QDir(office.appFolder).filePath("backups")).entryList(QDir::Files, QDir::Name);
+    if (status == 0) {
+        QCOMPARE(backups.size(), 2);
+        QVERIFY(office.everything() != before);
+    } else {
+        QCOMPARE(backups, QStringList());
+        QCOMPARE(office.everything(), before);
+        QCOMPARE(office.labels(), BackOffice::defaultLabels);
+    }
+}
+
+void TestCliServer::backupLoginAtTheTerminal_data() {
+    QTest::addColumn<QByteArray>("user"); // typed at "User Name [SYSDBA]: "
+    QTest::addColumn<bool>("password");   // the right one typed, else Enter (cancels)
+    QTest::addColumn<QByteArray>("goOn"); // typed at the question, when it is asked
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("backupFiles");
+    QTest::newRow("Enter takes SYSDBA") << QByteArray("\n") << true << QByteArray() << 0 << 2;
+    QTest::newRow("SYSDBA typed") << QByteArray("SYSDBA\n") << true << QByteArray() << 0 << 2;
+    QTest::newRow("cancelled, not without a backup")
+        << QByteArray("\n") << false << QByteArray("\n") << 1 << 0;
+    QTest::newRow("cancelled, on without a backup")
+        << QByteArray("\n") << false << QByteArray("y\n") << 0 << 0;
+}
+
+// At a terminal the backup's login is asked there: the user proposed and typed over, the
+// password without echo; without one, whether to go on without a backup.
+void TestCliServer::backupLoginAtTheTerminal() {
+    QFETCH(QByteArray, user);
+    QFETCH(bool, password);
+    QFETCH(QByteArray, goOn);
+    QFETCH(int, status);
+    QFETCH(int, backupFiles);
+    BackOffice office(Schema::Varnel7, shopOf(Schema::Varnel7));
+    QVERIFY(QFile::setPermissions(office.dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ExeOwner | QFile::ExeGroup |
+                                                         QFile::ExeOther));
+    const QString folder = QFileInfo(office.databaseFile).path();
+    QVERIFY(TestServer::giveToServer(folder) && TestServer::giveToServer(office.databaseFile));
+    office.window->edDBPath->setText(
+        QStringLiteral("127.0.0.1/%1:%2").arg(QString::fromLatin1(server_.port), folder));
+    office.window->chkBackup->setChecked(true);
+    const QString ini = saveSettings(office);
+    const QByteArray before = office.everything();
+
+    PseudoTerminal terminal;
+    QProcess process;
+    prepare(process, kTool,
+            {"run", "--generation", "7", "--settings", ini, "--yes", "--password-file",
+             writePassword(office, server_.password + "\n")});
+    terminal.attach(process);
+    process.start();
+    QVERIFY(process.waitForStarted(30000));
+    process.closeWriteChannel();
+    QVERIFY2(terminal.waitFor("Backup Login\r\n"), terminal.seen().constData());
+    QVERIFY2(terminal.waitFor("User Name [SYSDBA]: "), terminal.seen().constData());
+    terminal.type(user);
+    QVERIFY2(terminal.waitFor("Password: "), terminal.seen().constData());
+    terminal.type(password ? server_.password + "\n" : QByteArray("\n"));
+    if (!goOn.isEmpty()) {
+        QVERIFY2(terminal.waitFor("Go on with the update without a backup? [y/N] "),
+                 terminal.seen().constData());
+        terminal.type(goOn);
+    }
+    QVERIFY(process.waitForFinished(120000));
+    terminal.drain();
+    const QByteArray err = process.readAllStandardError();
+
+    QVERIFY2(process.exitCode() == status, err.constData());
+    QVERIFY(!terminal.seen().contains(server_.password));
+    QVERIFY(terminal.echoes());
+    const QStringList backups =
+        QDir(QDir(office.appFolder).filePath("backups")).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(backups.size(), backupFiles);
+    QCOMPARE(office.everything() != before, status == 0);
 }
 
 QTEST_MAIN(TestCliServer)

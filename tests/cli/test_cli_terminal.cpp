@@ -4,6 +4,7 @@
 #include "changes/changeset.h"
 #include "tests/cli/toolfixture.h"
 #include "tests/common/signalledchild.h"
+#include "tests/fixtures/shops.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -100,7 +101,8 @@ void TestCliTerminal::interrupted() {
         shop << "CREATE TRIGGER slow FOR Mas_Stock BEFORE UPDATE AS DECLARE i INTEGER = 0; "
                 "BEGIN WHILE (i < 300000) DO i = i + 1; END";
         for (int i = 0; i < 300; ++i)
-            shop << varnel8Item("S" + QByteArray::number(i), "'T'", "'F'", "'T'", "'T'", "9.95");
+            shop << shops::varnel8Item("S" + QByteArray::number(i), "TFFF", true, "'T'", "9.95",
+                                       "NULL");
     }
     BackOffice office(Schema::Varnel8, shop);
     office.window->chkReview->setChecked(where == QLatin1String("review"));
@@ -174,7 +176,8 @@ void TestCliTerminal::longStatementIsCancelled() {
     shop << "CREATE TRIGGER slow FOR Mas_Stock BEFORE UPDATE AS DECLARE i INTEGER = 0; "
             "BEGIN WHILE (i < 300000) DO i = i + 1; END";
     for (int i = 0; i < 300; ++i)
-        shop << varnel8Item("X" + QByteArray::number(i), "'T'", "'F'", "'T'", "'F'", "9.95");
+        shop << shops::varnel8Item("X" + QByteArray::number(i), "TFFF", true, "'F'", "9.95",
+                                   "NULL");
     BackOffice office(Schema::Varnel8, shop);
     const QString ini = saveSettings(office);
     const QByteArray before = office.everything();

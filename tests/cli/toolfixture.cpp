@@ -3,6 +3,7 @@
 #include "changes/changeset.h"
 #include "changes/report.h"
 #include "tests/common/testfiles.h"
+#include "tests/fixtures/shops.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,45 +19,8 @@
 
 const QString kTool = QStringLiteral(UPDATETAX_EXECUTABLE);
 
-const QList<QByteArray> varnel7Shop = {
-    "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 6, 'GST @ 6%')",
-    "INSERT INTO Mas_Tax VALUES ('ZR', 'ZR 0%', 0, 'GST @ 0%')",
-    "INSERT INTO Mas_Stock VALUES ('ABC001', 'Milo 1kg', 'T', 'F', 'F', 'F', 'T', 7.00)",
-    "INSERT INTO Mas_Stock VALUES ('EXC001', 'Sugar 1kg', 'T', 'F', 'F', 'F', 'T', 2.00)",
-    "INSERT INTO Mas_Stock VALUES ('ZR0001', 'Rice 5kg', 'F', 'T', 'F', 'F', 'T', 10.00)",
-    "INSERT INTO Mas_Stock VALUES ('OFF001', 'Old stock', 'T', 'T', 'F', 'F', 'F', 1.00)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_DISCPRICE, "
-    "M_DISCPRICE2, M_Tax_Rate, M_Tax_Amt) VALUES ('ABC001', 1, 'T', 10.90, 9.50, 0, 6, 0.60)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_Tax_Rate, "
-    "M_Tax_Amt) VALUES ('ABC001', 2, 'T', 9.55, 6, 0.54)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_Tax_Rate, "
-    "M_Tax_Amt) VALUES ('EXC001', 1, 'F', 2.50, 6, 0.15)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_Tax_Rate, "
-    "M_Tax_Amt) VALUES ('ZR0001', 1, 'T', 21.00, 6, 1.19)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_Tax_Rate, "
-    "M_Tax_Amt) VALUES ('OFF001', 1, 'T', 5.30, 6, 0.30)",
-};
-
-QByteArray varnel8Item(const QByteArray& id, const QByteArray& tax1, const QByteArray& tax2,
-                       const QByteArray& active, const QByteArray& inclusive,
-                       const QByteArray& price) {
-    return "INSERT INTO Mas_Stock (M_STOCK_ID, M_Desc, M_TAX1, M_TAX2, M_TAX3, M_TAX4, "
-           "M_ACTIVE, M_TAX_INCLUSIVE, M_Price, M_P1_S1, M_Unit_Cost, M_Tax_Rate, M_Tax_Amt) "
-           "VALUES ('" +
-           id + "', 'Item', " + tax1 + ", " + tax2 + ", 'F', 'F', " + active + ", " + inclusive +
-           ", " + price + ", NULL, 1, 6, 0.5)";
-}
-
-const QList<QByteArray> varnel8Shop = {
-    "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 'Standard 6%', 6, 'GST @ 6%')",
-    "INSERT INTO Mas_Tax VALUES ('ZR', 'ZR 0%', 'Zero 0%', 0, 'GST @ 0%')",
-    "INSERT INTO Mas_Tax_Group VALUES ('SR', 'Standard rated', 6)",
-    varnel8Item("A0001", "'T'", "'F'", "'T'", "'T'", "10.90"),
-    varnel8Item("A0002", "'T'", "'F'", "'T'", "NULL", "3.15"),
-    varnel8Item("EXC01", "'T'", "'F'", "'T'", "'F'", "2.00"),
-    varnel8Item("OFF01", "'T'", "'T'", "'F'", "'T'", "5.30"),
-    varnel8Item("ZR001", "'F'", "'T'", "'T'", "'T'", "21.00"),
-};
+const QList<QByteArray> varnel7Shop = shops::twoTaxColumns(Schema::Varnel7);
+const QList<QByteArray> varnel8Shop = shops::twoTaxColumns(Schema::Varnel8);
 
 const QList<QByteArray>& shopOf(Schema schema) {
     return schema == Schema::Varnel7 ? varnel7Shop : varnel8Shop;

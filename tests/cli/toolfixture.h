@@ -14,14 +14,11 @@
 
 extern const QString kTool; // the updatetax executable
 
-// Small shops of both generations: a few items taxed by M_TAX1, one by M_TAX2, an inactive
-// one, and a tax-exclusive one.
+// Small shops of both generations (shops::twoTaxColumns): a few items taxed by M_TAX1, one
+// by M_TAX2, an inactive one, and a tax-exclusive one.
 extern const QList<QByteArray> varnel7Shop;
 extern const QList<QByteArray> varnel8Shop;
 const QList<QByteArray>& shopOf(Schema schema);
-QByteArray varnel8Item(const QByteArray& id, const QByteArray& tax1, const QByteArray& tax2,
-                       const QByteArray& active, const QByteArray& inclusive,
-                       const QByteArray& price);
 QString generationArgument(Schema schema); // "7" or "8"
 
 // The window's inputs stored in its Update.ini, where the command line reads them.

@@ -49,6 +49,17 @@ std::optional<Secret> ScriptedPrompts::password(const QString& database, const Q
     return Secret::take(typed);
 }
 
+std::optional<Prompts::BackupLogin> ScriptedPrompts::backupLogin(const QString& database,
+                                                                 const QString& suggestedUser) {
+    shown_.append({QStringLiteral("backupLogin"), database, suggestedUser});
+    std::optional<std::pair<QString, QString>> answer =
+        takeFront(backupLogins_, unscripted_).value_or(std::nullopt);
+    if (!answer)
+        return std::nullopt;
+    QString typed(answer->second.constData(), answer->second.size());
+    return BackupLogin{answer->first, Secret::take(typed)};
+}
+
 std::optional<QString> ScriptedPrompts::pickFolder(const QString& caption,
                                                    const QString& startFolder) {
     shown_.append({QStringLiteral("pickFolder"), caption, startFolder});

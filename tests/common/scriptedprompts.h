@@ -9,16 +9,18 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 
 // An operator who answers from a script, in order, and remembers everything shown.
 class ScriptedPrompts : public Prompts {
   public:
     struct Shown {
-        QString kind;   // "info", "confirm", "ask", "error", "password", "pickFolder",
-                        // "pickFile", "review", "pickSaveFile", "open"
+        QString kind;   // "info", "confirm", "ask", "error", "password", "backupLogin",
+                        // "pickFolder", "pickFile", "review", "pickSaveFile", "open"
         QString text;   // the message, or the dialog's caption / database / initial folder
-        QString detail; // the user of a password prompt, the filter of a file dialog, the
-                        // start folder of a folder chooser, the path a save dialog proposes
+        QString detail; // the user of a password prompt (proposed, of a backup login), the filter
+                        // of a file dialog, the start folder of a folder chooser, the path a save
+                        // dialog proposes
         bool operator==(const Shown& other) const {
             return kind == other.kind && text == other.text && detail == other.detail;
         }
@@ -28,6 +30,10 @@ class ScriptedPrompts : public Prompts {
     // question fails the test (QFAIL-like) and is answered No / cancelled.
     void answerConfirm(bool yes) { confirms_.push_back(yes); }
     void answerPassword(std::optional<QString> password) { passwords_.push_back(password); }
+    // The user and password typed in the backup's login prompt; nothing: cancelled.
+    void answerBackupLogin(std::optional<std::pair<QString, QString>> login) {
+        backupLogins_.push_back(login);
+    }
     void answerFolder(std::optional<QString> folder) { folders_.push_back(folder); }
     void answerFile(std::optional<QString> file) { files_.push_back(file); }
     void answerAsk(bool yes) { asks_.push_back(yes); }
@@ -47,6 +53,8 @@ class ScriptedPrompts : public Prompts {
     bool ask(const QString& text) override;
     void error(const QString& text) override;
     std::optional<Secret> password(const QString& database, const QString& user) override;
+    std::optional<BackupLogin> backupLogin(const QString& database,
+                                           const QString& suggestedUser) override;
     std::optional<QString> pickFolder(const QString& caption, const QString& startFolder) override;
     std::optional<QString> pickFile(const QString& initialDir, const QString& filter) override;
     bool review(const ChangeSet& changes) override;
@@ -70,6 +78,7 @@ class ScriptedPrompts : public Prompts {
     QList<Shown> shown_;
     std::deque<bool> confirms_;
     std::deque<std::optional<QString>> passwords_;
+    std::deque<std::optional<std::pair<QString, QString>>> backupLogins_;
     std::deque<std::optional<QString>> folders_;
     std::deque<std::optional<QString>> files_;
     std::deque<bool> asks_;

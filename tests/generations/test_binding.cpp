@@ -10,9 +10,11 @@
 #include "firebird/firebird.h"
 #include "generations/generation.h"
 #include "generations/statements.h"
+#include "pricing/figures.h"
 #include "tests/database/databasetesthelpers.h"
 #include "tests/fixtures/fixturedb.h"
 #include "tests/generations/hardvalues.h"
+#include "tests/generations/literalrows.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -57,6 +59,28 @@ Database& openDatabase(Database& db, const QString& path, const Generation& gene
     db.OpenConnection({path, generation.dbUser, generation.sqlDialect},
                       PasswordLog().answer("secret"));
     return db;
+}
+
+// The literal statement of the selection's current row: its figures computed from the
+// columns the selection reads, as the back office's tool computes them.
+QByteArray literalRow(const Selection& row, const RunValues& run, bool varnel7) {
+    if (varnel7) {
+        pricing::PriceRowInput input;
+        input.price = row.number("M_PRICE");
+        input.discPrice1 = row.number("M_DISCPRICE");
+        input.discPrice2 = row.number("M_DISCPRICE2");
+        input.cost = row.number("M_UNITCOST");
+        return literal::varnel7PriceRow(run.newRate,
+                                        pricing::priceRowFigures(input, run.factors, run.prices),
+                                        row.text("M_LEVEL"), row.text("M_PLULINKID"));
+    }
+    pricing::ItemInput input;
+    input.price = row.number("M_PRICE");
+    for (int k = 0; k < 9; ++k)
+        input.subPrices[k] = row.number(("M_P1_S" + QByteArray::number(k + 1)).constData());
+    input.cost = row.number("M_UNIT_COST");
+    return literal::varnel8Item(run.newRate, pricing::itemFigures(input, run.factors, run.prices),
+                                row.text("M_STOCK_ID"));
 }
 
 // One row statement, as literal text and as bound values, for the row under key.
@@ -146,12 +170,12 @@ void BindingTest::rowStatementsStoreWhatTheirLiteralsStore() {
             if (varnel7) {
                 inserts << "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL) VALUES ('" +
                                row.key + "', 3)";
-                row.literal = statements::v7PriceRow(-7, priceRowWith(field, hard), "3", row.key);
+                row.literal = literal::varnel7PriceRow(-7, priceRowWith(field, hard), "3", row.key);
                 statements::v7PriceRowValues(-7, priceRowWith(field, hard), "3", row.key,
                                              row.values);
             } else {
                 inserts << "INSERT INTO Mas_Stock (M_STOCK_ID) VALUES ('" + row.key + "')";
-                row.literal = statements::v8Item(-7, itemWith(field, hard), row.key);
+                row.literal = literal::varnel8Item(-7, itemWith(field, hard), row.key);
                 statements::v8ItemValues(-7, itemWith(field, hard), row.key, row.values);
             }
             rows << row;
@@ -218,8 +242,8 @@ void BindingTest::runsFromHardPricesStoreWhatTheirLiteralsStore_data() {
     QTest::newRow("Varnel 8, 7 to 9") << false << 7 << 9;
 }
 
-// The generation's own road: the selection read, the figures computed, the literal and the
-// values made from the same figures.
+// The generation's own road: the selection read, the figures computed, the values made from
+// them; beside it the literal statements made from the same rows.
 void BindingTest::runsFromHardPricesStoreWhatTheirLiteralsStore() {
     QFETCH(bool, varnel7);
     QFETCH(int, oldRate);
@@ -282,7 +306,7 @@ void BindingTest::runsFromHardPricesStoreWhatTheirLiteralsStore() {
         Selection& rows = *rowsOwned;
         QCOMPARE(rows.rowCount(), varnel7 ? 2 * prices.size() : prices.size());
         for (; !rows.eof(); rows.next()) {
-            literalTexts << generation.rowStatement(rows, run);
+            literalTexts << literalRow(rows, run, varnel7);
             db.RunStatement(literalTexts.back());
         }
         db.commit();
@@ -299,9 +323,8 @@ void BindingTest::runsFromHardPricesStoreWhatTheirLiteralsStore() {
         PreparedStatement& statement = *statementOwned;
         std::vector<SqlValue> values;
         for (; !rows.eof(); rows.next()) {
-            QByteArray text;
-            generation.rowValues(rows, run, values, &text);
-            boundLiteralTexts << text;
+            generation.rowValues(rows, run, values);
+            boundLiteralTexts << literal::rowStatement(generation.id, values);
             QCOMPARE(statement.execute(values), std::uint64_t(1));
             QByteArrayList& pairs =
                 returned[varnel7 ? rows.text("M_PLULINKID") + "/" + rows.text("M_LEVEL")
@@ -312,7 +335,7 @@ void BindingTest::runsFromHardPricesStoreWhatTheirLiteralsStore() {
         }
         db.commit();
     }
-    // The values come from the same figures as the literal texts.
+    // The values are the number texts of the literal statements, made from the same figures.
     QCOMPARE(boundLiteralTexts, literalTexts);
 
     const QByteArray table = varnel7 ? "SELECT * FROM Mas_Stock_Price ORDER BY 1, 2"

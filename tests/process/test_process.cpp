@@ -294,9 +294,13 @@ void TestProcess::damagedPageDoesNotKeepTheProgramOpen() {
     Child tool;
     tool.start(driver(), {"8", shop.dir.filePath("tool"), "--then", "close"});
     QCOMPARE(tool.exitStatus(), 0);
-    const QByteArrayList infos = tool.infos();
-    QCOMPARE(infos.size(), 1);
-    QVERIFY2(infos[0].contains("database file appears corrupt"), infos[0].constData());
+    // The first read of the damaged table fails: a guard's, before the backup would read it.
+    QByteArrayList told;
+    for (const QByteArray& line : tool.lines())
+        if (line.startsWith("info: ") || line.startsWith("error: "))
+            told << line;
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told[0].contains("database file appears corrupt"), told[0].constData());
 }
 
 void TestProcess::installsTheToolWithItsMenuEntry() {

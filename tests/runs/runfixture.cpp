@@ -1,6 +1,7 @@
 #include "tests/runs/runfixture.h"
 
 #include "tests/common/testfiles.h"
+#include "tests/generations/literalrows.h"
 
 #include "windows/frmVarnel7.h"
 #include "windows/frmVarnel8.h"
@@ -46,8 +47,17 @@ BackOffice::BackOffice(Schema schema, const QList<QByteArray>& rows) : schema(sc
     // The backup and the review are stops on the run's road that tests of them turn on.
     window->chkReview->setChecked(false);
     window->chkBackup->setChecked(false);
-    window->database().setStatementObserver(
-        [this](const QByteArray& statement) { statements << statement; });
+    const auto record = [this](const QByteArray& statement) {
+        statements << statement;
+        if (onStatement)
+            onStatement(statement);
+    };
+    window->database().setStatementObserver(record);
+    const GenerationId generation = varnel7 ? GenerationId::Varnel7 : GenerationId::Varnel8;
+    window->database().setRowObserver(
+        [record, generation](const QByteArray&, const std::vector<SqlValue>& values) {
+            record(literal::rowStatement(generation, values));
+        });
 }
 
 void BackOffice::execute() {

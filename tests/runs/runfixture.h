@@ -7,12 +7,14 @@
 #include <QByteArrayList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 // One back office laid out in a temporary folder, as an operator would find it: the
 // database, the front POS folder with its varnelpos.ini, the tool's folder for Update.ini,
 // and the update window of the generation, filled in and ready to execute. Every statement
-// the window sends is recorded, and still executed.
+// the window sends as text is recorded, and still executed, and each row it writes is
+// recorded as the literal statement of its values (tests/generations/literalrows.h).
 class BackOffice {
   public:
     BackOffice(Schema schema, const QList<QByteArray>& rows);
@@ -40,6 +42,8 @@ class BackOffice {
     QString databaseFile;
     ScriptedPrompts prompts;
     QByteArrayList statements;
+    // Told each statement as it is recorded, mid-run.
+    std::function<void(const QByteArray&)> onStatement;
     std::unique_ptr<UpdateWindow> window;
 };
 

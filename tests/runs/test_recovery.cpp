@@ -7,6 +7,7 @@
 #include "runs/partialreports.h"
 #include "runs/recovery.h"
 #include "tests/common/testfiles.h"
+#include "tests/fixtures/shops.h"
 #include "tests/runs/runfixture.h"
 
 #include <QDir>
@@ -19,12 +20,7 @@
 
 namespace {
 
-const QList<QByteArray> varnel7Shop = {
-    "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 6, 'GST @ 6%')",
-    "INSERT INTO Mas_Stock VALUES ('ABC001', 'Milo 1kg', 'T', 'F', 'F', 'F', 'T', 7.00)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_DISCPRICE, "
-    "M_DISCPRICE2, M_Tax_Rate, M_Tax_Amt) VALUES ('ABC001', 1, 'T', 10.90, 9.50, 0, 6, 0.60)",
-};
+const QList<QByteArray> varnel7Shop = shops::oneItem(Schema::Varnel7);
 
 QStringList reportsIn(const BackOffice& office) {
     return QDir(QDir(office.appFolder).filePath("reports")).entryList(QDir::Files, QDir::Name);

@@ -1,4 +1,5 @@
 // The Varnel 7 update run, end to end through its window on a real embedded database.
+#include "tests/fixtures/shops.h"
 #include "tests/runs/runfixture.h"
 
 #include <QCheckBox>
@@ -12,22 +13,8 @@
 
 namespace {
 
-const QList<QByteArray> shop = {
-    "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 6, 'GST @ 6%')",
-    "INSERT INTO Mas_Tax VALUES ('ZR', 'ZR 0%', 0, 'GST @ 0%')",
-    "INSERT INTO Mas_Stock VALUES ('ABC001', 'Milo 1kg', 'T', 'F', 'F', 'F', 'T', 7.00)",
-    "INSERT INTO Mas_Stock VALUES ('EXC001', 'Sugar 1kg', 'T', 'F', 'F', 'F', 'T', 2.00)",
-    "INSERT INTO Mas_Stock VALUES ('OFF001', 'Old stock', 'T', 'F', 'F', 'F', 'F', 1.00)",
-    "INSERT INTO Mas_Stock VALUES ('ZR0001', 'Rice 5kg', 'F', 'T', 'F', 'F', 'T', 10.00)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_DISCPRICE, "
-    "M_DISCPRICE2, M_Tax_Rate, M_Tax_Amt) VALUES ('ABC001', 1, 'T', 10.60, 9.50, 0, 6, 0.60)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_Tax_Rate, "
-    "M_Tax_Amt) VALUES ('EXC001', 1, 'F', 2.50, 6, 0.15)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_Tax_Rate, "
-    "M_Tax_Amt) VALUES ('OFF001', 1, 'T', 5.30, 6, 0.30)",
-    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, M_Tax_Rate, "
-    "M_Tax_Amt) VALUES ('ZR0001', 1, 'T', 21.00, 0, 0)",
-};
+// ABC001 at 10.60 is the worked example; OFF001 is inactive, EXC001 tax-exclusive.
+const QList<QByteArray> shop = shops::workedExample(Schema::Varnel7);
 
 const QByteArray prices = "SELECT M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_TAX_RATE, M_TAX_AMT, "
                           "M_SUBTOTAL, M_PRICE, M_PROFIT, M_MARKUP, M_MARKDOWN, M_DISCAMT, "
@@ -399,8 +386,7 @@ void TestRunVarnel7::noRunInsideARun() {
     BackOffice office(Schema::Varnel7, shop);
     office.window->show();
     bool checked = false;
-    office.window->database().setStatementObserver([&](const QByteArray& statement) {
-        office.statements << statement;
+    office.onStatement = [&](const QByteArray& statement) {
         if (!statement.startsWith("UPDATE Mas_Stock_Price SET M_Tax_Rate = 0, M_Tax_Amt = 0"))
             return;
         // Mid-run: the buttons and the close box do nothing.
@@ -412,7 +398,7 @@ void TestRunVarnel7::noRunInsideARun() {
         office.window->close();
         QVERIFY(office.window->isVisible());
         checked = true;
-    });
+    };
     office.execute();
     QVERIFY(checked);
     QCOMPARE(office.prompts.headlines(), completed);

@@ -1,4 +1,5 @@
 // The Varnel 8 update run, end to end through its window on a real embedded database.
+#include "tests/fixtures/shops.h"
 #include "tests/runs/runfixture.h"
 
 #include <QCheckBox>
@@ -10,33 +11,9 @@
 
 namespace {
 
-QByteArray item(const QByteArray& id, const QByteArray& taxColumns, const QByteArray& active,
-                const QByteArray& inclusive, const QByteArray& price, const QByteArray& sub1,
-                const QByteArray& sub2, const QByteArray& cost) {
-    QByteArray flags;
-    for (char c : taxColumns)
-        flags += "'" + QByteArray(1, c) + "', ";
-    return "INSERT INTO Mas_Stock (M_STOCK_ID, M_Desc, M_TAX1, M_TAX2, M_TAX3, M_TAX4, M_ACTIVE, "
-           "M_TAX_INCLUSIVE, M_Price, M_P1_S1, M_P1_S2, M_Unit_Cost, M_Tax_Rate, M_Tax_Amt) "
-           "VALUES ('" +
-           id + "', 'Item', " + flags + active + ", " + inclusive + ", " + price + ", " + sub1 +
-           ", " + sub2 + ", " + cost + ", 6, 0.5)";
-}
-
-const QList<QByteArray> taxRows = {
-    "INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 'Standard 6%', 6, 'GST @ 6%')",
-    "INSERT INTO Mas_Tax VALUES ('ZR', 'ZR 0%', 'Zero 0%', 0, 'GST @ 0%')",
-    "INSERT INTO Mas_Tax_Group VALUES ('SR', 'Standard rated', 6)",
-    "INSERT INTO Mas_Tax_Group VALUES ('ZR', 'Zero rated', 0)",
-};
-
-const QList<QByteArray> shop =
-    taxRows + QList<QByteArray>{
-                  item("A0001", "TFFF", "'T'", "'T'", "10.60", "9.54", "NULL", "7.00"),
-                  item("EXC01", "TFFF", "'T'", "'F'", "2.00", "NULL", "NULL", "1"),
-                  item("OFF01", "TFFF", "'F'", "'T'", "5.30", "NULL", "NULL", "1"),
-                  item("ZR001", "FTFF", "'T'", "'T'", "21.00", "NULL", "NULL", "1"),
-              };
+const QList<QByteArray> taxRows = shops::taxes(Schema::Varnel8);
+// A0001 at 10.60 is the worked example; OFF01 is inactive, EXC01 tax-exclusive.
+const QList<QByteArray> shop = shops::workedExample(Schema::Varnel8);
 
 const QByteArray stock = "SELECT M_STOCK_ID, M_TAX_INCLUSIVE, M_TAX_RATE, M_TAX_AMT, "
                          "M_PRICE_BF_TAX, M_PRICE_AF_TAX, M_PRICE, M_MARK_UP, M_MARK_DOWN, "
@@ -137,8 +114,8 @@ void TestRunVarnel8::nullFlag() {
     QFETCH(QByteArray, flagAfter);
     QFETCH(QByteArray, priceAfter);
     BackOffice office(Schema::Varnel8,
-                      taxRows + QList<QByteArray>{item("NUL01", "TFFF", "'T'", "NULL", "5.30",
-                                                       "NULL", "NULL", "1")});
+                      taxRows + QList<QByteArray>{shops::varnel8Item("NUL01", "TFFF", true, "NULL",
+                                                                     "5.30", "NULL")});
     office.window->chkUpdRate->setChecked(updateRate);
     office.execute();
     QCOMPARE(office.prompts.headlines(), completed);
@@ -191,10 +168,9 @@ void TestRunVarnel8::figures() {
     QFETCH(QByteArray, sub2);
     QFETCH(QByteArray, cost);
     QFETCH(QByteArray, assignments);
-    BackOffice office(
-        Schema::Varnel8,
-        taxRows + QList<QByteArray>{item("IT'1", "FFTF", "'T'", "'T'", price, sub1, sub2, cost)
-                                        .replace("IT'1", "IT''1")});
+    BackOffice office(Schema::Varnel8,
+                      taxRows + QList<QByteArray>{shops::varnel8Item("IT'1", "FFTF", true, "'T'",
+                                                                     price, sub1, sub2, cost)});
     office.window->cbTax->setCurrentIndex(2);
     office.window->chkUpdRate->setChecked(false);
     office.window->edOldRate->setText(QString::fromLatin1(oldRate));

@@ -1,4 +1,4 @@
-#include "bench/relay.h"
+#include "common/relay.h"
 
 #include "common/failure.h"
 
@@ -17,10 +17,9 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <list>
 #include <vector>
-
-namespace bench {
 
 namespace {
 
@@ -136,8 +135,20 @@ Relay::~Relay() {
     close(wake_[1]);
 }
 
+void Relay::cut() {
+    std::unique_lock<std::mutex> lock(cutting_);
+    const long long asked = ++cutsAsked_;
+    const char cut = 'c';
+    (void)!write(wake_[1], &cut, 1);
+    cutDone_.wait(lock, [&] { return cutsDone_ >= asked; });
+}
+
 void Relay::serve() {
     std::list<Connection> connections;
+    const auto hangUp = [](Connection& c) {
+        close(c.client.fd);
+        close(c.server.fd);
+    };
     for (;;) {
         std::vector<pollfd> polled{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
         Clock::time_point next = Clock::time_point::max();
@@ -165,9 +176,19 @@ void Relay::serve() {
             timeout = &wait;
         }
         if (ppoll(polled.data(), polled.size(), timeout, nullptr) < 0 && errno != EINTR)
-            return;
-        if (polled[0].revents)
             break;
+        if (polled[0].revents) {
+            char asked = 's';
+            if (::read(wake_[0], &asked, 1) != 1 || asked == 's')
+                break;
+            for (Connection& c : connections)
+                hangUp(c);
+            connections.clear();
+            const std::lock_guard<std::mutex> lock(cutting_);
+            ++cutsDone_;
+            cutDone_.notify_all();
+            continue;
+        }
         if (polled[1].revents & POLLIN) {
             const int client = accept(listener_, nullptr, nullptr);
             if (client >= 0) {
@@ -194,29 +215,40 @@ void Relay::serve() {
             const short fromClient = polled[index].revents;
             const short fromServer = polled[index + 1].revents;
             index += 2;
+            bool cutNow = false;
             if ((fromClient & (POLLIN | POLLHUP | POLLERR)) &&
                 readInto(c.client, c.server, delayUs_) > 0) {
                 if (c.serverSpokeLast)
                     ++roundTrips_;
                 c.serverSpokeLast = false;
+                cutNow = cutAfterRequest_.exchange(false);
+            }
+            if (cutNow) {
+                // The request goes out whole, at once; the answer finds no one to take it.
+                for (Chunk& chunk : c.server.pending)
+                    chunk.due = after;
+                while (!c.server.pending.empty() && writeDue(c.server, after)) {
+                }
+                hangUp(c);
+                it = connections.erase(it);
+                continue;
             }
             if ((fromServer & (POLLIN | POLLHUP | POLLERR)) &&
                 readInto(c.server, c.client, delayUs_) > 0)
                 c.serverSpokeLast = true;
             const bool ok = writeDue(c.client, after) && writeDue(c.server, after);
             if (!ok || c.finished()) {
-                close(c.client.fd);
-                close(c.server.fd);
+                hangUp(c);
                 it = connections.erase(it);
             } else {
                 ++it;
             }
         }
     }
-    for (Connection& c : connections) {
-        close(c.client.fd);
-        close(c.server.fd);
-    }
+    for (Connection& c : connections)
+        hangUp(c);
+    // Nothing is relayed any more: a cut asked for now has nothing left to end.
+    const std::lock_guard<std::mutex> lock(cutting_);
+    cutsDone_ = std::numeric_limits<long long>::max();
+    cutDone_.notify_all();
 }
-
-} // namespace bench

@@ -1,0 +1,249 @@
+// A run that does not end as it should, both generations, through the window on real
+// databases: killed before its commit, dead after it with the marker left, a commit whose
+// outcome is unknown, labels that could not be put back. Whatever happened, the next start
+// brings the front POS labels into agreement with what the database holds.
+#include "frontpos/pendinglabels.h"
+#include "generations/generation.h"
+#include "runs/recovery.h"
+#include "runs/updaterun.h"
+#include "tests/common/noprogress.h"
+#include "tests/common/testsecret.h"
+#include "tests/fixtures/shops.h"
+#include "tests/runs/runfixture.h"
+#include "tests/runs/runtables.h"
+#include "tests/settings/filehelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+class TestRunInterrupted : public QObject {
+    Q_OBJECT
+  private slots:
+    void failedRestoreIsTold();
+    void killedBeforeCommit_data();
+    void killedBeforeCommit();
+    void committedButMarkerLeft();
+    void commitFailsWithItsOutcomeUnknown_data();
+    void commitFailsWithItsOutcomeUnknown();
+};
+
+void TestRunInterrupted::failedRestoreIsTold() {
+    // The report cannot be written and the labels cannot be put back: the system refuses to
+    // let any file grow past a few bytes (the tests may run as the superuser).
+    BackOffice office(Schema::Varnel7, shops::mixed(Schema::Varnel7));
+    const QByteArray before = dumpText(dump(office, Schema::Varnel7));
+    std::optional<RunRequest> request = office.window->prepareRun();
+    QVERIFY(request);
+    office.prompts.answerPassword(QStringLiteral("any"));
+    NoProgress progress;
+    UpdateRun run(varnel7Generation(), office.window->database(), office.prompts, progress);
+    std::optional<FileSizeLimit> limit;
+    run.onStop = [&](const char* stop) {
+        if (QByteArray(stop) == "labels written")
+            limit.emplace(10);
+    };
+    const QString message = failureOf([&] { run.execute(*request); });
+    const bool active = limit && limit->active();
+    limit.reset();
+    if (!active)
+        QSKIP("the file size limit cannot be set here");
+    QVERIFY2(message.startsWith("The change report could not be written to "), qPrintable(message));
+    QVERIFY2(message.endsWith("; varnelpos.ini could not be put back: the file could not be "
+                              "replaced"),
+             qPrintable(message));
+    QCOMPARE(dumpText(dump(office, Schema::Varnel7)), before);
+    // The rewritten labels stay on disk with their marker, for the next start to mend.
+    QVERIFY(office.labels().contains("S - 0%"));
+    QVERIFY(QFile::exists(pendingLabelsMarker(office.appFolder)));
+
+    Database database;
+    ScriptedPrompts startup;
+    startup.answerPassword(QStringLiteral("any"));
+    recoverInterruptedRun(office.appFolder, database, startup);
+    QCOMPARE(office.labels(), BackOffice::defaultLabels);
+    QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QCOMPARE(
+        startup.messages().last(),
+        QStringLiteral("info: The database does not hold the update (SR is at 6 %): the labels "
+                       "were put back as they were before it."));
+}
+
+void TestRunInterrupted::killedBeforeCommit_data() {
+    QTest::addColumn<Schema>("schema");
+    QTest::addColumn<bool>("undo");
+    QTest::addColumn<QByteArray>("rewritten"); // what the killed road wrote into the labels
+    QTest::addColumn<QString>("rates");        // as the marker tells them at the next start
+    QTest::newRow("Varnel 7") << Schema::Varnel7 << false << QByteArray("S - 0%") << "6 % to 0 %";
+    QTest::newRow("Varnel 8") << Schema::Varnel8 << false << QByteArray("S - 0%") << "6 % to 0 %";
+    // The undo of a run changes the rate back: its marker holds the run's rates the other way
+    // round, so that the next start, finding the database still at the run's rate, puts back
+    // the labels the run wrote.
+    QTest::newRow("Varnel 7, undo")
+        << Schema::Varnel7 << true << QByteArray("S - 6%") << "0 % to 6 %";
+    QTest::newRow("Varnel 8, undo")
+        << Schema::Varnel8 << true << QByteArray("S - 6%") << "0 % to 6 %";
+}
+
+void TestRunInterrupted::killedBeforeCommit() {
+    QFETCH(Schema, schema);
+    QFETCH(bool, undo);
+    QFETCH(QByteArray, rewritten);
+    QFETCH(QString, rates);
+    BackOffice office(schema, shops::mixed(schema));
+    QStringList arguments{office.appFolder, schema == Schema::Varnel7 ? "7" : "8"};
+    if (undo) {
+        office.execute();
+        // The report, and its workbook beside it.
+        const QStringList reports = files(QDir(office.appFolder).filePath("reports"));
+        QCOMPARE(reports.size(), 2);
+        QVERIFY(reports.first().endsWith(".csv"));
+        arguments << "--undo" << QDir(office.appFolder).filePath("reports/" + reports.first());
+    }
+    const QByteArray before = dumpText(dump(office, schema));
+    const QByteArray labelsBefore = office.labels();
+    office.window->btnSave->click(); // the child reads the window's settings from Update.ini
+
+    QProcess child;
+    child.setProgram(QStringLiteral(UPDATETAX_RUN_UNTIL_KILLED));
+    child.setArguments(arguments);
+    child.start();
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(child.readAllStandardError().contains("labels written"), "killed at its stop");
+
+    // What the death left: the database as before, the labels already rewritten.
+    QCOMPARE(dumpText(dump(office, schema)), before);
+    QVERIFY(office.labels().contains(rewritten));
+
+    ScriptedPrompts startup;
+    startup.answerPassword(QStringLiteral("any"));
+    Database database;
+    recoverInterruptedRun(office.appFolder, database, startup);
+    QCOMPARE(office.labels(), labelsBefore);
+    QCOMPARE(startup.messages().size(), 2);
+    QVERIFY2(startup.messages().first().startsWith(
+                 QStringLiteral("info: An update of %1 (%2, tax code SR, %3) was interrupted on ")
+                     .arg(office.databaseFile, QString::fromLatin1(generationName(schema)), rates)),
+             qPrintable(startup.messages().first()));
+    QCOMPARE(dumpText(dump(office, schema)), before);
+
+    // Nothing left to mend: a second start says nothing.
+    ScriptedPrompts again;
+    recoverInterruptedRun(office.appFolder, database, again);
+    QCOMPARE(again.shown().size(), 0);
+}
+
+void TestRunInterrupted::committedButMarkerLeft() {
+    // Dead after the commit, before the marker went: the database holds the run, so the
+    // rewritten labels agree with it and stay.
+    BackOffice office(Schema::Varnel8, shops::mixed(Schema::Varnel8));
+    office.execute();
+    const QByteArray labels = office.labels();
+    PendingLabels pending;
+    pending.when = QDateTime::currentDateTime();
+    pending.generation = "Varnel 8";
+    pending.databaseFile = office.databaseFile;
+    pending.dbUser = "SYSDBA";
+    pending.taxCode = "SR";
+    pending.oldRate = 6;
+    pending.newRate = 0;
+    pending.labels.path = QDir(office.frontPosFolder).filePath("varnelpos.ini");
+    pending.labels.existed = true;
+    pending.labels.original = BackOffice::defaultLabels;
+    pending.labels.updated = labels;
+    writePendingLabels(office.appFolder, pending);
+
+    ScriptedPrompts startup;
+    startup.answerPassword(QStringLiteral("any"));
+    Database database;
+    recoverInterruptedRun(office.appFolder, database, startup);
+    QCOMPARE(office.labels(), labels);
+    QCOMPARE(startup.messages().last(),
+             QStringLiteral("info: The database holds the update (SR is at 0 %): the labels were "
+                            "kept as they are."));
+    QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+}
+
+void TestRunInterrupted::commitFailsWithItsOutcomeUnknown_data() {
+    QTest::addColumn<Schema>("schema");
+    QTest::addColumn<bool>("undo");
+    QTest::addColumn<int>("refusedRate"); // the commit fails once the tax master holds it
+    QTest::addColumn<QString>("told");
+    QTest::newRow("Varnel 7") << Schema::Varnel7 << false << 0
+                              << "The update could not be committed";
+    QTest::newRow("Varnel 8") << Schema::Varnel8 << false << 0
+                              << "The update could not be committed";
+    QTest::newRow("Varnel 8, undo")
+        << Schema::Varnel8 << true << 6 << "The undo could not be committed";
+}
+
+void TestRunInterrupted::commitFailsWithItsOutcomeUnknown() {
+    QFETCH(Schema, schema);
+    QFETCH(bool, undo);
+    QFETCH(int, refusedRate);
+    QFETCH(QString, told);
+    BackOffice office(schema, shops::mixed(schema));
+    if (undo)
+        office.execute();
+    const QByteArray before = dumpText(dump(office, schema));
+    const QByteArray labelsBefore = office.labels();
+    const QStringList reportsBefore = files(QDir(office.appFolder).filePath("reports"));
+
+    // The commit fails as when the connection is lost on its way: the client cannot tell
+    // whether the database holds the run.
+    {
+        Database database;
+        const Secret any = secretOf("any");
+        database.OpenConnection({office.databaseFile, "SYSDBA", 3},
+                                [&any](const QString&, const QString&) { return &any; });
+        database.RunStatement("CREATE EXCEPTION COMMIT_LOST 'the connection was lost'");
+        database.commit();
+        database.RunStatement(
+            "CREATE TRIGGER LOSE_COMMIT ON TRANSACTION COMMIT AS BEGIN IF "
+            "(EXISTS (SELECT 1 FROM Mas_Tax WHERE M_TAX_CODE = 'SR' AND M_RATE = " +
+            QByteArray::number(refusedRate) + ")) THEN EXCEPTION COMMIT_LOST; END");
+        database.commit();
+        database.Disconnect();
+    }
+    office.prompts.clear();
+    if (undo) {
+        office.prompts.answerFile(
+            QDir(office.appFolder).filePath("reports/" + reportsBefore.value(0)));
+        office.prompts.answerConfirm(true);
+        office.prompts.answerPassword(QStringLiteral("any"));
+        office.window->btnUndo->click();
+    } else {
+        office.execute();
+    }
+
+    // Nothing is put back: the labels, their marker and the report wait for the next start.
+    const QStringList messages = office.prompts.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith("info: " + told) &&
+                 messages.first().contains("Whether the database holds it is not known") &&
+                 messages.first().contains("the connection was lost"),
+             qPrintable(messages.first()));
+    QVERIFY(office.labels() != labelsBefore);
+    QVERIFY(QFile::exists(pendingLabelsMarker(office.appFolder)));
+    const QStringList reports = files(QDir(office.appFolder).filePath("reports"));
+    QCOMPARE(reports.size(), reportsBefore.size() + 1);
+    QStringList partial = reports.filter(".partial");
+    QCOMPARE(partial.size(), 1);
+    QVERIFY2(messages.first().contains(partial.first()), qPrintable(messages.first()));
+    QVERIFY(office.otherEngineAttaches());
+
+    // The next start finds the database without the run and brings the labels back to it.
+    ScriptedPrompts startup;
+    startup.answerPassword(QStringLiteral("any"));
+    Database database;
+    recoverInterruptedRun(office.appFolder, database, startup);
+    QCOMPARE(office.labels(), labelsBefore);
+    QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QCOMPARE(dumpText(dump(office, schema)), before);
+}
+
+QTEST_MAIN(TestRunInterrupted)
+#include "test_run_interrupted.moc"
