@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -183,6 +184,23 @@ void ChangeSet::countAffected(ChangeStep step, std::uint64_t rows) {
 
 void ChangeSet::addSkipped(const RowChange& row, const QString& why) {
     impl_->skipped.append({row, why});
+}
+
+void ChangeSet::clearRows() {
+    Impl& d = *impl_;
+    if (!d.file.resize(0) || !d.file.seek(0))
+        throw Failure(QStringLiteral("Unable to write to %1: %2")
+                          .arg(d.file.fileName(), d.file.errorString()));
+    d.blockOffsets.clear();
+    d.rows = 0;
+    d.end = 0;
+    std::fill(std::begin(d.counts), std::end(d.counts), StepCount());
+    std::fill(std::begin(d.firsts), std::end(d.firsts), 0);
+    std::fill(std::begin(d.seen), std::end(d.seen), false);
+    d.prices = PriceCount();
+    d.skipped.clear();
+    d.cachedBlock = UINT64_MAX;
+    d.cachedRows.clear();
 }
 
 StepCount ChangeSet::count(ChangeStep step) const {

@@ -112,6 +112,9 @@ class ChangeSet {
     // Rows of an undo left alone because they changed since the run, listed for the
     // operator with why ("M_PRICE is 12.0000, the run left 10.3000", "row deleted").
     void addSkipped(const RowChange& row, const QString& why);
+    // Forgets every row, count and row left alone (the header stays): an undo whose writes
+    // were rolled back to be made again.
+    void clearRows();
 
     StepCount count(ChangeStep step) const;
     // Prices step only: rows whose price went up, down or stayed (compared as numbers).

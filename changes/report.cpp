@@ -281,6 +281,12 @@ ReportReader::ReportReader(const QString& path) : file_(path) {
 
 ReportReader::~ReportReader() = default;
 
+void ReportReader::rewind() {
+    if (!file_.seek(rowsStart_))
+        throw Failure(QStringLiteral("%1 could not be read again: %2")
+                          .arg(file_.fileName(), file_.errorString()));
+}
+
 bool ReportReader::next(RowChange& row) {
     QList<csv::Field> fields;
     if (!csv::readRecord(file_, fields) || isDigestLine(fields))

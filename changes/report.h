@@ -61,6 +61,8 @@ class ReportReader {
     StepCount count(ChangeStep step) const { return counts_[static_cast<int>(step)]; }
     // The next row; false at the end.
     bool next(RowChange& row);
+    // Back to the first row, to read the rows again.
+    void rewind();
     // False for a report written before reports carried a digest: whether it is whole
     // cannot be told, only that its names and counts hold.
     bool sealed() const { return sealed_; }

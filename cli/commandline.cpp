@@ -93,7 +93,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                               : option == QLatin1String("--yes") || option == QLatin1String("-y") ||
                                     option == QLatin1String("--no-review") ||
                                     (option == QLatin1String("--dry-run") &&
-                                     line.action == CommandLine::Action::Run);
+                                     line.action == CommandLine::Action::Run) ||
+                                    (option == QLatin1String("--partial") &&
+                                     line.action == CommandLine::Action::Undo);
         if (!takesValue && !flag) {
             if (option.startsWith(QLatin1Char('-')) && option != QLatin1String("-"))
                 return usage(QStringLiteral("unknown option %1").arg(option));
@@ -124,6 +126,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                 line.dryRun = true;
             else if (name == QLatin1String("--yes"))
                 line.yes = true;
+            else if (name == QLatin1String("--partial"))
+                line.partial = true;
             else
                 line.noReview = true;
             continue;
@@ -181,7 +185,7 @@ QString usageText(const QString& name) {
                "              [--backup-user NAME [--backup-password-file FILE|-]]\n"
                "       %1 undo REPORT [--settings FILE] [--yes] [--password-file FILE|-] "
                "[--no-review]\n"
-               "              [--price-list FILE.pdf]\n"
+               "              [--price-list FILE.pdf] [--partial]\n"
                "       %1 price-list REPORT FILE.pdf [--by-name]\n")
         .arg(name);
 }
@@ -196,7 +200,9 @@ run    Updates the back office of one generation (Varnel 7 or 8) as the update w
        PRICECHECK, ITEMCHECK, REVIEW, BACKUP) and prices (PRICEMODE, PRICESTEP,
        ROUNDING). Same checks, guards, backup, messages and report.
 undo   Undoes the run recorded in a change report, on the database and front POS folder
-       that Update.ini names now, as the window's "Undo a run..." does.
+       that Update.ini names now, as the window's "Undo a run..." does. Everything goes
+       back, or nothing: when rows (or the labels) changed since the run, it lists them
+       and changes nothing (status 2), unless --partial is given.
 price-list
        Prints the shelf prices a saved run changed to FILE.pdf, from its report: every
        item whose price changed, its old and new price, by item code (--by-name: by
@@ -239,6 +245,10 @@ Options:
                          "-" reads it from standard input. Otherwise it is asked at the
                          terminal. Without a terminal and without these options such a run
                          stops with status 1; BACKUP=0 in Update.ini runs without a backup.
+  --partial              (undo) when rows changed since the run, put back the rest:
+                         a changed row's item keeps all its rows (price levels, flag, tax
+                         amount) as they are now, and changed labels stay; a changed tax
+                         master or tax group row keeps everything. --yes never implies it.
   --help, --version
 
 Questions are asked at the terminal; without one, "Are you sure...?" and "Apply?" read
@@ -255,8 +265,8 @@ Exit status:
   1   an input check failed, or the backup was refused to the run's login and no login
       that may back up was given (nothing was written)
   2   refused by a guard (a tax code not in the tax master, another rate there than the
-      old one, another update in progress), or declined at a question or in the review
-      (nothing changed)
+      old one, another update in progress), an undo of rows changed since the run
+      (without --partial), or declined at a question or in the review (nothing changed)
   3   the run failed and was rolled back; or its commit failed and whether it was saved
       is not known (the message says so; the next start checks the database)
   4   login cancelled or refused (the database could not be opened)

@@ -18,6 +18,8 @@ struct CommandLine {
     bool yes = false;     // answers the confirmation and the review's "Apply?"
     bool noReview = false;
     bool dryRun = false; // run: everything but the save
+    // undo: when rows changed since the run, put back the rest (else nothing is changed)
+    bool partial = false;
     // Where the password comes from: the terminal when empty, else the first line of this
     // file, "-" for standard input. Never the command line itself.
     QString passwordFile;

@@ -199,6 +199,7 @@ int undoCommand(const CommandLine& line) {
         request.review = typed.review && !line.noReview;
         if (!line.priceList.isEmpty())
             request.priceListPath = QFileInfo(line.priceList).absoluteFilePath();
+        request.partial = line.partial ? PartialUndo::PutBackRest : PartialUndo::Refuse;
 
         UndoRun undo(face.database, face.prompts, face.progress);
         runStarted = true;

@@ -22,6 +22,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -95,7 +96,8 @@ QString whyLeftAlone(Database& database, const RowChange& row) {
 
 } // namespace
 
-QString undoCompletedMessage(const ChangeSet& changes, const QString& reportPath) {
+QString undoCompletedMessage(const ChangeSet& changes, const QString& reportPath,
+                             std::uint64_t leftWith) {
     QStringList lines{QStringLiteral("Undo Completed"), QString()};
     for (int i = 0; i < kChangeStepCount; ++i) {
         const auto step = static_cast<ChangeStep>(i);
@@ -110,13 +112,17 @@ QString undoCompletedMessage(const ChangeSet& changes, const QString& reportPath
                           QString::fromUtf8(changes.header.labelsAfter[1]));
     const std::uint64_t skipped = changes.skippedSize();
     if (skipped > 0) {
-        lines << QStringLiteral("Left alone, changed since the run: %1 rows").arg(skipped);
+        lines
+            << QStringLiteral("Left alone, changed since the run: %1 rows").arg(skipped - leftWith);
+        if (leftWith > 0)
+            lines << QStringLiteral("Left alone with them, as rows of the same items: %1 rows")
+                         .arg(leftWith);
         for (std::uint64_t i = 0; i < std::min<std::uint64_t>(skipped, 20); ++i) {
             const auto [row, why] = changes.skipped(i);
             lines << QStringLiteral("  %1: %2").arg(shownKey(row), why);
         }
         if (skipped > 20)
-            lines << QStringLiteral("  ... (all of them are in the report)");
+            lines << QStringLiteral("  ... and %1 more rows").arg(skipped - 20);
     }
     if (!reportPath.isEmpty())
         lines << QStringLiteral("Report: %1").arg(reportPath);
@@ -176,20 +182,79 @@ void UndoRun::describe(ChangeHeader& h) {
     h.reportPath = reportPathIn(reportsFolder(request_->iniPath), h, generation_->fileTag);
 }
 
+// Every row goes back inside a savepoint, guarded by what the run left. When one is found
+// changed, the writes are rolled back to the savepoint: the operator decides (or the request
+// says) whether the rest goes back, and it is written again without the groups of the changed
+// rows. A row found changed in that second pass (edited meanwhile) holds its group back too,
+// and the rest is written once more; so what is saved never parts rows that go together.
 std::optional<LabelsChange> UndoRun::change(ChangeSet& changes) {
-    putRowsBack(changes);
-    std::optional<LabelsChange> labels = planLabels(changes.header);
+    HeldBack held;
+    std::optional<LabelsChange> labels = planLabels(changes.header, held);
+    ChangedSinceRun changed;
+    bool decided = false;
+    for (;;) {
+        const std::size_t known = changed.size();
+        database_.RunStatement("SAVEPOINT UNDO_ROWS");
+        putRowsBack(changes, held, changed);
+        const bool rowsChanged = changed.size() > known;
+        if (rowsChanged) {
+            database_.RunStatement("ROLLBACK TO SAVEPOINT UNDO_ROWS");
+            changes.clearRows();
+            const int groups = held.groups();
+            for (std::size_t i = known; i < changed.size(); ++i)
+                held.hold(changed.at(i).first);
+            // Each pass holds back more, so the passes end; a row of a group held already
+            // cannot have been written again.
+            if (held.groups() == groups)
+                throw std::logic_error("The undo wrote a row it had left alone");
+        } else {
+            database_.RunStatement("RELEASE SAVEPOINT UNDO_ROWS");
+        }
+        if (!decided && held.any()) {
+            decide(held, changed);
+            decided = true;
+        }
+        if (!rowsChanged)
+            break;
+    }
+    // The labels were worked out from the rate: they go back with it or not at all.
+    if (held.rate())
+        labels.reset();
+    if (held.any() && changes.empty() && !labels)
+        throw RunRefused(changedSinceText(changed, labelsChanged_) + QStringLiteral("\n\n") +
+                         nothingLeftText());
     labelsLeftAlone_ = report_->header().labelsWritten && !labels;
+    if (!labels)
+        changes.header.labelsWritten = false;
     return labels;
 }
 
-void UndoRun::putRowsBack(ChangeSet& changes) {
+// Refuses, or asks whether to put back the rest, as the request says; returns to put it back.
+void UndoRun::decide(const HeldBack& held, const ChangedSinceRun& changed) const {
+    const QString what = changedSinceText(changed, labelsChanged_) + QStringLiteral("\n\n");
+    if (held.rate())
+        throw RunRefused(what + rateChangedText());
+    switch (request_->partial) {
+    case PartialUndo::Refuse:
+        throw RunRefused(what + nothingUnlessWholeText());
+    case PartialUndo::Ask:
+        if (!prompts_.ask(what + putBackTheRestQuestion(held)))
+            throw Declined();
+        return;
+    case PartialUndo::PutBackRest:
+        return;
+    }
+}
+
+void UndoRun::putRowsBack(ChangeSet& changes, const HeldBack& held, ChangedSinceRun& changed) {
     ReportReader& report = *report_;
+    report.rewind();
     std::uint64_t total = 0;
     for (int i = 0; i < kChangeStepCount; ++i)
         total += report.count(static_cast<ChangeStep>(i)).recorded;
     progress_.setPhase(phases::puttingBack(),
                        static_cast<int>(std::min<std::uint64_t>(total, INT_MAX)));
+    leftWith_ = 0;
 
     // The guarded writes go in batches, one writer per shape of row (a step's rows).
     std::unique_ptr<BatchWriter> writer;
@@ -199,7 +264,7 @@ void UndoRun::putRowsBack(ChangeSet& changes) {
         RowChange undone = std::move(pending.front());
         pending.pop_front();
         if (result.changed == 0) {
-            changes.addSkipped(undone, whyLeftAlone(database_, undone));
+            changed.add(undone, whyLeftAlone(database_, undone));
         } else {
             for (int i = 0; i < undone.columns.size(); ++i) {
                 undone.columns[i].before = result.returned[static_cast<std::size_t>(2 * i)];
@@ -214,6 +279,18 @@ void UndoRun::putRowsBack(ChangeSet& changes) {
     RowChange row;
     while (report.next(row)) {
         interrupt::throwIfRequested();
+        if (held.holds(row)) {
+            // Left as it is with the rest of its group; the groups are held only for a
+            // changed item, a changed rate having ended the undo.
+            if (const std::optional<QString> why = changed.why(row)) {
+                changes.addSkipped(row, *why);
+            } else {
+                changes.addSkipped(row, leftWithItsItem(row));
+                ++leftWith_;
+            }
+            progress_.advance();
+            continue;
+        }
         const QByteArray shape = shapeOf(row);
         if (shape != writerShape) {
             if (writer)
@@ -237,8 +314,9 @@ void UndoRun::putRowsBack(ChangeSet& changes) {
     progress_.finish();
 }
 
-// The labels go back only when they still read what the run wrote.
-std::optional<LabelsChange> UndoRun::planLabels(ChangeHeader& h) {
+// The labels go back only when they still read what the run wrote; otherwise they are held.
+std::optional<LabelsChange> UndoRun::planLabels(ChangeHeader& h, HeldBack& held) {
+    labelsChanged_.reset();
     const ChangeHeader& run = report_->header();
     if (!run.labelsWritten || request_->checked.frontPosFile.isEmpty())
         return std::nullopt;
@@ -246,8 +324,11 @@ std::optional<LabelsChange> UndoRun::planLabels(ChangeHeader& h) {
         planLabelsRestore(request_->checked.frontPosFile, run.labelsAfter, run.labelsBefore);
     h.labelsBefore = restore.change.before;
     h.labelsAfter = restore.change.after;
-    if (!restore.asWritten)
+    if (!restore.asWritten) {
+        held.holdLabels();
+        labelsChanged_ = LabelsChangedSince{restore.change.before, run.labelsAfter};
         return std::nullopt;
+    }
     h.labelsWritten = true;
     return restore.change;
 }
@@ -258,7 +339,7 @@ QString UndoRun::discarded() const {
 }
 
 QString UndoRun::completed(const ChangeSet& changes) const {
-    QString message = undoCompletedMessage(changes, reportPath());
+    QString message = undoCompletedMessage(changes, reportPath(), leftWith_);
     if (labelsLeftAlone_)
         message += QStringLiteral("\nThe front POS labels were left alone: they no longer read "
                                   "what the run wrote.");

@@ -1,13 +1,22 @@
 #pragma once
 
+#include "runs/undogroups.h"
 #include "runs/updaterun.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
 class ReportReader;
+
+// What an undo does when rows (or the labels) changed since the run.
+enum class PartialUndo {
+    Ask,         // asks whether to put back the rest, No the default (the window)
+    Refuse,      // changes nothing, and lists what changed (the command line by default)
+    PutBackRest, // puts back the rest without asking (the command line's --partial)
+};
 
 // What undoing a run needs: its report, and the database and front POS file the window (or
 // the settings file) names now; the undo refuses a report of another database.
@@ -17,13 +26,16 @@ struct UndoRequest {
     QString iniPath;
     bool review = true;
     QString priceListPath; // the printed price list too, written there; empty when not asked
+    PartialUndo partial = PartialUndo::Ask;
 };
 
 // Undoes a run from its report, on the road of every run (see RunFrame), in one transaction:
-// every value the run wrote goes back to what it was, but only where the row still holds what
-// the run left; rows changed since (a price edited by hand, an item deleted) are left alone
-// and listed. The labels go back when they still read what the run wrote. The undo shows the
-// same review and writes its own report, so an undo can be undone.
+// every value the run wrote goes back to what it was, each row guarded by what the run left.
+// When a row has changed since (a price edited by hand, an item deleted) or the labels no
+// longer read what the run wrote, the undo changes nothing and lists what changed, unless the
+// operator chooses to put back the rest: then the rows that go with a changed one (see
+// runs/undogroups.h) are left alone with it and listed, and the rest goes back. The undo shows
+// the same review and writes its own report, so an undo can be undone.
 class UndoRun : public RunFrame {
   public:
     UndoRun(Database& database, Prompts& prompts, RunProgress& progress);
@@ -39,14 +51,19 @@ class UndoRun : public RunFrame {
     QString completed(const ChangeSet& changes) const override;
     PriceFilesRequest priceFiles() const override { return {QString(), request_->priceListPath}; }
 
-    void putRowsBack(ChangeSet& changes);
-    std::optional<LabelsChange> planLabels(ChangeHeader& header);
+    void putRowsBack(ChangeSet& changes, const HeldBack& held, ChangedSinceRun& changed);
+    std::optional<LabelsChange> planLabels(ChangeHeader& header, HeldBack& held);
+    void decide(const HeldBack& held, const ChangedSinceRun& changed) const;
 
     const UndoRequest* request_ = nullptr;
     std::unique_ptr<ReportReader> report_;
     const Generation* generation_ = nullptr;
     bool labelsLeftAlone_ = false;
+    std::optional<LabelsChangedSince> labelsChanged_;
+    std::uint64_t leftWith_ = 0; // rows left alone with a changed row of their item
 };
 
-// The end message of an undo: "Undo Completed", what went back, what was left alone.
-QString undoCompletedMessage(const ChangeSet& changes, const QString& reportPath);
+// The end message of an undo: "Undo Completed", what went back, what was left alone (of
+// which `leftWith` rows only because they go with a changed one).
+QString undoCompletedMessage(const ChangeSet& changes, const QString& reportPath,
+                             std::uint64_t leftWith = 0);

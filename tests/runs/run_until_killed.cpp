@@ -2,7 +2,9 @@
 // POS labels were rewritten and before the commit. Arguments: the tool's folder (Update.ini,
 // whose section gives the input), the generation, 7 or 8, and optionally the stop to die at
 // ("labels written" unless given) and how: "kill" (the default) or "stop", which halts the
-// process there, alive, until it is killed; "--undo REPORT" undoes that run's report instead.
+// process there, alive, until it is killed; "--undo REPORT" undoes that run's report instead,
+// "--partial" with it putting back the rest when rows changed since the run.
+#include "common/failure.h"
 #include "database/database.h"
 #include "generations/generation.h"
 #include "runs/undorun.h"
@@ -42,6 +44,7 @@ int main(int argc, char* argv[]) {
         undoReport = arguments.takeAt(undo + 1);
         arguments.removeAt(undo);
     }
+    const bool partial = arguments.removeAll(QStringLiteral("--partial")) > 0;
     if (arguments.size() < 2 || arguments.size() > 4)
         return 2;
     const QByteArray where =
@@ -72,9 +75,15 @@ int main(int argc, char* argv[]) {
         undo.checked = request.checked;
         undo.iniPath = request.iniPath;
         undo.review = false;
+        undo.partial = partial ? PartialUndo::PutBackRest : PartialUndo::Refuse;
         UndoRun run(database, prompts, progress);
         stopAt(run, where, how);
-        run.execute(undo);
+        try {
+            run.execute(undo);
+        } catch (const Failure& refused) {
+            std::fprintf(stderr, "%s\n", qPrintable(refused.message()));
+            return 5;
+        }
         return 4;
     }
     UpdateRun run(generation, database, prompts, progress);

@@ -1,6 +1,7 @@
 // Undoing a run from its change report, through the window, on real databases: every row and
-// the labels back byte for byte; rows changed since left alone and listed; an undo undone;
-// a report of another database refused; a report cut or changed after the run refused.
+// the labels back byte for byte; rows changed since left alone and listed when the operator
+// chooses to put back the rest (test_undo_partial.cpp has the rest of that); an undo undone; a
+// report of another database refused; a report cut or changed after the run refused.
 #include "changes/report.h"
 #include "tests/common/testsecret.h"
 #include "tests/fixtures/shops.h"
@@ -142,6 +143,7 @@ void TestUndo::rowsChangedSinceAreLeftAlone() {
     office.writeLabels(edited);
 
     office.prompts.clear();
+    office.prompts.answerAsk(true); // put back the rest
     undo(office, report);
     const QString message = office.prompts.messages().join('\n');
     QVERIFY2(message.startsWith("info: Undo Completed"), qPrintable(message));
@@ -152,10 +154,11 @@ void TestUndo::rowsChangedSinceAreLeftAlone() {
     QVERIFY(message.contains("The front POS labels were left alone"));
     QCOMPARE(office.labels(), edited);
 
-    // Everything else is back as it was.
+    // Everything else is back as it was, but for the other price level of the edited item,
+    // which stays with it as the run left it.
     const QList<QByteArrayList> prices = office.query(
         "SELECT M_PLULINKID, M_LEVEL, M_PRICE, M_SUBTOTAL FROM Mas_Stock_Price ORDER BY 1, 2");
-    QCOMPARE(rowsText(prices), QByteArray("ABC001 | 1 | 10.9000 | <null>\n"
+    QCOMPARE(rowsText(prices), QByteArray("ABC001 | 1 | 10.3000 | 10.3000\n"
                                           "ABC001 | 2 | 12.0000 | 9.0000\n"
                                           "Caf\xe9 | 1 | 4.4400 | <null>\n"
                                           "O'NEIL, \"X\" | 1 | 3.3300 | <null>\n"));
