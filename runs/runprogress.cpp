@@ -47,4 +47,8 @@ QString puttingBack() {
     return QStringLiteral("Putting back %1 of %2 rows\u2026");
 }
 
+QString puttingBackRest() {
+    return QStringLiteral("Putting back the rest, %1 of %2 rows\u2026");
+}
+
 } // namespace phases

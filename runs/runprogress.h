@@ -28,12 +28,13 @@ QString phaseText(const QString& text, int position, int maximum);
 
 // The phases of the runs, as the window and the terminal show them.
 namespace phases {
-QString backup();         // "Backing up the database…"
-QString checking();       // "Checking…"
-QString taxRates();       // "Updating tax rates…"
-QString repricing();      // "Repricing %1 of %2 rows…"
-QString labels();         // "Writing the labels…"
-QString report();         // "Writing the report…"
-QString checkingReport(); // "Checking the report…"
-QString puttingBack();    // "Putting back %1 of %2 rows…"
+QString backup();          // "Backing up the database…"
+QString checking();        // "Checking…"
+QString taxRates();        // "Updating tax rates…"
+QString repricing();       // "Repricing %1 of %2 rows…"
+QString labels();          // "Writing the labels…"
+QString report();          // "Writing the report…"
+QString checkingReport();  // "Checking the report…"
+QString puttingBack();     // "Putting back %1 of %2 rows…"
+QString puttingBackRest(); // "Putting back the rest, %1 of %2 rows…"
 } // namespace phases

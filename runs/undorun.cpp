@@ -192,10 +192,10 @@ std::optional<LabelsChange> UndoRun::change(ChangeSet& changes) {
     std::optional<LabelsChange> labels = planLabels(changes.header, held);
     ChangedSinceRun changed;
     bool decided = false;
-    for (;;) {
+    for (bool again = false;; again = true) {
         const std::size_t known = changed.size();
         database_.RunStatement("SAVEPOINT UNDO_ROWS");
-        putRowsBack(changes, held, changed);
+        putRowsBack(changes, held, changed, again);
         const bool rowsChanged = changed.size() > known;
         if (rowsChanged) {
             database_.RunStatement("ROLLBACK TO SAVEPOINT UNDO_ROWS");
@@ -246,13 +246,15 @@ void UndoRun::decide(const HeldBack& held, const ChangedSinceRun& changed) const
     }
 }
 
-void UndoRun::putRowsBack(ChangeSet& changes, const HeldBack& held, ChangedSinceRun& changed) {
+void UndoRun::putRowsBack(ChangeSet& changes, const HeldBack& held, ChangedSinceRun& changed,
+                          bool again) {
     ReportReader& report = *report_;
     report.rewind();
     std::uint64_t total = 0;
     for (int i = 0; i < kChangeStepCount; ++i)
         total += report.count(static_cast<ChangeStep>(i)).recorded;
-    progress_.setPhase(phases::puttingBack(),
+    // A pass after the first starts over: its text says so.
+    progress_.setPhase(again ? phases::puttingBackRest() : phases::puttingBack(),
                        static_cast<int>(std::min<std::uint64_t>(total, INT_MAX)));
     leftWith_ = 0;
 

@@ -51,7 +51,8 @@ class UndoRun : public RunFrame {
     QString completed(const ChangeSet& changes) const override;
     PriceFilesRequest priceFiles() const override { return {QString(), request_->priceListPath}; }
 
-    void putRowsBack(ChangeSet& changes, const HeldBack& held, ChangedSinceRun& changed);
+    void putRowsBack(ChangeSet& changes, const HeldBack& held, ChangedSinceRun& changed,
+                     bool again);
     std::optional<LabelsChange> planLabels(ChangeHeader& header, HeldBack& held);
     void decide(const HeldBack& held, const ChangedSinceRun& changed) const;
 

@@ -2,10 +2,12 @@
 // counts, in the order of the road, never starting over without saying so; and the window's
 // bar showing those texts.
 #include "changes/report.h"
+#include "database/database.h"
 #include "generations/generation.h"
 #include "runs/undorun.h"
 #include "runs/updaterun.h"
 #include "tests/common/noprogress.h"
+#include "tests/common/testsecret.h"
 #include "tests/runs/runfixture.h"
 
 #include <QCheckBox>
@@ -80,6 +82,7 @@ class TestRunProgress : public QObject {
   private slots:
     void runAndUndoPhases_data() { bothGenerations(); }
     void runAndUndoPhases();
+    void partialUndoSaysItStartsOver();
     void windowBarSaysWhatItDoes();
     void windowBarAfterARefusal();
 };
@@ -129,6 +132,43 @@ void TestRunProgress::runAndUndoPhases() {
         rows += report.count(static_cast<ChangeStep>(i)).recorded;
     QCOMPARE(std::uint64_t(undoProgress.phases[1].maximum), rows);
     checkPositions(undoProgress);
+}
+
+// An undo that finds a row changed since the run and puts back the rest writes again from the
+// start: its second pass says so, and neither pass goes back within itself.
+void TestRunProgress::partialUndoSaysItStartsOver() {
+    BackOffice office(Schema::Varnel8, shop(Schema::Varnel8));
+    std::optional<RunRequest> request = office.window->prepareRun();
+    QVERIFY(request);
+    office.prompts.answerPassword(QStringLiteral("any"));
+    NoProgress quiet;
+    UpdateRun run(varnel8Generation(), office.window->database(), office.prompts, quiet);
+    run.execute(*request);
+    {
+        Database database;
+        const Secret any = secretOf("any");
+        database.OpenConnection({office.databaseFile, "SYSDBA", 3},
+                                [&any](const QString&, const QString&) { return &any; });
+        database.RunStatement("UPDATE Mas_Stock SET M_Price = 5 WHERE M_STOCK_ID = 'P7'");
+        database.commit();
+        database.Disconnect();
+    }
+
+    UndoRequest undo;
+    undo.reportPath = run.reportPath();
+    undo.iniPath = request->iniPath;
+    undo.checked = request->checked;
+    undo.review = false;
+    undo.partial = PartialUndo::PutBackRest;
+    office.prompts.answerPassword(QStringLiteral("any"));
+    RecordingProgress progress;
+    UndoRun(office.window->database(), office.prompts, progress).execute(undo);
+    QCOMPARE(office.prompts.headlines().last(), QStringLiteral("info: Undo Completed"));
+    QCOMPARE(phasesOf(progress),
+             QStringList({"Checking the report\u2026 / 0", "Putting back %1 of %2 rows\u2026 / n",
+                          "Putting back the rest, %1 of %2 rows\u2026 / n",
+                          "Writing the labels\u2026 / 0", "Writing the report\u2026 / 0", " / 0"}));
+    checkPositions(progress);
 }
 
 // The window's bar carries the phase's text: at a guard's question, in the review, under the
