@@ -15,11 +15,13 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 -LE server || status=$?
 
 # The same tests once more, built with the address and undefined-behaviour sanitizers.
 # Leaks are reported, but for the fixed allocations the Firebird client and the libraries
-# below it make once per process (scripts/leaks.supp).
+# below it make once per process (scripts/leaks.supp). The leak check's tracer crashes at exit
+# on some of the dynamic thread-local blocks of the Firebird engine ("Tracer caught signal
+# 11"), depending on how the process's memory is laid out: it is told not to track them.
 cmake -S .. -B ../build-sanitize -DCMAKE_BUILD_TYPE=Debug -DUPDATETAX_SANITIZE=ON \
     -DUPDATETAX_WERROR=ON >/dev/null
 cmake --build ../build-sanitize -j"$(nproc)"
-(cd ../build-sanitize && ASAN_OPTIONS=detect_leaks=1 \
+(cd ../build-sanitize && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 \
     LSAN_OPTIONS="suppressions=$(cd .. && pwd)/scripts/leaks.supp:print_suppressions=0" \
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 -LE server) || status=$?
 

@@ -2,9 +2,7 @@
 // changes are listed and nothing is changed (status 2), --yes or not; with --partial the rest
 // goes back, a changed item keeping all its rows, and a changed tax master row keeping
 // everything.
-#include "database/database.h"
 #include "tests/cli/toolfixture.h"
-#include "tests/common/testsecret.h"
 
 #include <QDir>
 #include <QtTest>
@@ -12,13 +10,7 @@
 namespace {
 
 void editSinceTheRun(const BackOffice& office, const QByteArray& statement) {
-    Database database;
-    const Secret any = secretOf("any");
-    database.OpenConnection({office.databaseFile, "SYSDBA", 3},
-                            [&any](const QString&, const QString&) { return &any; });
-    database.RunStatement(statement);
-    database.commit();
-    database.Disconnect();
+    changeFixtureDatabase(office.databaseFile, {statement});
 }
 
 // The rows of one item in its table, or of every other item.

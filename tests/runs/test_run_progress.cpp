@@ -2,12 +2,10 @@
 // counts, in the order of the road, never starting over without saying so; and the window's
 // bar showing those texts.
 #include "changes/report.h"
-#include "database/database.h"
 #include "generations/generation.h"
 #include "runs/undorun.h"
 #include "runs/updaterun.h"
 #include "tests/common/noprogress.h"
-#include "tests/common/testsecret.h"
 #include "tests/runs/runfixture.h"
 
 #include <QCheckBox>
@@ -144,15 +142,8 @@ void TestRunProgress::partialUndoSaysItStartsOver() {
     NoProgress quiet;
     UpdateRun run(varnel8Generation(), office.window->database(), office.prompts, quiet);
     run.execute(*request);
-    {
-        Database database;
-        const Secret any = secretOf("any");
-        database.OpenConnection({office.databaseFile, "SYSDBA", 3},
-                                [&any](const QString&, const QString&) { return &any; });
-        database.RunStatement("UPDATE Mas_Stock SET M_Price = 5 WHERE M_STOCK_ID = 'P7'");
-        database.commit();
-        database.Disconnect();
-    }
+    changeFixtureDatabase(office.databaseFile,
+                          {"UPDATE Mas_Stock SET M_Price = 5 WHERE M_STOCK_ID = 'P7'"});
 
     UndoRequest undo;
     undo.reportPath = run.reportPath();

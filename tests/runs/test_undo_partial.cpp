@@ -6,7 +6,6 @@
 #include "frontpos/pendinglabels.h"
 #include "runs/recovery.h"
 #include "tests/common/testfiles.h"
-#include "tests/common/testsecret.h"
 #include "tests/fixtures/shops.h"
 #include "tests/runs/runfixture.h"
 
@@ -42,14 +41,7 @@ void undo(BackOffice& office, const QString& report) {
 
 // What someone does in the back office after the run, committed.
 void editSinceTheRun(const BackOffice& office, const QByteArrayList& statements) {
-    Database database;
-    const Secret any = secretOf("any");
-    database.OpenConnection({office.databaseFile, "SYSDBA", 3},
-                            [&any](const QString&, const QString&) { return &any; });
-    for (const QByteArray& statement : statements)
-        database.RunStatement(statement);
-    database.commit();
-    database.Disconnect();
+    changeFixtureDatabase(office.databaseFile, statements);
 }
 
 // The table of an item's rows and its key column.
