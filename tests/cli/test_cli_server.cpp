@@ -13,6 +13,19 @@
 #include <QProcess>
 #include <QtTest>
 
+namespace {
+
+// The server, running as its own account, reaches the database's folder and its file.
+bool giveToServer(const BackOffice& office) {
+    return QFile::setPermissions(office.dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                        QFile::ExeOwner | QFile::ExeGroup |
+                                                        QFile::ExeOther) &&
+           TestServer::giveToServer(QFileInfo(office.databaseFile).path()) &&
+           TestServer::giveToServer(office.databaseFile);
+}
+
+} // namespace
+
 class TestCliServer : public QObject {
     Q_OBJECT
   private slots:
@@ -62,12 +75,8 @@ void TestCliServer::login() {
     QFETCH(QByteArray, messages);
     const bool v7 = schema == Schema::Varnel7;
     BackOffice office(schema, shopOf(schema));
-    // The server, running as its own account, reaches the database's folder.
-    QVERIFY(QFile::setPermissions(office.dir.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                         QFile::ExeOwner | QFile::ExeGroup |
-                                                         QFile::ExeOther));
+    QVERIFY(giveToServer(office));
     const QString folder = QFileInfo(office.databaseFile).path();
-    QVERIFY(TestServer::giveToServer(folder) && TestServer::giveToServer(office.databaseFile));
     QString named = v7 ? folder : office.databaseFile;
     if (missing)
         named = folder + "/MOVED.FDB";
@@ -118,11 +127,8 @@ void TestCliServer::backupLogin() {
     QFETCH(int, status);
     QFETCH(QByteArrayList, told);
     BackOffice office(Schema::Varnel7, shopOf(Schema::Varnel7));
-    QVERIFY(QFile::setPermissions(office.dir.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                         QFile::ExeOwner | QFile::ExeGroup |
-                                                         QFile::ExeOther));
+    QVERIFY(giveToServer(office));
     const QString folder = QFileInfo(office.databaseFile).path();
-    QVERIFY(TestServer::giveToServer(folder) && TestServer::giveToServer(office.databaseFile));
     office.window->edDBPath->setText(
         QStringLiteral("127.0.0.1/%1:%2").arg(QString::fromLatin1(server_.port), folder));
     office.window->chkBackup->setChecked(true);
@@ -196,11 +202,8 @@ void TestCliServer::backupLoginAtTheTerminal() {
     QFETCH(int, status);
     QFETCH(int, backupFiles);
     BackOffice office(Schema::Varnel7, shopOf(Schema::Varnel7));
-    QVERIFY(QFile::setPermissions(office.dir.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                         QFile::ExeOwner | QFile::ExeGroup |
-                                                         QFile::ExeOther));
+    QVERIFY(giveToServer(office));
     const QString folder = QFileInfo(office.databaseFile).path();
-    QVERIFY(TestServer::giveToServer(folder) && TestServer::giveToServer(office.databaseFile));
     office.window->edDBPath->setText(
         QStringLiteral("127.0.0.1/%1:%2").arg(QString::fromLatin1(server_.port), folder));
     office.window->chkBackup->setChecked(true);

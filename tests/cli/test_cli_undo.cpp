@@ -9,10 +9,6 @@
 
 namespace {
 
-void editSinceTheRun(const BackOffice& office, const QByteArray& statement) {
-    changeFixtureDatabase(office.databaseFile, {statement});
-}
-
 // The rows of one item in its table, or of every other item.
 QByteArray itemRows(const BackOffice& office, const QByteArray& item, bool others = false) {
     const bool varnel7 = office.schema == Schema::Varnel7;
@@ -94,7 +90,7 @@ void TestCliUndo::rowsChangedSinceTheRun() {
                                "--yes", "--password-file", password});
     QVERIFY2(run.status == 0, statusText(run));
     const QString report = QString::fromUtf8(run.out.trimmed());
-    editSinceTheRun(office, edit);
+    changeFixtureDatabase(office.databaseFile, {edit});
     const QByteArray edited = office.everything();
     const QByteArray itemEdited = itemRows(office, item);
     const QByteArray labelsAfterRun = office.labels();

@@ -86,12 +86,6 @@ QList<QByteArrayList> repriced(const BackOffice& office) {
               "M_TAX_INCLUSIVE = 'T' ORDER BY 1");
 }
 
-QString onlyReport(const BackOffice& office) {
-    const QDir reports(QDir(office.appFolder).filePath("reports"));
-    const QStringList names = reports.entryList({"*.csv"}, QDir::Files, QDir::Time);
-    return names.isEmpty() ? QString() : reports.filePath(names.first());
-}
-
 QString twoDecimals(const QByteArray& stored) {
     return QString::number(stored.toDouble(), 'f', 2);
 }
@@ -122,7 +116,7 @@ void TestPriceList::workbookHoldsEveryRepricedRow() {
     const QList<QByteArrayList> after = repriced(office);
     QCOMPARE(after.size(), before.size());
 
-    const QString workbook = workbookPathFor(onlyReport(office));
+    const QString workbook = workbookPathFor(office.newestReport());
     QVERIFY2(QFileInfo(workbook).isFile(), qPrintable(workbook));
     QCOMPARE(sheetNames(workbook), QStringList({"Prices", "Summary", "Tax changes"}));
 
@@ -164,14 +158,14 @@ void TestPriceList::undoWritesItsOwnWorkbook() {
     BackOffice office(schema, schema == Schema::Varnel7 ? varnel7Shop() : varnel8Shop());
     const QList<QByteArrayList> original = repriced(office);
     office.execute();
-    const QString runReport = onlyReport(office);
+    const QString runReport = office.newestReport();
     const QList<QByteArrayList> changed = repriced(office);
 
     office.prompts.answerFile(runReport);
     office.prompts.answerConfirm(true);
     office.prompts.answerPassword(QStringLiteral("any"));
     office.window->btnUndo->click();
-    const QString undoReport = onlyReport(office);
+    const QString undoReport = office.newestReport();
     QVERIFY(undoReport.endsWith("_undo.csv"));
 
     // Its rows go from the run's prices back to the original ones.
@@ -241,7 +235,7 @@ void TestPriceList::endMessageStaysUntilOk() {
     office.prompts.answerEnd(Prompts::EndChoice::OpenFolder);
     office.prompts.answerEnd(Prompts::EndChoice::Ok);
     office.execute();
-    const QString report = onlyReport(office);
+    const QString report = office.newestReport();
     QList<ScriptedPrompts::Shown> shown = office.prompts.shown().mid(2);
     QCOMPARE(shown.size(), 5);
     QCOMPARE(shown[1], (ScriptedPrompts::Shown{"open", report, {}}));

@@ -66,6 +66,19 @@ void BackOffice::execute() {
     window->btnExecute->click();
 }
 
+void BackOffice::undo(const QString& report) {
+    prompts.answerFile(report);
+    prompts.answerConfirm(true);
+    prompts.answerPassword(QStringLiteral("any"));
+    window->btnUndo->click();
+}
+
+QString BackOffice::newestReport() const {
+    const QDir reports(QDir(appFolder).filePath("reports"));
+    const QStringList names = reports.entryList({"*.csv"}, QDir::Files, QDir::Time);
+    return names.isEmpty() ? QString() : reports.filePath(names.first());
+}
+
 QList<QByteArrayList> BackOffice::query(const QByteArray& selection) const {
     return queryFixtureDatabase(databaseFile, selection);
 }

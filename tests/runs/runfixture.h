@@ -23,6 +23,10 @@ class BackOffice {
 
     // Answers Yes and a password, and presses "Execute".
     void execute();
+    // Picks the report, answers Yes and a password, and presses "Undo a run...".
+    void undo(const QString& report);
+    // The newest report of a run beside Update.ini; empty when there is none.
+    QString newestReport() const;
 
     // Every row of a selection, as committed in the database (a null reads "<null>").
     QList<QByteArrayList> query(const QByteArray& selection) const;

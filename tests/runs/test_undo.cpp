@@ -35,19 +35,6 @@ QByteArray item(const QByteArray& id, const QByteArray& inclusive, const QByteAr
 
 const QList<QByteArray> varnel8Shop = shops::awkwardKeys(Schema::Varnel8);
 
-QString onlyReport(const BackOffice& office) {
-    const QDir reports(QDir(office.appFolder).filePath("reports"));
-    const QStringList names = reports.entryList({"*.csv"}, QDir::Files, QDir::Time);
-    return names.isEmpty() ? QString() : reports.filePath(names.first()); // the newest
-}
-
-void undo(BackOffice& office, const QString& report) {
-    office.prompts.answerFile(report);
-    office.prompts.answerConfirm(true);
-    office.prompts.answerPassword(QStringLiteral("any"));
-    office.window->btnUndo->click();
-}
-
 // The report with its digest line made again over what it now holds, as someone who edits it
 // knowingly would: only the checks of its names are left to refuse it.
 QByteArray resealed(QByteArray report) {
@@ -89,7 +76,7 @@ void TestUndo::undoGivesEverythingBack() {
     const QByteArray afterRun = office.everything();
     const QByteArray labelsAfterRun = office.labels();
     QVERIFY(afterRun != before);
-    const QString runReport = onlyReport(office);
+    const QString runReport = office.newestReport();
     QVERIFY(!runReport.isEmpty());
 
     // The report has the keys as they are stored, the Latin-1 one byte for byte.
@@ -102,14 +89,14 @@ void TestUndo::undoGivesEverythingBack() {
     QVERIFY(keys.contains(schema == Schema::Varnel7 ? "O'NEIL, \"X\"" : "IT'S, \"Q\""));
 
     office.prompts.clear();
-    undo(office, runReport);
+    office.undo(runReport);
     QVERIFY2(office.prompts.headlines() == QStringList{"info: Undo Completed"},
              qPrintable(office.prompts.messages().join('\n')));
     QCOMPARE(office.everything(), before);
     QCOMPARE(office.labels(), BackOffice::defaultLabels);
 
     // Undoing the undo gives the run's result again.
-    const QString undoReport = onlyReport(office);
+    const QString undoReport = office.newestReport();
     QVERIFY(undoReport.endsWith("_undo.csv"));
     const ChangeHeader undone = ReportReader(undoReport).header();
     QCOMPARE(undone.undoneReport, runReport);
@@ -117,7 +104,7 @@ void TestUndo::undoGivesEverythingBack() {
     QCOMPARE(undone.oldRate, 0);
     QCOMPARE(undone.newRate, 6);
     office.prompts.clear();
-    undo(office, undoReport);
+    office.undo(undoReport);
     QCOMPARE(office.prompts.headlines(), QStringList{"info: Undo Completed"});
     QCOMPARE(office.everything(), afterRun);
     QCOMPARE(office.labels(), labelsAfterRun);
@@ -127,7 +114,7 @@ void TestUndo::rowsChangedSinceAreLeftAlone() {
     BackOffice office(Schema::Varnel7, varnel7Shop);
     const QByteArray before = office.everything();
     office.execute();
-    const QString report = onlyReport(office);
+    const QString report = office.newestReport();
 
     // After the run: one price edited by hand, one item deleted, the labels retyped.
     Database database;
@@ -144,7 +131,7 @@ void TestUndo::rowsChangedSinceAreLeftAlone() {
 
     office.prompts.clear();
     office.prompts.answerAsk(true); // put back the rest
-    undo(office, report);
+    office.undo(report);
     const QString message = office.prompts.messages().join('\n');
     QVERIFY2(message.startsWith("info: Undo Completed"), qPrintable(message));
     QVERIFY2(message.contains("Left alone, changed since the run: 2 rows"), qPrintable(message));
@@ -169,13 +156,13 @@ void TestUndo::rowsChangedSinceAreLeftAlone() {
 void TestUndo::reportOfAnotherDatabase() {
     BackOffice office(Schema::Varnel8, varnel8Shop);
     office.execute();
-    const QString report = onlyReport(office);
+    const QString report = office.newestReport();
 
     // A second shop with the same schema and rows, but another database.
     BackOffice other(Schema::Varnel8, varnel8Shop);
     const QByteArray before = other.everything();
     other.prompts.clear();
-    undo(other, report);
+    other.undo(report);
     const QStringList messages = other.prompts.messages();
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages.first().startsWith("info: " + report + " is the report of another database"),
@@ -198,12 +185,12 @@ void TestUndo::undoPutsBackExactDoubles() {
     const QByteArray afterRun = office.everything();
 
     office.prompts.clear();
-    undo(office, onlyReport(office));
+    office.undo(office.newestReport());
     QCOMPARE(office.prompts.headlines(), QStringList{"info: Undo Completed"});
     QCOMPARE(office.everything(), before);
 
     office.prompts.clear();
-    undo(office, onlyReport(office));
+    office.undo(office.newestReport());
     const QString message = office.prompts.messages().value(0);
     QVERIFY2(message.startsWith("info: Undo Completed") && !message.contains("Left alone"),
              qPrintable(message));
@@ -272,7 +259,7 @@ void TestUndo::tamperedReportsAreRefused() {
     BackOffice office(Schema::Varnel7, varnel7Shop);
     const QByteArray before = office.everything();
     office.execute();
-    const QString report = onlyReport(office);
+    const QString report = office.newestReport();
     QFile file(report);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
@@ -290,7 +277,7 @@ void TestUndo::tamperedReportsAreRefused() {
     office.prompts.clear();
     if (answer >= 0)
         office.prompts.answerAsk(answer == 1);
-    undo(office, report);
+    office.undo(report);
     const QString messages = office.prompts.messages().join('\n');
     QVERIFY(!office.prompts.unscriptedQuestion());
     if (answer == 1) {

@@ -26,24 +26,6 @@ const QList<QByteArray>& shopOf(Schema schema) {
     return schema == Schema::Varnel7 ? varnel7 : varnel8;
 }
 
-QString onlyReport(const BackOffice& office) {
-    const QDir reports(QDir(office.appFolder).filePath("reports"));
-    const QStringList names = reports.entryList({"*.csv"}, QDir::Files, QDir::Time);
-    return names.isEmpty() ? QString() : reports.filePath(names.first()); // the newest
-}
-
-void undo(BackOffice& office, const QString& report) {
-    office.prompts.answerFile(report);
-    office.prompts.answerConfirm(true);
-    office.prompts.answerPassword(QStringLiteral("any"));
-    office.window->btnUndo->click();
-}
-
-// What someone does in the back office after the run, committed.
-void editSinceTheRun(const BackOffice& office, const QByteArrayList& statements) {
-    changeFixtureDatabase(office.databaseFile, statements);
-}
-
 // The table of an item's rows and its key column.
 QByteArray itemTable(Schema schema) {
     return schema == Schema::Varnel7 ? "Mas_Stock_Price" : "Mas_Stock";
@@ -160,8 +142,8 @@ void TestUndoPartial::changedSinceTheRunChangesNothing() {
     QFETCH(QStringList, listed);
     BackOffice office(schema, shopOf(schema));
     office.execute();
-    const QString report = onlyReport(office);
-    editSinceTheRun(office, edits);
+    const QString report = office.newestReport();
+    changeFixtureDatabase(office.databaseFile, edits);
     if (!labels.isEmpty())
         office.writeLabels(labels);
     const QByteArray edited = office.everything();
@@ -171,7 +153,7 @@ void TestUndoPartial::changedSinceTheRunChangesNothing() {
     office.prompts.clear();
     if (asked)
         office.prompts.answerAsk(false);
-    undo(office, report);
+    office.undo(report);
     QVERIFY(!office.prompts.unscriptedQuestion());
     const QList<ScriptedPrompts::Shown>& shown = office.prompts.shown();
     const ScriptedPrompts::Shown& told = shown.last();
@@ -238,8 +220,8 @@ void TestUndoPartial::putBackTheRestKeepsItemsTogether() {
     const QByteArray rateBefore = rateRows(office);
     const QByteArray othersBefore = itemRows(office, item, true);
     office.execute();
-    const QString report = onlyReport(office);
-    editSinceTheRun(office, edits);
+    const QString report = office.newestReport();
+    changeFixtureDatabase(office.databaseFile, edits);
     if (!labels.isEmpty())
         office.writeLabels(labels);
     const QByteArray itemEdited = itemRows(office, item);
@@ -247,7 +229,7 @@ void TestUndoPartial::putBackTheRestKeepsItemsTogether() {
 
     office.prompts.clear();
     office.prompts.answerAsk(true);
-    undo(office, report);
+    office.undo(report);
     QVERIFY(!office.prompts.unscriptedQuestion());
     const QString message = office.prompts.messages().join('\n');
     QVERIFY2(message.startsWith("info: Undo Completed"), qPrintable(message));
@@ -260,7 +242,7 @@ void TestUndoPartial::putBackTheRestKeepsItemsTogether() {
     QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
 
     // The undo's report holds each row it put back once, and none of the item left alone.
-    ReportReader undone(onlyReport(office));
+    ReportReader undone(office.newestReport());
     QSet<QByteArray> rows;
     RowChange row;
     while (undone.next(row)) {
@@ -305,9 +287,9 @@ void TestUndoPartial::startAfterAPartialUndosCommit() {
     QFETCH(QByteArray, rate);
     BackOffice office(schema, shopOf(schema));
     office.execute();
-    const QString report = onlyReport(office);
+    const QString report = office.newestReport();
     const QByteArray labelsAfterRun = office.labels();
-    editSinceTheRun(office, {edit});
+    changeFixtureDatabase(office.databaseFile, {edit});
     office.window->btnSave->click(); // the child reads the window's settings from Update.ini
 
     QProcess child;
