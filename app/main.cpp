@@ -1,9 +1,9 @@
 #include "app/startup.h"
-#include "cli/commands.h"
+#include "cli/startup.h"
 #include "common/files.h"
 #include "database/database.h"
 #include "frontpos/pendinglabels.h"
-#include "runs/recovery.h"
+#include "runs/startup/recovery.h"
 #include "windows/frmMain.h"
 #include "windows/prompts.h"
 

@@ -7,7 +7,7 @@
 #include "common/failure.h"
 #include "database/database.h"
 #include "generations/generation.h"
-#include "runs/updaterun.h"
+#include "runs/update/updaterun.h"
 #include "settings/validation.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "bench/benchoperator.h"
 #include "bench/phases.h"
 #include "common/failure.h"
-#include "runs/updaterun.h"
+#include "runs/update/updaterun.h"
 #include "windows/frmVarnel7.h"
 #include "windows/frmVarnel8.h"
 

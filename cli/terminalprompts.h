@@ -2,7 +2,7 @@
 
 #include "cli/terminal.h"
 #include "runs/prompts.h"
-#include "runs/updaterun.h"
+#include "runs/runprogress.h"
 
 #include <QElapsedTimer>
 #include <QString>

@@ -1,5 +1,7 @@
 #include "frontpos/markerowner.h"
 
+#include "common/runfailures.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -58,4 +60,18 @@ MarkerOwner::MarkerOwner(MarkerOwner&& other) noexcept
     : path_(other.path_), fd_(other.fd_), owns_(other.owns_) {
     other.fd_ = -1;
     other.owns_ = false;
+}
+
+QString anotherRunInProgress(const QString& toolFolder) {
+    return QStringLiteral("Another update is in progress with the settings in %1 (in this or "
+                          "another window or command line): nothing was changed. Wait until it "
+                          "has ended.")
+        .arg(toolFolder);
+}
+
+MarkerOwner holdRunMarker(const QString& toolFolder) {
+    MarkerOwner owner(toolFolder);
+    if (!owner.owns())
+        throw RunRefused(anotherRunInProgress(toolFolder));
+    return owner;
 }

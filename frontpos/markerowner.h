@@ -27,3 +27,9 @@ class MarkerOwner {
 
 // The lock file beside the marker, there while someone owns it.
 QString markerLockPath(const QString& toolFolder);
+
+// The marker held for a run's whole life. Throws RunRefused when another run holds it.
+MarkerOwner holdRunMarker(const QString& toolFolder);
+
+// What the operator is told when another run holds the marker.
+QString anotherRunInProgress(const QString& toolFolder);

@@ -5,13 +5,13 @@
 #include "changes/report.h"
 #include "common/interrupt.h"
 #include "common/text.h"
+#include "frontpos/markerowner.h"
 #include "frontpos/pendinglabels.h"
 #include "generations/generation.h"
 #include "pricelist/itemnames.h"
 #include "runs/commitorundo.h"
 #include "runs/endmessage.h"
 #include "runs/prompts.h"
-#include "runs/recovery.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "generations/generation.h"
 #include "runs/failureface.h"
 #include "runs/prompts.h"
-#include "runs/undorun.h"
+#include "runs/undo/undorun.h"
 #include "settings/runquestion.h"
 #include "settings/settings.h"
 #include "windows/pickers.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/database.h"
-#include "runs/updaterun.h"
+#include "runs/update/updaterun.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

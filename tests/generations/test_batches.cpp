@@ -11,7 +11,7 @@
 #include "generations/generation.h"
 #include "generations/statements.h"
 #include "pricing/numbertext.h"
-#include "runs/batchwriter.h"
+#include "runs/rows/batchwriter.h"
 #include "tests/database/databasetesthelpers.h"
 #include "tests/fixtures/fixturedb.h"
 #include "tests/generations/hardvalues.h"

@@ -1,6 +1,6 @@
 // The condition a tax statement's capture reads its rows by: the statement's own terms, those
 // holding a subquery last, and nothing moved where moving could change what it means.
-#include "runs/runcapture.h"
+#include "runs/rows/taxcapture.h"
 
 #include <QTest>
 

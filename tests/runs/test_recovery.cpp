@@ -4,8 +4,8 @@
 // or marked as not saved, as the database says.
 #include "frontpos/markerowner.h"
 #include "frontpos/pendinglabels.h"
-#include "runs/partialreports.h"
-#include "runs/recovery.h"
+#include "runs/startup/partialreports.h"
+#include "runs/startup/recovery.h"
 #include "tests/common/testfiles.h"
 #include "tests/fixtures/shops.h"
 #include "tests/runs/runfixture.h"

@@ -4,8 +4,8 @@
 // brings the front POS labels into agreement with what the database holds.
 #include "frontpos/pendinglabels.h"
 #include "generations/generation.h"
-#include "runs/recovery.h"
-#include "runs/updaterun.h"
+#include "runs/startup/recovery.h"
+#include "runs/update/updaterun.h"
 #include "tests/common/noprogress.h"
 #include "tests/common/testsecret.h"
 #include "tests/fixtures/shops.h"

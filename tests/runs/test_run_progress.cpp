@@ -3,8 +3,8 @@
 // bar showing those texts.
 #include "changes/report.h"
 #include "generations/generation.h"
-#include "runs/undorun.h"
-#include "runs/updaterun.h"
+#include "runs/undo/undorun.h"
+#include "runs/update/updaterun.h"
 #include "tests/common/noprogress.h"
 #include "tests/runs/runfixture.h"
 

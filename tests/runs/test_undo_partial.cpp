@@ -4,7 +4,7 @@
 // after such an undo's commit keeps the labels in step with the database.
 #include "changes/report.h"
 #include "frontpos/pendinglabels.h"
-#include "runs/recovery.h"
+#include "runs/startup/recovery.h"
 #include "tests/common/testfiles.h"
 #include "tests/fixtures/shops.h"
 #include "tests/runs/runfixture.h"

@@ -1,4 +1,4 @@
-#include "runs/partialreports.h"
+#include "runs/startup/partialreports.h"
 
 #include "changes/report.h"
 #include "common/failure.h"
@@ -6,7 +6,7 @@
 #include "generations/generation.h"
 #include "pricing/numbertext.h"
 #include "runs/prompts.h"
-#include "runs/runcapture.h"
+#include "runs/rows/rownow.h"
 
 #include <QDir>
 #include <QFile>

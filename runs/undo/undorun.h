@@ -1,7 +1,8 @@
 #pragma once
 
-#include "runs/undogroups.h"
-#include "runs/updaterun.h"
+#include "runs/runframe.h"
+#include "runs/undo/undogroups.h"
+#include "settings/validation.h"
 
 #include <QString>
 
@@ -34,7 +35,7 @@ struct UndoRequest {
 // When a row has changed since (a price edited by hand, an item deleted) or the labels no
 // longer read what the run wrote, the undo changes nothing and lists what changed, unless the
 // operator chooses to put back the rest: then the rows that go with a changed one (see
-// runs/undogroups.h) are left alone with it and listed, and the rest goes back. The undo shows
+// runs/undo/undogroups.h) are left alone with it and listed, and the rest goes back. The undo shows
 // the same review and writes its own report, so an undo can be undone.
 class UndoRun : public RunFrame {
   public:
@@ -63,8 +64,3 @@ class UndoRun : public RunFrame {
     std::optional<LabelsChangedSince> labelsChanged_;
     std::uint64_t leftWith_ = 0; // rows left alone with a changed row of their item
 };
-
-// The end message of an undo: "Undo Completed", what went back, what was left alone (of
-// which `leftWith` rows only because they go with a changed one).
-QString undoCompletedMessage(const ChangeSet& changes, const QString& reportPath,
-                             std::uint64_t leftWith = 0);

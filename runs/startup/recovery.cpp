@@ -1,12 +1,11 @@
-#include "runs/recovery.h"
+#include "runs/startup/recovery.h"
 
 #include "common/failure.h"
 #include "database/database.h"
 #include "frontpos/pendinglabels.h"
 #include "pricing/numbertext.h"
-#include "runs/partialreports.h"
 #include "runs/prompts.h"
-#include "runs/updaterun.h"
+#include "runs/startup/partialreports.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,20 +50,6 @@ void adviseOnDamagedMarker(const QString& toolFolder, const QString& damage, Pro
 void recoverLabels(const QString& toolFolder, Database& database, Prompts& prompts);
 
 } // namespace
-
-QString anotherRunInProgress(const QString& toolFolder) {
-    return QStringLiteral("Another update is in progress with the settings in %1 (in this or "
-                          "another window or command line): nothing was changed. Wait until it "
-                          "has ended.")
-        .arg(toolFolder);
-}
-
-MarkerOwner holdRunMarker(const QString& toolFolder) {
-    MarkerOwner owner(toolFolder);
-    if (!owner.owns())
-        throw RunRefused(anotherRunInProgress(toolFolder));
-    return owner;
-}
 
 void recoverInterruptedRun(const QString& toolFolder, Database& database, Prompts& prompts) {
     const QString reports = QDir(toolFolder).filePath(QStringLiteral("reports"));

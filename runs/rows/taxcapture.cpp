@@ -1,17 +1,16 @@
-#include "runs/runcapture.h"
+#include "runs/rows/taxcapture.h"
 
 #include "changes/changeset.h"
 #include "common/csv.h"
 #include "common/failure.h"
 #include "database/database.h"
 #include "generations/generation.h"
-#include "pricing/numbertext.h"
-#include "runs/failureface.h"
 
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -30,12 +29,6 @@ StoredValue valueOf(const csv::Field& field) {
     if (field.bytes.isEmpty() && !field.quoted)
         return {};
     return StoredValue::of(field.bytes);
-}
-
-QByteArray rightTrimmed(QByteArray text) {
-    while (text.endsWith(' '))
-        text.chop(1);
-    return text;
 }
 
 bool wordCharacter(char c) {
@@ -96,36 +89,6 @@ QByteArray captureCondition(const QByteArray& condition) {
     std::stable_partition(terms.begin(), terms.end(),
                           [&](const QByteArray& term) { return !subquery(term); });
     return terms.join(" AND ");
-}
-
-TaxMasterRow readTaxMaster(Database& database, const QByteArray& taxCode) {
-    TaxMasterRow result;
-    const std::unique_ptr<Selection> open = database.OpenSelection(
-        "SELECT M_TAX_CODE, M_RATE FROM Mas_Tax ORDER BY M_TAX_CODE", Reading::Quiet);
-    Selection& rows = *open;
-    // The database compares codes with trailing blanks ignored; so does this.
-    const QByteArray wanted = rightTrimmed(taxCode);
-    while (!rows.eof()) {
-        const QByteArray code = rows.text("M_TAX_CODE");
-        result.codes << QString::fromUtf8(code);
-        if (rightTrimmed(code) == wanted) {
-            result.found = true;
-            result.rate = rows.text("M_RATE");
-        }
-        rows.next();
-    }
-    return result;
-}
-
-PriceRateCount countPricesAtRate(Database& database, const QByteArray& selection) {
-    const std::unique_ptr<Selection> open = database.OpenSelection(selection, Reading::Quiet);
-    Selection& row = *open;
-    PriceRateCount count;
-    if (!row.eof()) {
-        count.all = row.text("ALL_ROWS").toULongLong();
-        count.atRate = row.text("AT_RATE").toULongLong();
-    }
-    return count;
 }
 
 void captureTaxStatement(Database& database, const TaxStatement& statement, ChangeSet& changes) {
@@ -195,89 +158,4 @@ void captureTaxStatement(Database& database, const TaxStatement& statement, Chan
             changes.add(change);
         rows.next();
     }
-}
-
-RowWriter::RowWriter(Database& database, const Generation& generation, const RunValues& values,
-                     ChangeSet& changes, std::function<void()> rowWritten)
-    : generation_(generation), values_(values), changes_(changes),
-      rowWritten_(std::move(rowWritten)), database_(database) {
-    const RowStatement shape = generation.preparedRow();
-    keyColumns_.assign(shape.keyColumns.begin(), shape.keyColumns.end());
-    change_.step = ChangeStep::Prices;
-    change_.table = shape.table;
-    for (const QByteArray& column : shape.keyColumns)
-        change_.key.append({column, QByteArray()});
-    for (const QByteArray& column : shape.writtenColumns)
-        change_.columns.append({column, StoredValue(), StoredValue()});
-    rowStatement_ = shape.text;
-    try {
-        batches_ = std::make_unique<BatchWriter>(
-            database, shape.text,
-            statements::RowUpdate{shape.table, shape.writtenColumns, shape.keyParameters, {}},
-            [this](const BatchWriter::Written& result) { written(result); });
-    } catch (const DatabaseError& error) {
-        throw StepFailed(QString::fromLatin1(kSellingPriceFailure) + error.message());
-    }
-}
-
-RowWriter::~RowWriter() = default;
-
-void RowWriter::write(const Selection& row) {
-    try {
-        generation_.rowValues(row, values_, bound_);
-    } catch (...) {
-        flush(); // the rows before this one are written, as one by one they would have been
-        throw;
-    }
-    database_.observeRow(rowStatement_, bound_);
-    QByteArrayList keys;
-    for (const QByteArray& column : keyColumns_)
-        keys << row.text(column.constData());
-    keys_.push_back(std::move(keys));
-    try {
-        batches_->add(std::move(bound_));
-    } catch (const DatabaseError& error) {
-        throw StepFailed(QString::fromLatin1(kSellingPriceFailure) + error.message());
-    }
-}
-
-void RowWriter::finish() {
-    flush();
-}
-
-void RowWriter::flush() {
-    try {
-        batches_->flush();
-    } catch (const DatabaseError& error) {
-        throw StepFailed(QString::fromLatin1(kSellingPriceFailure) + error.message());
-    }
-}
-
-void RowWriter::written(const BatchWriter::Written& result) {
-    const QByteArrayList keys = std::move(keys_.front());
-    keys_.pop_front();
-    changes_.countAffected(ChangeStep::Prices, result.changed);
-    if (result.changed > 0) {
-        for (qsizetype i = 0; i < change_.key.size(); ++i)
-            change_.key[i].second = keys[i];
-        for (qsizetype i = 0; i < change_.columns.size(); ++i) {
-            ColumnChange& column = change_.columns[i];
-            column.before = result.returned[static_cast<std::size_t>(2 * i)];
-            column.after = result.returned[static_cast<std::size_t>(2 * i + 1)];
-        }
-        changes_.add(change_);
-    }
-    if (rowWritten_)
-        rowWritten_();
-}
-
-std::unique_ptr<Selection> readRowNow(Database& database, const RowChange& row) {
-    QByteArray select = "SELECT ";
-    for (int i = 0; i < row.columns.size(); ++i)
-        select += (i ? ", " : "") + row.columns[i].column;
-    select += " FROM " + row.table + " WHERE ";
-    for (int i = 0; i < row.key.size(); ++i)
-        select +=
-            (i ? " AND " : "") + row.key[i].first + " = " + pricing::quoted(row.key[i].second);
-    return database.OpenSelection(select, Reading::Quiet);
 }

@@ -1,4 +1,4 @@
-#include "runs/batchwriter.h"
+#include "runs/rows/batchwriter.h"
 
 #include "common/interrupt.h"
 #include "database/database.h"

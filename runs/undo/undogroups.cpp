@@ -1,4 +1,4 @@
-#include "runs/undogroups.h"
+#include "runs/undo/undogroups.h"
 
 #include "changes/reviewtext.h"
 #include "frontpos/taxlabels.h"

@@ -14,11 +14,5 @@ class Prompts;
 // holds is that run's, still in progress: it is left alone and the operator told so. A
 // damaged marker is explained, and moved aside once the operator says the labels and the
 // database agree. Then the change reports a run left unfinished are settled
-// (runs/partialreports.h).
+// (runs/startup/partialreports.h).
 void recoverInterruptedRun(const QString& toolFolder, Database& database, Prompts& prompts);
-
-// The marker held for a run's whole life. Throws RunRefused when another run holds it.
-MarkerOwner holdRunMarker(const QString& toolFolder);
-
-// What the operator is told when another run holds the marker.
-QString anotherRunInProgress(const QString& toolFolder);

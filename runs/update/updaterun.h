@@ -3,31 +3,11 @@
 #include "backup/backup.h"
 #include "generations/generation.h"
 #include "runs/runframe.h"
-#include "settings/settings.h"
-#include "settings/validation.h"
+#include "runs/update/runrequest.h"
 
 #include <QString>
 
 #include <optional>
-
-// What the window (or the command line) hands the run once "Execute" has been confirmed and
-// the checks passed.
-struct RunRequest {
-    WindowSettings typed; // the texts as typed (for Update.ini), and the options
-    CheckedInput checked; // what the input checks established
-    QString taxColumn;    // "M_TAX1".."M_TAX4", "" when none is selected
-    bool review = true;   // show the review before saving
-    QString iniPath;
-    QString priceListPath; // the printed price list too, written there; empty when not asked
-    // Everything but the save: no backup, no labels, no review; the report, workbook and
-    // price list written with "not saved" in their names and headings; then rolled back.
-    bool dryRun = false;
-};
-
-// The request of a run of the settings as typed, once the checks found `checked`: what the
-// window builds from its controls and the command line from Update.ini.
-RunRequest runRequestFrom(const WindowSettings& typed, const CheckedInput& checked,
-                          const QString& iniPath);
 
 // One update run, the same for both generations: its steps on the road of every run (see
 // RunFrame) are the settings stored, the guards, the backup when asked, the tax statements
@@ -52,7 +32,6 @@ class UpdateRun : public RunFrame {
     bool dryRun() const override { return request_->dryRun; }
 
     RunValues runValues() const;
-    BackupResult takeBackup(const BackupRequest& backup);
     void runTaxStatements(ChangeSet& changes);
     void repricePrices(ChangeSet& changes);
 
@@ -61,6 +40,3 @@ class UpdateRun : public RunFrame {
     RunValues values_;
     QString backupFile_;
 };
-
-// The end message: "Update Completed", then what changed.
-QString completedMessage(const ChangeSet& changes, const QString& reportPath);

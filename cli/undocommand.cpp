@@ -1,0 +1,60 @@
+#include "cli/commands.h"
+
+#include "changes/report.h"
+#include "cli/commandface.h"
+#include "generations/generation.h"
+#include "runs/startup/recovery.h"
+#include "runs/undo/undorun.h"
+#include "settings/settings.h"
+
+#include <QFileInfo>
+
+#include <unistd.h>
+
+int undoCommand(const CommandLine& line) {
+    const QString iniPath = iniPathOf(line);
+    const QString reportPath = QFileInfo(line.report).absoluteFilePath();
+    Face face(line);
+    if (settingsFileMissing(line, face.prompts))
+        return kInputRefused;
+
+    // The report says which generation ran, and so which section of Update.ini to check.
+    const Generation* generation = nullptr;
+    try {
+        const QString ran = ReportReader(reportPath).header().generation;
+        for (const Generation* g : {&varnel7Generation(), &varnel8Generation()})
+            if (g->title == ran)
+                generation = g;
+        if (!generation) {
+            face.prompts.info(QStringLiteral("%1 names no generation this tool knows (\"%2\").")
+                                  .arg(reportPath, ran));
+            return kInputRefused;
+        }
+    } catch (const Failure& failure) {
+        tell(face.prompts, failureFace(failure));
+        return kInputRefused;
+    }
+
+    return guarded(face.prompts, [&] {
+        recoverInterruptedRun(QFileInfo(iniPath).absolutePath(), face.database, face.prompts);
+        if (!face.prompts.confirm(QStringLiteral("Undo the run recorded in %1 ?").arg(reportPath)))
+            return kDeclined;
+        const WindowSettings typed =
+            LoadSettings(iniPath, generation->section, generation->defaults);
+        UndoRequest request;
+        if (!validate(validationInput(typed), generation->checks, face.prompts, &request.checked))
+            return kInputRefused;
+        request.reportPath = reportPath;
+        request.iniPath = iniPath;
+        request.review = typed.review && !line.noReview;
+        if (!line.priceList.isEmpty())
+            request.priceListPath = QFileInfo(line.priceList).absoluteFilePath();
+        request.partial = line.partial ? PartialUndo::PutBackRest : PartialUndo::Refuse;
+
+        UndoRun undo(face.database, face.prompts, face.progress);
+        runStarted = true;
+        undo.execute(request);
+        toStream(STDOUT_FILENO, undo.reportPath() + QLatin1Char('\n'));
+        return kSaved;
+    });
+}

@@ -1,0 +1,106 @@
+#include "runs/update/guards.h"
+
+#include "changes/reviewtext.h"
+#include "common/runfailures.h"
+#include "database/database.h"
+#include "generations/generation.h"
+#include "pricing/rate.h"
+#include "runs/prompts.h"
+#include "runs/runprogress.h"
+#include "runs/update/runrequest.h"
+
+#include <memory>
+
+namespace {
+
+QByteArray rightTrimmed(QByteArray text) {
+    while (text.endsWith(' '))
+        text.chop(1);
+    return text;
+}
+
+QString storedRate(const QByteArray& text) {
+    return QString::number(std::strtod(text.constData(), nullptr), 'g', 15);
+}
+
+} // namespace
+
+TaxMasterRow readTaxMaster(Database& database, const QByteArray& taxCode) {
+    TaxMasterRow result;
+    const std::unique_ptr<Selection> open = database.OpenSelection(
+        "SELECT M_TAX_CODE, M_RATE FROM Mas_Tax ORDER BY M_TAX_CODE", Reading::Quiet);
+    Selection& rows = *open;
+    // The database compares codes with trailing blanks ignored; so does this.
+    const QByteArray wanted = rightTrimmed(taxCode);
+    while (!rows.eof()) {
+        const QByteArray code = rows.text("M_TAX_CODE");
+        result.codes << QString::fromUtf8(code);
+        if (rightTrimmed(code) == wanted) {
+            result.found = true;
+            result.rate = rows.text("M_RATE");
+        }
+        rows.next();
+    }
+    return result;
+}
+
+PriceRateCount countPricesAtRate(Database& database, const QByteArray& selection) {
+    const std::unique_ptr<Selection> open = database.OpenSelection(selection, Reading::Quiet);
+    Selection& row = *open;
+    PriceRateCount count;
+    if (!row.eof()) {
+        count.all = row.text("ALL_ROWS").toULongLong();
+        count.atRate = row.text("AT_RATE").toULongLong();
+    }
+    return count;
+}
+
+void checkUpdateGuards(const RunRequest& request, const RunValues& values,
+                       const Generation& generation, Database& database, Prompts& prompts,
+                       RunProgress& progress) {
+    progress.setPhase(phases::checking(), 0);
+    const QString code = QString::fromUtf8(values.taxCode);
+    if (request.typed.taxCheck) {
+        TaxMasterRow row = readTaxMaster(database, values.taxCode);
+        if (!row.found)
+            throw RunRefused(
+                QStringLiteral("Tax code %1 is not in the tax master (Mas_Tax); nothing was "
+                               "changed. The codes there are: %2.")
+                    .arg(code, row.codes.isEmpty() ? QStringLiteral("none")
+                                                   : row.codes.join(QStringLiteral(", "))));
+        if (!pricing::storedRateIs(row.rate, values.oldRate)) {
+            const QString message =
+                QStringLiteral("%1 is at %2 % in the database, not %3 %: this change may have "
+                               "been made already. Nothing was changed.")
+                    .arg(code, storedRate(row.rate), values.oldRate.shown());
+            if (pricing::storedRateIs(row.rate, values.newRate))
+                throw AlreadyInDatabase(message);
+            throw RunRefused(message);
+        }
+    }
+    if (!request.typed.priceCheck)
+        return;
+    if (values.oldRate == values.newRate) {
+        const QString prices =
+            values.prices.mode == pricing::PriceMode::Keep
+                ? QStringLiteral("every tax-inclusive price would only be written back as it is")
+                : QStringLiteral("every tax-inclusive price would only be brought to the %1 step "
+                                 "again")
+                      .arg(pricing::stepText(values.prices.step));
+        if (!prompts.ask(QStringLiteral("Old Rate % and New Rate % are both %1 %: no tax would "
+                                        "change, %2. Go on anyway?")
+                             .arg(values.oldRate.shown(), prices)))
+            throw Declined();
+        return;
+    }
+    if (values.taxColumn.isEmpty())
+        return; // the database refuses the statements, as it always did
+    const PriceRateCount count = countPricesAtRate(database, generation.pricesAtNewRate(values));
+    if (count.atRate > 0 &&
+        !prompts.ask(
+            QStringLiteral("%1 of the %2 tax-inclusive prices to recompute already carry "
+                           "the new rate of %3 %, as after a completed update: the old "
+                           "tax would be taken out of them a second time. Go on anyway?")
+                .arg(countText(count.atRate), countText(count.all), values.newRate.shown())))
+        throw Declined();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <cstdint>
+
+class Database;
+class Prompts;
+class RunProgress;
+struct Generation;
+struct RunRequest;
+struct RunValues;
+
+// What the guards of an update read, inside its transaction, before anything is written.
+
+// The tax master as the guards see it: whether the code is there, its stored rate, and
+// every code the table holds (for the refusal's message).
+struct TaxMasterRow {
+    bool found = false;
+    QByteArray rate; // M_RATE exactly as stored
+    QStringList codes;
+};
+TaxMasterRow readTaxMaster(Database& database, const QByteArray& taxCode);
+
+struct PriceRateCount {
+    std::uint64_t all = 0;
+    std::uint64_t atRate = 0;
+};
+// Runs a "SELECT COUNT(*), COUNT(...)" of Generation::pricesAtNewRate.
+PriceRateCount countPricesAtRate(Database& database, const QByteArray& selection);
+
+// The guards of an update, inside its transaction before anything is written: the tax code is
+// in the tax master at the old rate (AlreadyInDatabase when it is at the new one, RunRefused
+// otherwise), and the operator agrees to go on when no tax would change or when prices to
+// recompute already carry the new rate (Declined when not).
+void checkUpdateGuards(const RunRequest& request, const RunValues& values,
+                       const Generation& generation, Database& database, Prompts& prompts,
+                       RunProgress& progress);
