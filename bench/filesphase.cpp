@@ -76,19 +76,20 @@ PhaseResult filesPhase(demo::BackOffice which, const CaseFolder& where) {
     readChanges(runReport(where), changes);
     Database database;
     openCase(database, which, where);
+    Transaction transaction = database.begin();
     const QString reportPath = again + QStringLiteral("/report.csv");
     std::optional<PendingReport> report;
     timed(result.report, reportPath + QStringLiteral(".partial"),
           [&] { report.emplace(changes, reportPath); });
     PriceList prices;
     timed(result.priceRows, {}, [&] { prices = priceListOf(changes, {}); });
-    timed(result.names, {}, [&] { nameItems(database, itemKeyColumn(changes), prices); });
+    timed(result.names, {}, [&] { nameItems(transaction, itemKeyColumn(changes), prices); });
     const QString workbookPath = again + QStringLiteral("/workbook.xlsx");
     timed(result.workbook, workbookPath,
           [&] { writeWorkbook(workbookPath, changes, prices, QString()); });
     const QString pdfPath = again + QStringLiteral("/price-list.pdf");
     timed(result.priceList, pdfPath, [&] { writePriceListPdf(pdfPath, prices); });
-    database.rollback();
+    transaction.rollback();
     database.Disconnect();
     return result;
 }

@@ -83,9 +83,9 @@ RunValues benchValues() {
     return values;
 }
 
-void runTaxStatements(Database& database, demo::BackOffice which, const RunValues& values) {
+void runTaxStatements(Transaction& transaction, demo::BackOffice which, const RunValues& values) {
     for (const TaxStatement& statement : generationOf(which).taxStatements(values))
-        database.RunStatement(statement.text);
+        transaction.RunStatement(statement.text);
 }
 
 // One row's bound values as one record of the log: per value its kind, the length of its
@@ -294,9 +294,10 @@ PhaseResult barePhase(demo::BackOffice which, const CaseFolder& where) {
         StatementLogWriter log(logPath);
         Database database;
         database.OpenConnection({copy, generation.dbUser, generation.sqlDialect}, anyPassword);
-        runTaxStatements(database, which, values);
+        Transaction transaction = database.begin();
+        runTaxStatements(transaction, which, values);
         const std::unique_ptr<Selection> open =
-            database.OpenSelection(generation.selection(values), Reading::Quiet);
+            transaction.OpenSelection(generation.selection(values), Reading::Quiet);
         Selection& rows = *open;
         std::vector<SqlValue> bound;
         for (; !rows.eof(); rows.next()) {
@@ -316,12 +317,13 @@ PhaseResult barePhase(demo::BackOffice which, const CaseFolder& where) {
     PhaseClock clock;
     clock.start();
     openCase(database, which, where);
-    runTaxStatements(database, which, values);
+    Transaction transaction = database.begin();
+    runTaxStatements(transaction, which, values);
     const std::unique_ptr<Selection> open =
-        database.OpenSelection(generation.selection(values), Reading::Quiet);
+        transaction.OpenSelection(generation.selection(values), Reading::Quiet);
     Selection& rows = *open;
     const std::unique_ptr<PreparedStatement> prepared =
-        database.Prepare(generation.preparedRow().text);
+        transaction.Prepare(generation.preparedRow().text);
     PreparedStatement& write = *prepared;
     for (; !rows.eof(); rows.next()) {
         if (!log.next(record))
@@ -331,7 +333,7 @@ PhaseResult barePhase(demo::BackOffice which, const CaseFolder& where) {
     }
     if (log.next(record))
         throw Failure(QStringLiteral("%1 has more rows than the selection").arg(logPath));
-    database.commit();
+    transaction.commit();
     database.Disconnect();
     clock.stop(result);
     result.peakKiB = peakKiB();
@@ -345,9 +347,10 @@ PhaseResult limitPhase(demo::BackOffice which, const CaseFolder& where) {
     PhaseClock clock;
     clock.start();
     openCase(database, which, where);
-    runTaxStatements(database, which, values);
-    result.rows = static_cast<long long>(database.RunStatement(setBasedUpdate(which, values)));
-    database.commit();
+    Transaction transaction = database.begin();
+    runTaxStatements(transaction, which, values);
+    result.rows = static_cast<long long>(transaction.RunStatement(setBasedUpdate(which, values)));
+    transaction.commit();
     database.Disconnect();
     clock.stop(result);
     result.peakKiB = peakKiB();
@@ -391,13 +394,14 @@ QByteArray databaseDigest(demo::BackOffice which, const CaseFolder& where) {
     };
     Database database;
     openCase(database, which, where);
+    Transaction transaction = database.begin();
     // The sum of the rows' own hashes: the rows are read in the table's record order, since
     // an ORDER BY walks the index and reads a page per row of a large table, and the sum does
     // not depend on the order.
     QByteArray digest;
     for (const QByteArrayList& table : which == demo::BackOffice::Varnel7 ? varnel7 : varnel8) {
         const QByteArrayList columns = table.mid(1);
-        const std::unique_ptr<Selection> open = database.OpenSelection(
+        const std::unique_ptr<Selection> open = transaction.OpenSelection(
             "SELECT " + columns.join(", ") + " FROM " + table.first(), Reading::Quiet);
         Selection& rows = *open;
         std::uint64_t sums[4] = {};

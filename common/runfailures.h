@@ -63,6 +63,13 @@ class StepFailed : public Failure {
     explicit StepFailed(const QString& message) : Failure(message) {}
 };
 
+// Another program changed a row the run reads or writes since the run began, or held it
+// longer than the run waits: everything was rolled back, and the run can be started again.
+class ChangedDuringRun : public Failure {
+  public:
+    explicit ChangedDuringRun(const QString& message) : Failure(message) {}
+};
+
 // The commit call failed: whether the database holds the run is not known (the commit may
 // have reached it and only its answer got lost). Nothing was put back.
 class OutcomeUnknown : public Failure {

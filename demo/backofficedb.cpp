@@ -6,6 +6,8 @@
 #include "pricing/numbertext.h"
 #include "schema/schemascript.h"
 
+#include <optional>
+
 #include <QByteArrayList>
 #include <QList>
 
@@ -145,9 +147,11 @@ void createBackOffice(BackOffice which, const QString& path, int items,
     const Secret none;
     database.OpenConnection({path, QStringLiteral("SYSDBA"), 3},
                             [&none](const QString&, const QString&) { return &none; });
-    const auto run = [&database](const QByteArray& statement) {
+    std::optional<Transaction> transaction;
+    transaction.emplace(database.begin());
+    const auto run = [&transaction](const QByteArray& statement) {
         try {
-            database.RunStatement(statement);
+            transaction->RunStatement(statement);
         } catch (const DatabaseError& error) {
             throw DatabaseError(error.message() + QStringLiteral("\nin: ") +
                                 QString::fromLatin1(statement));
@@ -159,7 +163,8 @@ void createBackOffice(BackOffice which, const QString& path, int items,
              schema::script(which == BackOffice::Varnel7 ? schema::BackOffice::Varnel7
                                                          : schema::BackOffice::Varnel8)))
         run(statement);
-    database.commit();
+    transaction->commit();
+    transaction.emplace(database.begin());
 
     for (const QByteArray& statement : taxRows(which))
         run(statement);
@@ -174,7 +179,7 @@ void createBackOffice(BackOffice which, const QString& path, int items,
         if (progress && (index + 1) % 10000 == 0)
             progress(index + 1);
     }
-    database.commit();
+    transaction->commit();
     database.Disconnect();
 }
 

@@ -110,11 +110,13 @@ void Ending<IAttachment>::end(IAttachment* attachment) {
     });
 }
 
-std::string transactionParameters(int lockTimeoutSeconds) {
+std::string transactionParameters(int lockTimeoutSeconds, Isolation isolation) {
     ParameterBlock tpb(IXpbBuilder::TPB);
-    tpb.tag(isc_tpb_read_committed)
-        .tag(isc_tpb_rec_version)
-        .tag(isc_tpb_write)
+    if (isolation == Isolation::Concurrency)
+        tpb.tag(isc_tpb_concurrency);
+    else
+        tpb.tag(isc_tpb_read_committed).tag(isc_tpb_rec_version);
+    tpb.tag(isc_tpb_write)
         .tag(isc_tpb_wait)
         .number(isc_tpb_lock_timeout, lockTimeoutSeconds);
     return tpb.bytes();
@@ -223,8 +225,8 @@ void Statement::free() {
     });
 }
 
-Transaction Attachment::startTransaction(int lockTimeoutSeconds) {
-    const std::string block = transactionParameters(lockTimeoutSeconds);
+Transaction Attachment::startTransaction(int lockTimeoutSeconds, Isolation isolation) {
+    const std::string block = transactionParameters(lockTimeoutSeconds, isolation);
     Status status;
     return Transaction(
         attachment_->startTransaction(&status, static_cast<unsigned>(block.size()),

@@ -194,9 +194,15 @@ Literal readLiteral(const QByteArray& text);
 // number.
 double readStoredDouble(const QByteArray& text);
 
-// The parameters of a run's transaction: read committed, record version, write, waiting at
-// most lockTimeoutSeconds for a row another transaction holds.
-std::string transactionParameters(int lockTimeoutSeconds);
+// How a transaction sees the commits of others: each statement what was committed when it
+// started (read committed, record version), or the whole transaction the database as it was
+// when it started (concurrency).
+enum class Isolation { ReadCommitted, Concurrency };
+
+// The parameters of a transaction: the isolation, write, waiting at most lockTimeoutSeconds
+// for a row another transaction holds.
+std::string transactionParameters(int lockTimeoutSeconds,
+                                  Isolation isolation = Isolation::ReadCommitted);
 
 // Rolled back when it goes neither committed nor rolled back.
 class Transaction {
@@ -270,9 +276,10 @@ class Attachment {
     Attachment(Firebird::IAttachment* attachment, Route route, QByteArray name = {})
         : attachment_(attachment), route_(route), name_(std::move(name)) {}
 
-    // Read committed, record version, waiting at most lockTimeoutSeconds for a row
-    // another transaction holds (transactionParameters).
-    Transaction startTransaction(int lockTimeoutSeconds);
+    // Waiting at most lockTimeoutSeconds for a row another transaction holds, read committed
+    // unless told otherwise (transactionParameters).
+    Transaction startTransaction(int lockTimeoutSeconds,
+                                 Isolation isolation = Isolation::ReadCommitted);
     void execute(Transaction& transaction, const QByteArray& sql, unsigned dialect);
     Statement prepare(Transaction& transaction, const QByteArray& sql, unsigned dialect);
     // The database's answer to information items (IAttachment::getInfo).

@@ -2,18 +2,10 @@
 
 #include "common/failure.h"
 #include "common/interrupt.h"
-#include "database/database.h"
+#include "database/transaction.h"
 
 CommitOrUndo::~CommitOrUndo() {
-    if (committed_ || outcomeUnknown_)
-        return;
-    try {
-        database_.rollback();
-    } catch (const std::exception&) {
-        // The failure being reported is the one that matters; an unfinished transaction is
-        // rolled back by the engine when the connection goes.
-    }
-    if (!markerWritten_)
+    if (committed_ || outcomeUnknown_ || !markerWritten_)
         return;
     try {
         restoreTaxLabels(pending_.labels);
@@ -36,7 +28,7 @@ void CommitOrUndo::writeLabels(const PendingLabels& pending) {
 
 void CommitOrUndo::commit() {
     try {
-        database_.commit();
+        transaction_.commit();
     } catch (...) {
         outcomeUnknown_ = true;
         throw;

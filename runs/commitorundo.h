@@ -4,17 +4,17 @@
 
 #include <QString>
 
-class Database;
+class Transaction;
 
-// The commit-or-undo of a run (or an undo): unless the commit happened, rolls the transaction
-// back and puts the front POS labels back if they were written. A restore that fails is kept
+// The commit-or-undo of a run (or an undo): unless the commit happened, puts the front POS
+// labels back if they were written (the run's transaction rolls itself back). A restore that fails is kept
 // for the message the operator sees, and its marker stays for the next start. When the commit
 // call itself fails, the database may hold the run all the same (its answer lost on the way):
 // nothing is put back, and the labels and their marker stay for the next start to decide.
 class CommitOrUndo {
   public:
-    CommitOrUndo(Database& database, const QString& toolFolder, QString& restoreFailure)
-        : database_(database), toolFolder_(toolFolder), restoreFailure_(restoreFailure) {}
+    CommitOrUndo(Transaction& transaction, const QString& toolFolder, QString& restoreFailure)
+        : transaction_(transaction), toolFolder_(toolFolder), restoreFailure_(restoreFailure) {}
     CommitOrUndo(const CommitOrUndo&) = delete;
     CommitOrUndo& operator=(const CommitOrUndo&) = delete;
     ~CommitOrUndo();
@@ -27,7 +27,7 @@ class CommitOrUndo {
     bool labelsWritten() const { return markerWritten_; }
 
   private:
-    Database& database_;
+    Transaction& transaction_;
     QString toolFolder_;
     QString& restoreFailure_;
     PendingLabels pending_;

@@ -51,7 +51,7 @@ Told told(const std::exception& caught) {
     // What the run's own steps report goes in the information box; anything else that
     // escapes is an error.
     if (is<StepFailed>(caught) || is<OutcomeUnknown>(caught) || is<BackupFailed>(caught) ||
-        is<interrupt::Interrupted>(caught))
+        is<ChangedDuringRun>(caught) || is<interrupt::Interrupted>(caught))
         return {message, Box::Info, kRunFailed};
     return {message, Box::Error, kRunFailed};
 }

@@ -42,6 +42,26 @@ QString commitFailed(const ChangeHeader& header, const QString& failure, const Q
                          .arg(report);
 }
 
+// Another program stood in the run's way: what, where, and that nothing was saved.
+QString conflictMessage(const DatabaseConflict& conflict, const QString& run) {
+    QString where;
+    if (!conflict.table().isEmpty())
+        where = conflict.key().isEmpty()
+                    ? QStringLiteral(" (table %1)").arg(conflict.table())
+                    : QStringLiteral(" (table %1, row %2)").arg(conflict.table(), conflict.key());
+    const QString what =
+        conflict.kind() == DatabaseConflict::Kind::Changed
+            ? QStringLiteral("Another program changed the database during the %1%2.").arg(run, where)
+            : QStringLiteral("Another program was changing the database during the %1 and held a "
+                             "row the %1 must change%2 for longer than %3 seconds.")
+                  .arg(run, where)
+                  .arg(kLockTimeoutSeconds);
+    return what + QStringLiteral(" Nothing was saved: the database and the front POS labels are "
+                                 "as they were. The %1 can be started again; it will start from "
+                                 "what the database holds then.")
+                      .arg(run);
+}
+
 } // namespace
 
 QString operatorName() {
@@ -92,7 +112,11 @@ void RunFrame::run(const QString& iniPath, bool review) {
         }
     };
     try {
-        road(iniPath, review);
+        try {
+            road(iniPath, review);
+        } catch (const DatabaseConflict& conflict) {
+            throw ChangedDuringRun(conflictMessage(conflict, noun()));
+        }
     } catch (...) {
         progress_.setPhase(QString(), 0); // over: the bar stays where it stopped, saying no more
         // Saved or not, the run lets go of the database, so that the back office (or another
@@ -126,11 +150,18 @@ void RunFrame::road(const QString& iniPath, bool review) {
         return prompts_.password(database, user);
     });
     connect(target, *password);
+    // From here on the run sees the database as it is now, and rolls back unless committed.
+    Transaction transaction = database_.begin({Isolation::Snapshot});
+    transaction_ = &transaction;
+    struct Forget {
+        Transaction*& held;
+        ~Forget() { held = nullptr; }
+    } forget{transaction_};
 
     ChangeSet changes(reportsFolder(iniPath));
     ChangeHeader& header = changes.header;
     describe(header);
-    CommitOrUndo transaction(database_, toolFolder(iniPath), labelsRestoreFailure_);
+    CommitOrUndo commitOrUndo(transaction, toolFolder(iniPath), labelsRestoreFailure_);
     check(changes);
     PendingBackup backup = backUp(*password);
     password.reset();
@@ -144,7 +175,7 @@ void RunFrame::road(const QString& iniPath, bool review) {
     const auto priceRows = [&]() -> PriceList& {
         if (!prices) {
             prices = priceListOf(changes, {});
-            nameItems(database_, itemKeyColumn(changes), *prices);
+            nameItems(transaction, itemKeyColumn(changes), *prices);
         }
         return *prices;
     };
@@ -161,7 +192,7 @@ void RunFrame::road(const QString& iniPath, bool review) {
         throw RunDeclined(discarded());
     if (labels && !dry) {
         progress_.setPhase(phases::labels(), 0);
-        transaction.writeLabels({header.when, target.generation->title, target.databaseFile,
+        commitOrUndo.writeLabels({header.when, target.generation->title, target.databaseFile,
                                  target.generation->dbUser, target.generation->sqlDialect,
                                  header.taxCode, header.oldRate, header.newRate, *labels});
     }
@@ -174,15 +205,15 @@ void RunFrame::road(const QString& iniPath, bool review) {
     interrupt::throwIfRequested();
     try {
         if (dry)
-            database_.rollback(); // everything but the save
+            transaction.rollback(); // everything but the save
         else
-            transaction.commit();
+            commitOrUndo.commit();
     } catch (const std::exception& failure) {
         report.keepPending();
         backup.keep(); // the database may hold the run: its backup is the one before it
         outcomeUnknown_ = true;
         throw OutcomeUnknown(commitFailed(header, failureMessage(failure), report.pendingPath(),
-                                          transaction.labelsWritten()));
+                                          commitOrUndo.labelsWritten()));
     }
     stop("committed");
     backup.saved(); // only now does it count among the backups kept

@@ -54,6 +54,11 @@ class RunFrame {
     // Takes the road; iniPath names Update.ini, beside which the reports and the marker go.
     void run(const QString& iniPath, bool review);
 
+    // The run's transaction: one snapshot of the database from just after the connection
+    // to the commit, so that whatever another program commits meanwhile is a conflict that
+    // fails the run, never a change overwritten. Only between connected() and the end.
+    Transaction& transaction() { return *transaction_; }
+
     Database& database_;
     Prompts& prompts_;
     RunProgress& progress_;
@@ -84,11 +89,14 @@ class RunFrame {
     virtual PriceFilesRequest priceFiles() const { return {}; }
     // Everything but the save: no review, no labels, rolled back instead of committed.
     virtual bool dryRun() const { return false; }
+    // What the run is called in its messages: "update", "undo".
+    virtual QString noun() const { return QStringLiteral("update"); }
 
     void road(const QString& iniPath, bool review);
     void connect(const RunTarget& target, RunPassword& password);
     void stop(const char* where) const;
 
+    Transaction* transaction_ = nullptr;
     QString reportPath_;
     QString labelsRestoreFailure_;
     bool outcomeUnknown_ = false;

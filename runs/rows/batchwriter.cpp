@@ -1,7 +1,9 @@
 #include "runs/rows/batchwriter.h"
 
 #include "common/interrupt.h"
-#include "database/database.h"
+#include "database/transaction.h"
+
+#include <QStringList>
 
 #include <algorithm>
 
@@ -18,10 +20,10 @@ StoredValue storedValue(bool null, const QByteArray& text) {
 
 } // namespace
 
-BatchWriter::BatchWriter(Database& database, const QByteArray& rowStatement,
+BatchWriter::BatchWriter(Transaction& transaction, const QByteArray& rowStatement,
                          const statements::RowUpdate& update, Done done)
-    : database_(database), rowStatement_(rowStatement), update_(update),
-      types_(database.parameterTypes(rowStatement)), done_(std::move(done)) {
+    : transaction_(transaction), rowStatement_(rowStatement), update_(update),
+      types_(transaction.parameterTypes(rowStatement)), done_(std::move(done)) {
     // As many rows as the text limit lets in, found from the length of the longest block.
     int rows = kMostRows;
     for (;;) {
@@ -45,12 +47,12 @@ void BatchWriter::add(std::vector<SqlValue> values) {
 PreparedSelection& BatchWriter::blockFor(int rows) {
     if (rows == batchRows_) {
         if (!full_)
-            full_ = database_.PrepareSelection(statements::rowUpdateBlock(update_, types_, rows));
+            full_ = transaction_.PrepareSelection(statements::rowUpdateBlock(update_, types_, rows));
         return *full_;
     }
     if (!last_ || lastRows_ != rows) {
         last_.reset();
-        last_ = database_.PrepareSelection(statements::rowUpdateBlock(update_, types_, rows));
+        last_ = transaction_.PrepareSelection(statements::rowUpdateBlock(update_, types_, rows));
         lastRows_ = rows;
     }
     return *last_;
@@ -94,6 +96,10 @@ void BatchWriter::flush() {
         }
         if (row != rows)
             throw DatabaseError(QStringLiteral("The batch returned fewer rows than it wrote"));
+    } catch (const DatabaseConflict& conflict) {
+        // Another program holds a row or changed it since the run began: the run cannot go
+        // on, and written again one by one the rows would only wait for the same holder.
+        throw placed(conflict);
     } catch (const DatabaseError& error) {
         if (interrupt::requested())
             throw;
@@ -110,15 +116,34 @@ void BatchWriter::flush() {
         done_(written);
 }
 
+DatabaseConflict BatchWriter::placed(const DatabaseConflict& conflict) const {
+    QStringList key;
+    if (queued_.size() == 1) {
+        const std::vector<SqlValue>& values = queued_.front();
+        for (qsizetype i = 0; i < update_.where.size(); ++i) {
+            const std::size_t at = static_cast<std::size_t>(update_.set.size() + i);
+            if (at < values.size())
+                key << QString::fromUtf8(update_.where[i] + " " +
+                                         values[at].bytes().trimmed());
+        }
+    }
+    return conflict.at(QString::fromUtf8(update_.table), key.join(QStringLiteral(", ")));
+}
+
 void BatchWriter::writeOneByOne() {
-    const std::unique_ptr<PreparedStatement> prepared = database_.Prepare(rowStatement_);
+    const std::unique_ptr<PreparedStatement> prepared = transaction_.Prepare(rowStatement_);
     PreparedStatement& statement = *prepared;
     const unsigned returned = 2 * static_cast<unsigned>(update_.set.size());
     std::vector<std::vector<SqlValue>> rows;
     rows.swap(queued_);
     Written written;
     for (const std::vector<SqlValue>& values : rows) {
-        written.changed = statement.execute(values);
+        try {
+            written.changed = statement.execute(values);
+        } catch (const DatabaseConflict& conflict) {
+            queued_ = {values};
+            throw placed(conflict);
+        }
         written.returned.resize(written.changed ? returned : 0);
         for (unsigned i = 0; i < written.returned.size(); ++i)
             written.returned[i] = storedValue(statement.returnedNull(i), statement.returned(i));

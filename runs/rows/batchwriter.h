@@ -2,6 +2,7 @@
 
 #include "changes/changeset.h"
 #include "common/sqlvalue.h"
+#include "database/transaction.h"
 #include "generations/statements.h"
 
 #include <QByteArray>
@@ -10,9 +11,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class Database;
-class PreparedSelection;
 
 // Writes the rows of one row statement many at a time: a prepared block (one for full
 // batches, one for the last, shorter batch) takes the values of many rows and runs the row
@@ -36,7 +34,7 @@ class BatchWriter {
 
     // `rowStatement` is the text of `update` for one row (with its '?'), prepared here to
     // read its parameters' types. Throws DatabaseError as preparing it would.
-    BatchWriter(Database& database, const QByteArray& rowStatement,
+    BatchWriter(Transaction& transaction, const QByteArray& rowStatement,
                 const statements::RowUpdate& update, Done done);
     ~BatchWriter();
     BatchWriter(const BatchWriter&) = delete;
@@ -44,7 +42,9 @@ class BatchWriter {
 
     // Queues one row's values, in the row statement's order; writes the batch once it is
     // full. Throws DatabaseError with the message of the row that failed; the writes of
-    // the run are then to be rolled back.
+    // the run are then to be rolled back. Another program's row in the way is a
+    // DatabaseConflict naming the table (and the row when the batch held one), thrown at
+    // once: the batch is not tried again row by row, which would wait on the holder again.
     void add(std::vector<SqlValue> values);
     // Writes the rows still queued.
     void flush();
@@ -57,8 +57,10 @@ class BatchWriter {
   private:
     PreparedSelection& blockFor(int rows);
     void writeOneByOne();
+    // The conflict with the table, and the key when one row was being written.
+    DatabaseConflict placed(const DatabaseConflict& conflict) const;
 
-    Database& database_;
+    Transaction& transaction_;
     QByteArray rowStatement_;
     statements::RowUpdate update_;
     QByteArrayList types_;

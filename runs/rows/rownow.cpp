@@ -4,7 +4,7 @@
 #include "database/database.h"
 #include "pricing/numbertext.h"
 
-std::unique_ptr<Selection> readRowNow(Database& database, const RowChange& row) {
+std::unique_ptr<Selection> readRowNow(Transaction& transaction, const RowChange& row) {
     QByteArray select = "SELECT ";
     for (int i = 0; i < row.columns.size(); ++i)
         select += (i ? ", " : "") + row.columns[i].column;
@@ -12,5 +12,5 @@ std::unique_ptr<Selection> readRowNow(Database& database, const RowChange& row) 
     for (int i = 0; i < row.key.size(); ++i)
         select +=
             (i ? " AND " : "") + row.key[i].first + " = " + pricing::quoted(row.key[i].second);
-    return database.OpenSelection(select, Reading::Quiet);
+    return transaction.OpenSelection(select, Reading::Quiet);
 }

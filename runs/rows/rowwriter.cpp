@@ -4,10 +4,10 @@
 #include "generations/generation.h"
 #include "runs/failureface.h"
 
-RowWriter::RowWriter(Database& database, const Generation& generation, const RunValues& values,
+RowWriter::RowWriter(Transaction& transaction, const Generation& generation, const RunValues& values,
                      ChangeSet& changes, std::function<void()> rowWritten)
     : generation_(generation), values_(values), changes_(changes),
-      rowWritten_(std::move(rowWritten)), database_(database) {
+      rowWritten_(std::move(rowWritten)), transaction_(transaction) {
     const RowStatement shape = generation.preparedRow();
     keyColumns_.assign(shape.keyColumns.begin(), shape.keyColumns.end());
     change_.step = ChangeStep::Prices;
@@ -19,9 +19,11 @@ RowWriter::RowWriter(Database& database, const Generation& generation, const Run
     rowStatement_ = shape.text;
     try {
         batches_ = std::make_unique<BatchWriter>(
-            database, shape.text,
+            transaction, shape.text,
             statements::RowUpdate{shape.table, shape.writtenColumns, shape.keyParameters, {}},
             [this](const BatchWriter::Written& result) { written(result); });
+    } catch (const DatabaseConflict&) {
+        throw; // told as another program's
     } catch (const DatabaseError& error) {
         throw StepFailed(QString::fromLatin1(kSellingPriceFailure) + error.message());
     }
@@ -36,13 +38,15 @@ void RowWriter::write(const Selection& row) {
         flush(); // the rows before this one are written, as one by one they would have been
         throw;
     }
-    database_.observeRow(rowStatement_, bound_);
+    transaction_.observeRow(rowStatement_, bound_);
     QByteArrayList keys;
     for (const QByteArray& column : keyColumns_)
         keys << row.text(column.constData());
     keys_.push_back(std::move(keys));
     try {
         batches_->add(std::move(bound_));
+    } catch (const DatabaseConflict&) {
+        throw; // told as another program's
     } catch (const DatabaseError& error) {
         throw StepFailed(QString::fromLatin1(kSellingPriceFailure) + error.message());
     }
@@ -55,6 +59,8 @@ void RowWriter::finish() {
 void RowWriter::flush() {
     try {
         batches_->flush();
+    } catch (const DatabaseConflict&) {
+        throw; // told as another program's
     } catch (const DatabaseError& error) {
         throw StepFailed(QString::fromLatin1(kSellingPriceFailure) + error.message());
     }

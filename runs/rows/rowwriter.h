@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-class Database;
+class Transaction;
 class Selection;
 struct Generation;
 struct RunValues;
@@ -22,7 +22,7 @@ struct RunValues;
 // as the statement returned them. Told once per row written, in order.
 class RowWriter {
   public:
-    RowWriter(Database& database, const Generation& generation, const RunValues& values,
+    RowWriter(Transaction& transaction, const Generation& generation, const RunValues& values,
               ChangeSet& changes, std::function<void()> rowWritten = {});
     ~RowWriter();
     // Computes the row's figures and queues its write; writes the queue once a batch is
@@ -41,7 +41,7 @@ class RowWriter {
     const RunValues& values_;
     ChangeSet& changes_;
     std::function<void()> rowWritten_;
-    Database& database_;
+    Transaction& transaction_;
     std::unique_ptr<BatchWriter> batches_;
     std::vector<QByteArray> keyColumns_;
     // The keys of the rows queued and not yet told, oldest first.

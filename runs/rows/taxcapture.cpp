@@ -91,7 +91,7 @@ QByteArray captureCondition(const QByteArray& condition) {
     return terms.join(" AND ");
 }
 
-void captureTaxStatement(Database& database, const TaxStatement& statement, ChangeSet& changes) {
+void captureTaxStatement(Transaction& transaction, const TaxStatement& statement, ChangeSet& changes) {
     const QByteArray where =
         captureCondition(statement.text.mid(statement.text.indexOf(" WHERE ") + 7));
     // No ORDER BY: both reads scan in the table's own record order, which an update inside
@@ -110,7 +110,7 @@ void captureTaxStatement(Database& database, const TaxStatement& statement, Chan
         throw Failure(QStringLiteral("No temporary file for the rows before the update: %1")
                           .arg(before.errorString()));
     {
-        const std::unique_ptr<Selection> open = database.OpenSelection(select, Reading::Quiet);
+        const std::unique_ptr<Selection> open = transaction.OpenSelection(select, Reading::Quiet);
         Selection& rows = *open;
         while (!rows.eof()) {
             QByteArrayList fields;
@@ -124,12 +124,12 @@ void captureTaxStatement(Database& database, const TaxStatement& statement, Chan
         }
     }
 
-    changes.countAffected(statement.step, database.RunStatement(statement.text));
+    changes.countAffected(statement.step, transaction.RunStatement(statement.text));
 
     before.flush();
     before.seek(0);
     const int keys = statement.keyColumns.size();
-    const std::unique_ptr<Selection> open = database.OpenSelection(select, Reading::Quiet);
+    const std::unique_ptr<Selection> open = transaction.OpenSelection(select, Reading::Quiet);
     Selection& rows = *open;
     QList<csv::Field> was;
     while (!rows.eof()) {

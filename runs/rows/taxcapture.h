@@ -3,7 +3,7 @@
 #include <QByteArray>
 
 class ChangeSet;
-class Database;
+class Transaction;
 struct TaxStatement;
 
 // What a tax statement changed, read around it inside the run's transaction.
@@ -19,4 +19,4 @@ QByteArray captureCondition(const QByteArray& condition);
 // Executes one tax statement and records, for every row whose written columns it changed,
 // their values before and after (read by the statement's own condition, in the table's
 // record order), and its affected-row count. Throws DatabaseError.
-void captureTaxStatement(Database& database, const TaxStatement& statement, ChangeSet& changes);
+void captureTaxStatement(Transaction& transaction, const TaxStatement& statement, ChangeSet& changes);

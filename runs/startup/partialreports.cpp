@@ -25,8 +25,8 @@ const QString kPartial = QStringLiteral(".partial");
 enum class Holds { After, Before, Neither };
 
 // What the row holds now: what the run wrote, what it found, or neither (changed since).
-Holds rowHolds(Database& database, const RowChange& row) {
-    const std::unique_ptr<Selection> open = readRowNow(database, row);
+Holds rowHolds(Transaction& transaction, const RowChange& row) {
+    const std::unique_ptr<Selection> open = readRowNow(transaction, row);
     Selection& now = *open;
     if (now.eof())
         return Holds::Neither;
@@ -62,6 +62,7 @@ std::optional<bool> runCommitted(ReportReader& report, Database& database, Promp
                             password.source());
     if (database.fingerprint() != run.fingerprint)
         throw Failure(QStringLiteral("%1 is another database now").arg(run.databaseOpened));
+    Transaction transaction = database.begin();
     RowChange row;
     int looked = 0;
     bool anyChange = false;
@@ -70,7 +71,7 @@ std::optional<bool> runCommitted(ReportReader& report, Database& database, Promp
             continue;
         anyChange = true;
         ++looked;
-        switch (rowHolds(database, row)) {
+        switch (rowHolds(transaction, row)) {
         case Holds::After:
             return true;
         case Holds::Before:

@@ -120,7 +120,8 @@ void recoverLabels(const QString& toolFolder, Database& database, Prompts& promp
             return prompts.password(db, user);
         });
         database.OpenConnection({p.databaseFile, p.dbUser, p.sqlDialect}, password.source());
-        const std::unique_ptr<Selection> open = database.OpenSelection(
+        Transaction transaction = database.begin();
+        const std::unique_ptr<Selection> open = transaction.OpenSelection(
             "SELECT M_RATE FROM Mas_Tax WHERE M_TAX_CODE = " + pricing::quoted(p.taxCode),
             Reading::Quiet);
         Selection& rate = *open;

@@ -72,8 +72,8 @@ QByteArray shapeOf(const RowChange& row) {
 }
 
 // Why a row was left alone: what it holds now against what the run left.
-QString whyLeftAlone(Database& database, const RowChange& row) {
-    const std::unique_ptr<Selection> open = readRowNow(database, row);
+QString whyLeftAlone(Transaction& transaction, const RowChange& row) {
+    const std::unique_ptr<Selection> open = readRowNow(transaction, row);
     Selection& now = *open;
     if (now.eof())
         return QStringLiteral("the row is gone");
@@ -161,11 +161,11 @@ std::optional<LabelsChange> UndoRun::change(ChangeSet& changes) {
     bool decided = false;
     for (bool again = false;; again = true) {
         const std::size_t known = changed.size();
-        database_.RunStatement("SAVEPOINT UNDO_ROWS");
+        transaction().RunStatement("SAVEPOINT UNDO_ROWS");
         putRowsBack(changes, held, changed, again);
         const bool rowsChanged = changed.size() > known;
         if (rowsChanged) {
-            database_.RunStatement("ROLLBACK TO SAVEPOINT UNDO_ROWS");
+            transaction().RunStatement("ROLLBACK TO SAVEPOINT UNDO_ROWS");
             changes.clearRows();
             const int groups = held.groups();
             for (std::size_t i = known; i < changed.size(); ++i)
@@ -175,7 +175,7 @@ std::optional<LabelsChange> UndoRun::change(ChangeSet& changes) {
             if (held.groups() == groups)
                 throw std::logic_error("The undo wrote a row it had left alone");
         } else {
-            database_.RunStatement("RELEASE SAVEPOINT UNDO_ROWS");
+            transaction().RunStatement("RELEASE SAVEPOINT UNDO_ROWS");
         }
         if (!decided && held.any()) {
             decide(held, changed);
@@ -233,7 +233,7 @@ void UndoRun::putRowsBack(ChangeSet& changes, const HeldBack& held, ChangedSince
         RowChange undone = std::move(pending.front());
         pending.pop_front();
         if (result.changed == 0) {
-            changed.add(undone, whyLeftAlone(database_, undone));
+            changed.add(undone, whyLeftAlone(transaction(), undone));
         } else {
             for (int i = 0; i < undone.columns.size(); ++i) {
                 undone.columns[i].before = result.returned[static_cast<std::size_t>(2 * i)];
@@ -264,7 +264,7 @@ void UndoRun::putRowsBack(ChangeSet& changes, const HeldBack& held, ChangedSince
         if (shape != writerShape) {
             if (writer)
                 writer->flush();
-            writer = std::make_unique<BatchWriter>(database_, undoStatement(row),
+            writer = std::make_unique<BatchWriter>(transaction(), undoStatement(row),
                                                    guardedUpdate(row), putBack);
             writerShape = shape;
         }

@@ -49,6 +49,7 @@ class UndoRun : public RunFrame {
     void describe(ChangeHeader& header) override;
     std::optional<LabelsChange> change(ChangeSet& changes) override;
     QString discarded() const override;
+    QString noun() const override { return QStringLiteral("undo"); }
     QString completed(const ChangeSet& changes) const override;
     PriceFilesRequest priceFiles() const override { return {QString(), request_->priceListPath}; }
 

@@ -25,9 +25,9 @@ QString storedRate(const QByteArray& text) {
 
 } // namespace
 
-TaxMasterRow readTaxMaster(Database& database, const QByteArray& taxCode) {
+TaxMasterRow readTaxMaster(Transaction& transaction, const QByteArray& taxCode) {
     TaxMasterRow result;
-    const std::unique_ptr<Selection> open = database.OpenSelection(
+    const std::unique_ptr<Selection> open = transaction.OpenSelection(
         "SELECT M_TAX_CODE, M_RATE FROM Mas_Tax ORDER BY M_TAX_CODE", Reading::Quiet);
     Selection& rows = *open;
     // The database compares codes with trailing blanks ignored; so does this.
@@ -44,8 +44,8 @@ TaxMasterRow readTaxMaster(Database& database, const QByteArray& taxCode) {
     return result;
 }
 
-PriceRateCount countPricesAtRate(Database& database, const QByteArray& selection) {
-    const std::unique_ptr<Selection> open = database.OpenSelection(selection, Reading::Quiet);
+PriceRateCount countPricesAtRate(Transaction& transaction, const QByteArray& selection) {
+    const std::unique_ptr<Selection> open = transaction.OpenSelection(selection, Reading::Quiet);
     Selection& row = *open;
     PriceRateCount count;
     if (!row.eof()) {
@@ -56,12 +56,12 @@ PriceRateCount countPricesAtRate(Database& database, const QByteArray& selection
 }
 
 void checkUpdateGuards(const RunRequest& request, const RunValues& values,
-                       const Generation& generation, Database& database, Prompts& prompts,
+                       const Generation& generation, Transaction& transaction, Prompts& prompts,
                        RunProgress& progress) {
     progress.setPhase(phases::checking(), 0);
     const QString code = QString::fromUtf8(values.taxCode);
     if (request.typed.taxCheck) {
-        TaxMasterRow row = readTaxMaster(database, values.taxCode);
+        TaxMasterRow row = readTaxMaster(transaction, values.taxCode);
         if (!row.found)
             throw RunRefused(
                 QStringLiteral("Tax code %1 is not in the tax master (Mas_Tax); nothing was "
@@ -95,7 +95,7 @@ void checkUpdateGuards(const RunRequest& request, const RunValues& values,
     }
     if (values.taxColumn.isEmpty())
         return; // the database refuses the statements, as it always did
-    const PriceRateCount count = countPricesAtRate(database, generation.pricesAtNewRate(values));
+    const PriceRateCount count = countPricesAtRate(transaction, generation.pricesAtNewRate(values));
     if (count.atRate > 0 &&
         !prompts.ask(
             QStringLiteral("%1 of the %2 tax-inclusive prices to recompute already carry "

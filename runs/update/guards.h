@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class Database;
+class Transaction;
 class Prompts;
 class RunProgress;
 struct Generation;
@@ -21,19 +21,19 @@ struct TaxMasterRow {
     QByteArray rate; // M_RATE exactly as stored
     QStringList codes;
 };
-TaxMasterRow readTaxMaster(Database& database, const QByteArray& taxCode);
+TaxMasterRow readTaxMaster(Transaction& transaction, const QByteArray& taxCode);
 
 struct PriceRateCount {
     std::uint64_t all = 0;
     std::uint64_t atRate = 0;
 };
 // Runs a "SELECT COUNT(*), COUNT(...)" of Generation::pricesAtNewRate.
-PriceRateCount countPricesAtRate(Database& database, const QByteArray& selection);
+PriceRateCount countPricesAtRate(Transaction& transaction, const QByteArray& selection);
 
 // The guards of an update, inside its transaction before anything is written: the tax code is
 // in the tax master at the old rate (AlreadyInDatabase when it is at the new one, RunRefused
 // otherwise), and the operator agrees to go on when no tax would change or when prices to
 // recompute already carry the new rate (Declined when not).
 void checkUpdateGuards(const RunRequest& request, const RunValues& values,
-                       const Generation& generation, Database& database, Prompts& prompts,
+                       const Generation& generation, Transaction& transaction, Prompts& prompts,
                        RunProgress& progress);

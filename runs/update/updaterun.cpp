@@ -22,6 +22,8 @@ namespace {
 template <typename Step> auto guarded(const QString& prefix, Step step) {
     try {
         return step();
+    } catch (const DatabaseConflict&) {
+        throw; // told as another program's, whatever the step
     } catch (const DatabaseError& error) {
         interrupt::throwIfRequested();
         throw StepFailed(prefix + error.message());
@@ -52,7 +54,7 @@ PendingBackup UpdateRun::backUp(RunPassword& password) {
 }
 
 void UpdateRun::check(ChangeSet&) {
-    checkUpdateGuards(*request_, values_, generation_, database_, prompts_, progress_);
+    checkUpdateGuards(*request_, values_, generation_, transaction(), prompts_, progress_);
 }
 
 RunValues UpdateRun::runValues() const {
@@ -133,19 +135,20 @@ void UpdateRun::runTaxStatements(ChangeSet& changes) {
     for (const TaxStatement& statement : generation_.taxStatements(values_)) {
         interrupt::throwIfRequested();
         guarded(statement.failurePrefix, [&] {
-            captureTaxStatement(database_, statement, changes);
+            captureTaxStatement(transaction(), statement, changes);
             return 0;
         });
     }
 }
 
 void UpdateRun::repricePrices(ChangeSet& changes) {
-    const std::unique_ptr<Selection> open = database_.OpenSelection(generation_.selection(values_));
+    const std::unique_ptr<Selection> open =
+        transaction().OpenSelection(generation_.selection(values_));
     Selection& rows = *open;
     if (rows.eof())
         return;
     progress_.setPhase(phases::repricing(), rows.rowCount());
-    RowWriter writer(database_, generation_, values_, changes, [this] { progress_.advance(); });
+    RowWriter writer(transaction(), generation_, values_, changes, [this] { progress_.advance(); });
     try {
         while (!rows.eof()) {
             interrupt::throwIfRequested();
