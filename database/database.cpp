@@ -130,11 +130,12 @@ QString Database::route() const {
     if (!impl_->session->attachment)
         return {};
     return impl_->session->attachment.route() == fb::Route::Server ? QStringLiteral("server")
-                                                          : QStringLiteral("embedded");
+                                                                   : QStringLiteral("embedded");
 }
 
 QString Database::attachedName() const {
-    return impl_->session->attachment ? QFile::decodeName(impl_->session->attachment.name()) : QString();
+    return impl_->session->attachment ? QFile::decodeName(impl_->session->attachment.name())
+                                      : QString();
 }
 
 QString Database::fingerprint() const {

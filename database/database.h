@@ -100,8 +100,8 @@ class Database {
     // hear it there; nothing in the tool listens, and unset they cost a test of an empty
     // function. The statement observer is told each statement sent as text, just before it
     // is executed. The row observer is told each row a run writes through its prepared row
-    // statement, with the row's values, by the run itself (Transaction::observeRow): the rows travel many
-    // to a block, whose text and values say nothing row by row.
+    // statement, with the row's values, by the run itself (Transaction::observeRow): the rows
+    // travel many to a block, whose text and values say nothing row by row.
     void setStatementObserver(std::function<void(const QByteArray&)> observer);
     using RowObserver =
         std::function<void(const QByteArray& rowStatement, const std::vector<SqlValue>& values)>;

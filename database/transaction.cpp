@@ -30,12 +30,24 @@ Transaction::Transaction(std::unique_ptr<State> state) : state_(std::move(state)
 Transaction::Transaction(Transaction&& other) noexcept = default;
 
 Transaction::~Transaction() {
+    end();
+}
+
+Transaction& Transaction::operator=(Transaction&& other) noexcept {
+    if (this != &other) {
+        end();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+void Transaction::end() noexcept {
     if (!state_ || !state_->handle)
         return;
     try {
         state_->rollBack();
     } catch (const DatabaseError&) {
-        // Nothing to tell from a destructor; the engine drops what is left with the connection.
+        // Nothing to tell from here; the engine drops what is left with the connection.
     }
 }
 

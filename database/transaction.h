@@ -129,7 +129,8 @@ class DatabaseConflict : public DatabaseError {
 class Transaction {
   public:
     Transaction(Transaction&& other) noexcept;
-    Transaction& operator=(Transaction&&) = delete;
+    // Rolls back what this one holds unless it was committed, then takes the other's place.
+    Transaction& operator=(Transaction&& other) noexcept;
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     ~Transaction();
@@ -177,5 +178,6 @@ class Transaction {
   private:
     friend class Database;
     explicit Transaction(std::unique_ptr<State> state);
+    void end() noexcept; // rolled back unless it ended
     std::unique_ptr<State> state_;
 };

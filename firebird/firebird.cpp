@@ -116,9 +116,7 @@ std::string transactionParameters(int lockTimeoutSeconds, Isolation isolation) {
         tpb.tag(isc_tpb_concurrency);
     else
         tpb.tag(isc_tpb_read_committed).tag(isc_tpb_rec_version);
-    tpb.tag(isc_tpb_write)
-        .tag(isc_tpb_wait)
-        .number(isc_tpb_lock_timeout, lockTimeoutSeconds);
+    tpb.tag(isc_tpb_write).tag(isc_tpb_wait).number(isc_tpb_lock_timeout, lockTimeoutSeconds);
     return tpb.bytes();
 }
 

@@ -10,8 +10,8 @@ void nameItems(Transaction& transaction, const QByteArray& keyColumn, PriceList&
     // One pass over the catalogue rather than one lookup per repriced row: the round trips
     // stay the same however many rows the run repriced. A name goes straight onto its rows,
     // found in the sorted list, so that memory follows the rows repriced, not the catalogue.
-    const std::unique_ptr<Selection> selection =
-        transaction.OpenSelection("SELECT " + keyColumn + ", M_Desc FROM Mas_Stock", Reading::Quiet);
+    const std::unique_ptr<Selection> selection = transaction.OpenSelection(
+        "SELECT " + keyColumn + ", M_Desc FROM Mas_Stock", Reading::Quiet);
     Selection& rows = *selection;
     struct ByCode {
         bool operator()(const PriceRow& row, const QByteArray& code) const {

@@ -7,10 +7,10 @@
 class Transaction;
 
 // The commit-or-undo of a run (or an undo): unless the commit happened, puts the front POS
-// labels back if they were written (the run's transaction rolls itself back). A restore that fails is kept
-// for the message the operator sees, and its marker stays for the next start. When the commit
-// call itself fails, the database may hold the run all the same (its answer lost on the way):
-// nothing is put back, and the labels and their marker stay for the next start to decide.
+// labels back if they were written (the run's transaction rolls itself back). A restore that fails
+// is kept for the message the operator sees, and its marker stays for the next start. When the
+// commit call itself fails, the database may hold the run all the same (its answer lost on the
+// way): nothing is put back, and the labels and their marker stay for the next start to decide.
 class CommitOrUndo {
   public:
     CommitOrUndo(Transaction& transaction, const QString& toolFolder, QString& restoreFailure)

@@ -42,24 +42,21 @@ QString commitFailed(const ChangeHeader& header, const QString& failure, const Q
                          .arg(report);
 }
 
-// Another program stood in the run's way: what, where, and that nothing was saved.
+// Another program stood in the run's way: what, where, and that nothing was saved. The engine
+// tells a row changed since the run began and a row held past the wait the same way.
 QString conflictMessage(const DatabaseConflict& conflict, const QString& run) {
     QString where;
     if (!conflict.table().isEmpty())
         where = conflict.key().isEmpty()
                     ? QStringLiteral(" (table %1)").arg(conflict.table())
                     : QStringLiteral(" (table %1, row %2)").arg(conflict.table(), conflict.key());
-    const QString what =
-        conflict.kind() == DatabaseConflict::Kind::Changed
-            ? QStringLiteral("Another program changed the database during the %1%2.").arg(run, where)
-            : QStringLiteral("Another program was changing the database during the %1 and held a "
-                             "row the %1 must change%2 for longer than %3 seconds.")
-                  .arg(run, where)
-                  .arg(kLockTimeoutSeconds);
-    return what + QStringLiteral(" Nothing was saved: the database and the front POS labels are "
-                                 "as they were. The %1 can be started again; it will start from "
-                                 "what the database holds then.")
-                      .arg(run);
+    return QStringLiteral("Another program changed the database during the %1%2, or was still "
+                          "changing it after the %1 had waited %3 seconds for it. Nothing was "
+                          "saved: the database and the front POS labels are as they were. The "
+                          "%1 can be started again; it will start from what the database holds "
+                          "then.")
+        .arg(run, where)
+        .arg(kLockTimeoutSeconds);
 }
 
 } // namespace
@@ -193,8 +190,8 @@ void RunFrame::road(const QString& iniPath, bool review) {
     if (labels && !dry) {
         progress_.setPhase(phases::labels(), 0);
         commitOrUndo.writeLabels({header.when, target.generation->title, target.databaseFile,
-                                 target.generation->dbUser, target.generation->sqlDialect,
-                                 header.taxCode, header.oldRate, header.newRate, *labels});
+                                  target.generation->dbUser, target.generation->sqlDialect,
+                                  header.taxCode, header.oldRate, header.newRate, *labels});
     }
     stop("labels written");
     progress_.setPhase(phases::report(), 0);

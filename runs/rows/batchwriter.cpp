@@ -47,7 +47,8 @@ void BatchWriter::add(std::vector<SqlValue> values) {
 PreparedSelection& BatchWriter::blockFor(int rows) {
     if (rows == batchRows_) {
         if (!full_)
-            full_ = transaction_.PrepareSelection(statements::rowUpdateBlock(update_, types_, rows));
+            full_ =
+                transaction_.PrepareSelection(statements::rowUpdateBlock(update_, types_, rows));
         return *full_;
     }
     if (!last_ || lastRows_ != rows) {
@@ -123,8 +124,7 @@ DatabaseConflict BatchWriter::placed(const DatabaseConflict& conflict) const {
         for (qsizetype i = 0; i < update_.where.size(); ++i) {
             const std::size_t at = static_cast<std::size_t>(update_.set.size() + i);
             if (at < values.size())
-                key << QString::fromUtf8(update_.where[i] + " " +
-                                         values[at].bytes().trimmed());
+                key << QString::fromUtf8(update_.where[i] + " " + values[at].bytes().trimmed());
         }
     }
     return conflict.at(QString::fromUtf8(update_.table), key.join(QStringLiteral(", ")));

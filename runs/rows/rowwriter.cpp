@@ -4,8 +4,8 @@
 #include "generations/generation.h"
 #include "runs/failureface.h"
 
-RowWriter::RowWriter(Transaction& transaction, const Generation& generation, const RunValues& values,
-                     ChangeSet& changes, std::function<void()> rowWritten)
+RowWriter::RowWriter(Transaction& transaction, const Generation& generation,
+                     const RunValues& values, ChangeSet& changes, std::function<void()> rowWritten)
     : generation_(generation), values_(values), changes_(changes),
       rowWritten_(std::move(rowWritten)), transaction_(transaction) {
     const RowStatement shape = generation.preparedRow();

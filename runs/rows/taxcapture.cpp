@@ -4,6 +4,7 @@
 #include "common/csv.h"
 #include "common/failure.h"
 #include "database/database.h"
+#include "generations/changestep.h"
 #include "generations/generation.h"
 
 #include <QTemporaryFile>
@@ -91,7 +92,8 @@ QByteArray captureCondition(const QByteArray& condition) {
     return terms.join(" AND ");
 }
 
-void captureTaxStatement(Transaction& transaction, const TaxStatement& statement, ChangeSet& changes) {
+void captureTaxStatement(Transaction& transaction, const TaxStatement& statement,
+                         ChangeSet& changes, std::optional<pricing::Rate> stillAt) {
     const QByteArray where =
         captureCondition(statement.text.mid(statement.text.indexOf(" WHERE ") + 7));
     // No ORDER BY: both reads scan in the table's own record order, which an update inside
@@ -113,6 +115,14 @@ void captureTaxStatement(Transaction& transaction, const TaxStatement& statement
         const std::unique_ptr<Selection> open = transaction.OpenSelection(select, Reading::Quiet);
         Selection& rows = *open;
         while (!rows.eof()) {
+            if (stillAt && !pricing::storedRateIs(rows.text("M_RATE"), *stillAt))
+                throw DatabaseConflict(
+                    DatabaseConflict::Kind::Changed,
+                    QStringLiteral("M_RATE is %1, not %2")
+                        .arg(QString::fromUtf8(rows.text("M_RATE")), stillAt->shown()))
+                    .at(QString::fromUtf8(statement.table),
+                        QString::fromUtf8(statement.keyColumns.value(0) + " " +
+                                          rows.text(statement.keyColumns.value(0).constData())));
             QByteArrayList fields;
             for (const QByteArray& column : statement.keyColumns + statement.writtenColumns)
                 fields << valueField(storedValue(rows, column.constData()));

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "pricing/rate.h"
+
 #include <QByteArray>
+
+#include <optional>
 
 class ChangeSet;
 class Transaction;
@@ -18,5 +22,8 @@ QByteArray captureCondition(const QByteArray& condition);
 
 // Executes one tax statement and records, for every row whose written columns it changed,
 // their values before and after (read by the statement's own condition, in the table's
-// record order), and its affected-row count. Throws DatabaseError.
-void captureTaxStatement(Transaction& transaction, const TaxStatement& statement, ChangeSet& changes);
+// record order), and its affected-row count. With `stillAt`, each row's M_RATE must hold that
+// rate just before the statement writes it: another program changed it otherwise, and the
+// statement is not run (DatabaseConflict naming the row). Throws DatabaseError.
+void captureTaxStatement(Transaction& transaction, const TaxStatement& statement,
+                         ChangeSet& changes, std::optional<pricing::Rate> stillAt = {});

@@ -3,6 +3,7 @@
 #include "changes/reviewtext.h"
 #include "common/runfailures.h"
 #include "database/database.h"
+#include "generations/changestep.h"
 #include "generations/generation.h"
 #include "pricing/rate.h"
 #include "runs/prompts.h"
@@ -55,12 +56,36 @@ PriceRateCount countPricesAtRate(Transaction& transaction, const QByteArray& sel
     return count;
 }
 
+void lockTaxRows(Transaction& transaction, const Generation& generation, const RunValues& values) {
+    for (const TaxStatement& statement : generation.taxStatements(values)) {
+        if (statement.step != ChangeStep::TaxMaster && statement.step != ChangeStep::TaxGroup)
+            continue;
+        // The rows the statement writes, by its own condition.
+        const QByteArray select =
+            "SELECT " + statement.keyColumns.join(", ") + " FROM " + statement.table + " WHERE " +
+            statement.text.mid(statement.text.indexOf(" WHERE ") + 7) + " WITH LOCK";
+        try {
+            const std::unique_ptr<Selection> open =
+                transaction.OpenSelection(select, Reading::Quiet);
+            for (Selection& rows = *open; !rows.eof();)
+                rows.next();
+        } catch (const DatabaseConflict& conflict) {
+            throw conflict.at(
+                QString::fromUtf8(statement.table),
+                QString::fromUtf8(statement.keyColumns.value(0) + " " + values.taxCode));
+        }
+    }
+}
+
 void checkUpdateGuards(const RunRequest& request, const RunValues& values,
                        const Generation& generation, Transaction& transaction, Prompts& prompts,
                        RunProgress& progress) {
     progress.setPhase(phases::checking(), 0);
     const QString code = QString::fromUtf8(values.taxCode);
     if (request.typed.taxCheck) {
+        // Locked before they are read: another desk's run of the same change waits here until
+        // this one ends, then finds the change made (or fails as changed during its run).
+        lockTaxRows(transaction, generation, values);
         TaxMasterRow row = readTaxMaster(transaction, values.taxCode);
         if (!row.found)
             throw RunRefused(

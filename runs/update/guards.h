@@ -30,7 +30,14 @@ struct PriceRateCount {
 // Runs a "SELECT COUNT(*), COUNT(...)" of Generation::pricesAtNewRate.
 PriceRateCount countPricesAtRate(Transaction& transaction, const QByteArray& selection);
 
-// The guards of an update, inside its transaction before anything is written: the tax code is
+// Locks the rows of the tax master (and the tax group) that the generation's tax statements
+// write, so that no other transaction changes them until the run ends. Throws
+// DatabaseConflict naming the table and the code when another one changed them since the
+// run began or holds them longer than the run waits.
+void lockTaxRows(Transaction& transaction, const Generation& generation, const RunValues& values);
+
+// The guards of an update, inside its transaction before anything is written: the tax rows
+// locked (lockTaxRows) when the rate is to change, the tax code is
 // in the tax master at the old rate (AlreadyInDatabase when it is at the new one, RunRefused
 // otherwise), and the operator agrees to go on when no tax would change or when prices to
 // recompute already carry the new rate (Declined when not).

@@ -135,7 +135,11 @@ void UpdateRun::runTaxStatements(ChangeSet& changes) {
     for (const TaxStatement& statement : generation_.taxStatements(values_)) {
         interrupt::throwIfRequested();
         guarded(statement.failurePrefix, [&] {
-            captureTaxStatement(transaction(), statement, changes);
+            // The tax master's rate tested again as the statement writes it: the guards read
+            // it locked, and nothing but another program can have moved it since.
+            const bool master = request_->typed.taxCheck && statement.step == ChangeStep::TaxMaster;
+            captureTaxStatement(transaction(), statement, changes,
+                                master ? std::optional(values_.oldRate) : std::nullopt);
             return 0;
         });
     }

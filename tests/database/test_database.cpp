@@ -99,17 +99,18 @@ void DatabaseTest::connectsWithTheGenerationsParameters() {
     db.setStatementObserver([&sent](const QByteArray& statement) { sent << statement; });
     PasswordLog asked;
     db.OpenConnection({path, user, dialect}, asked.answer("secret"));
+    Transaction tr = db.begin();
     QCOMPARE(asked.calls, QStringList{path + " / " + user});
     QVERIFY(db.connected());
 
     const QByteArray update = "UPDATE Mas_Tax set M_rate = 0 WHERE M_Tax_Code = 'SR'";
     const QByteArray session = "SELECT CURRENT_USER AS who, 1/2 AS half FROM RDB$DATABASE";
-    db.RunStatement(update);
-    const std::unique_ptr<Selection> answerOwned = db.OpenSelection(session);
+    tr.RunStatement(update);
+    const std::unique_ptr<Selection> answerOwned = tr.OpenSelection(session);
     Selection& answer = *answerOwned;
     QCOMPARE(answer.text("WHO"), user.toUpper().toUtf8());
     QCOMPARE(answer.text("HALF"), half);
-    db.commit();
+    tr.commit();
     db.Disconnect();
     QVERIFY(!db.connected());
     db.Disconnect();
@@ -123,8 +124,9 @@ void DatabaseTest::readsNumericsAndCharKeysWhileStatementsRun() {
         createFixtureDatabase(dir_.path(), "numerics.gdb", Schema::Varnel7, kVarnel7Rows);
     Database db;
     db.OpenConnection({path, "qordba", 3}, PasswordLog().answer("secret"));
+    Transaction tr = db.begin();
 
-    const std::unique_ptr<Selection> pricesOwned = db.OpenSelection(kVarnel7Selection);
+    const std::unique_ptr<Selection> pricesOwned = tr.OpenSelection(kVarnel7Selection);
     Selection& prices = *pricesOwned;
     QCOMPARE(prices.rowCount(), 4);
     QList<ReadRow> rows;
@@ -139,7 +141,7 @@ void DatabaseTest::readsNumericsAndCharKeysWhileStatementsRun() {
         row.discount2 = prices.number("M_DISCPRICE2");
         row.cost = prices.number("M_UNITCOST");
         rows.append(row);
-        db.RunStatement("UPDATE Mas_Stock_Price SET M_SubTotal = M_Price + 1 "
+        tr.RunStatement("UPDATE Mas_Stock_Price SET M_SubTotal = M_Price + 1 "
                         "WHERE M_LEVEL = " +
                         quoted(row.level) + "AND M_PLULINKID = " + quoted(row.key));
         prices.next();
@@ -152,7 +154,7 @@ void DatabaseTest::readsNumericsAndCharKeysWhileStatementsRun() {
     };
     QCOMPARE(rows, expected);
 
-    db.commit();
+    tr.commit();
     QCOMPARE(queryFixtureDatabase(path, "SELECT M_PLULINKID, M_LEVEL, M_SubTotal FROM "
                                         "Mas_Stock_Price ORDER BY M_PLULINKID, M_LEVEL"),
              (QList<QByteArrayList>{{"ABC001", "1", "11.6000"},
@@ -167,8 +169,9 @@ void DatabaseTest::readsDoublesAndVarcharKeysWhileStatementsRun() {
         createFixtureDatabase(dir_.path(), "doubles.fdb", Schema::Varnel8, kVarnel8Rows);
     Database db;
     db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
+    Transaction tr = db.begin();
 
-    const std::unique_ptr<Selection> itemsOwned = db.OpenSelection(kVarnel8Selection);
+    const std::unique_ptr<Selection> itemsOwned = tr.OpenSelection(kVarnel8Selection);
     Selection& items = *itemsOwned;
     QCOMPARE(items.rowCount(), 3);
     QList<QByteArrayList> texts;
@@ -178,7 +181,7 @@ void DatabaseTest::readsDoublesAndVarcharKeysWhileStatementsRun() {
                       items.text("M_UNIT_COST")});
         numbers.append(
             {items.number("M_PRICE"), items.number("M_P1_S1"), items.number("M_UNIT_COST")});
-        db.RunStatement("UPDATE Mas_Stock SET M_Tax_Rate = 0 WHERE M_Stock_ID = " +
+        tr.RunStatement("UPDATE Mas_Stock SET M_Tax_Rate = 0 WHERE M_Stock_ID = " +
                         quoted(items.text("M_STOCK_ID")));
         items.next();
     }
@@ -187,7 +190,7 @@ void DatabaseTest::readsDoublesAndVarcharKeysWhileStatementsRun() {
                                            {"A0001", "10.6", "1e+20", "7.0000"}}));
     QVERIFY(exactlyEqual(numbers, {{0.1, -2.25, 0}, {0.1 + 0.2, 0, 123.4567}, {10.6, 1e20, 7}}));
 
-    db.commit();
+    tr.commit();
     QCOMPARE(queryFixtureDatabase(
                  path, "SELECT M_STOCK_ID, M_Tax_Rate FROM Mas_Stock ORDER BY M_STOCK_ID"),
              (QList<QByteArrayList>{{"A0001", "0.0000"},
@@ -202,8 +205,9 @@ void DatabaseTest::findsFieldsByNameIgnoringCase() {
                               {"INSERT INTO Mas_Tax VALUES ('SR', ' 12.5', 6, 'abc')"});
     Database db;
     db.OpenConnection({path, "qordba", 3}, PasswordLog().answer("secret"));
+    Transaction tr = db.begin();
 
-    const std::unique_ptr<Selection> taxOwned = db.OpenSelection(
+    const std::unique_ptr<Selection> taxOwned = tr.OpenSelection(
         "SELECT M_Tax_Code, M_Desc, M_Status AS \"Quoted Name\", M_rate FROM Mas_Tax");
     Selection& tax = *taxOwned;
     QCOMPARE(tax.text("m_tax_code"), QByteArray("SR"));
@@ -230,8 +234,9 @@ void DatabaseTest::emptySelection() {
     const QString path = createFixtureDatabase(dir_.path(), "empty.fdb", Schema::Varnel8);
     Database db;
     db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
+    Transaction tr = db.begin();
 
-    const std::unique_ptr<Selection> itemsOwned = db.OpenSelection(kVarnel8Selection);
+    const std::unique_ptr<Selection> itemsOwned = tr.OpenSelection(kVarnel8Selection);
     Selection& items = *itemsOwned;
     QVERIFY(items.eof());
     QCOMPARE(items.rowCount(), 0);
@@ -245,11 +250,12 @@ void DatabaseTest::preparedStatementReturnsWhatItChanged() {
     QList<QByteArray> sent;
     db.setStatementObserver([&sent](const QByteArray& statement) { sent << statement; });
     db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
+    Transaction tr = db.begin();
 
-    const std::unique_ptr<Selection> itemsOwned = db.OpenSelection(kVarnel8Selection);
+    const std::unique_ptr<Selection> itemsOwned = tr.OpenSelection(kVarnel8Selection);
     Selection& items = *itemsOwned;
     const std::unique_ptr<PreparedStatement> updateOwned =
-        db.Prepare("UPDATE Mas_Stock SET M_Price = ?, M_Tax_Rate = ?, M_Desc = ? "
+        tr.Prepare("UPDATE Mas_Stock SET M_Price = ?, M_Tax_Rate = ?, M_Desc = ? "
                    "WHERE M_STOCK_ID = ? RETURNING OLD.M_Price, NEW.M_Price, "
                    "OLD.M_Tax_Rate, NEW.M_Tax_Rate, NEW.M_Desc");
     PreparedStatement& update = *updateOwned;
@@ -278,7 +284,7 @@ void DatabaseTest::preparedStatementReturnsWhatItChanged() {
     QVERIFY(update.returnedNull(0));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, update.execute({SqlValue::number("1")}));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, update.returned(5));
-    db.commit();
+    tr.commit();
     // Bound values travel as values: the observer hears only the statements sent as text.
     QCOMPARE(sent, QList<QByteArray>{kVarnel8Selection});
     QCOMPARE(queryFixtureDatabase(
@@ -294,19 +300,22 @@ void DatabaseTest::preparedStatementEndsWithTheTransaction() {
         createFixtureDatabase(dir_.path(), "prepared-end.fdb", Schema::Varnel8, kVarnel8Rows);
     Database db;
     db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
+    Transaction tr = db.begin();
     const QByteArray sql = "UPDATE Mas_Stock SET M_Desc = ? WHERE M_STOCK_ID = 'B0001'";
     const std::vector<SqlValue> values = {SqlValue::text("z")};
 
     // Statements run and other statements are prepared beside it: none closes another.
-    std::unique_ptr<PreparedStatement> update = db.Prepare(sql);
-    db.RunStatement("UPDATE Mas_Stock SET M_Tax_Rate = 1 WHERE M_STOCK_ID = 'B0001'");
+    std::unique_ptr<PreparedStatement> update = tr.Prepare(sql);
+    tr.RunStatement("UPDATE Mas_Stock SET M_Tax_Rate = 1 WHERE M_STOCK_ID = 'B0001'");
     QCOMPARE(update->execute(values), std::uint64_t(1));
-    QCOMPARE(db.Prepare("UPDATE Mas_Stock SET M_Tax_Rate = 3")->execute({}), std::uint64_t(4));
+    QCOMPARE(tr.Prepare("UPDATE Mas_Stock SET M_Tax_Rate = 3")->execute({}), std::uint64_t(4));
     QCOMPARE(update->execute(values), std::uint64_t(1));
-    db.commit();
+    tr.commit();
     QVERIFY_THROWS_EXCEPTION(DatabaseError, update->execute(values));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, tr.Prepare(sql));
+    Transaction next = db.begin();
     try {
-        db.Prepare("UPDATE Nothing SET M_Desc = ?");
+        next.Prepare("UPDATE Nothing SET M_Desc = ?");
         QFAIL("an unknown table was prepared");
     } catch (const DatabaseError& error) {
         QVERIFY2(error.message().startsWith("Dynamic SQL Error\n-SQL error code = -204\n"),
@@ -316,7 +325,7 @@ void DatabaseTest::preparedStatementEndsWithTheTransaction() {
                                         "M_STOCK_ID = 'B0001'"),
              (QList<QByteArrayList>{{"z", "3.0000"}}));
     // Its owner may let go of it after the database is gone.
-    update = db.Prepare(sql);
+    update = next.Prepare(sql);
     db.Disconnect();
     QVERIFY_THROWS_EXCEPTION(DatabaseError, update->execute(values));
 }
@@ -329,6 +338,7 @@ void DatabaseTest::tellsRouteNameAndFingerprint() {
     const auto fingerprintOf = [](const QString& file) {
         Database db;
         db.OpenConnection({file, "SYSDBA", 3}, PasswordLog().answer("secret"));
+        Transaction tr = db.begin();
         return db.fingerprint();
     };
 
@@ -336,6 +346,7 @@ void DatabaseTest::tellsRouteNameAndFingerprint() {
     QCOMPARE(db.route(), QString());
     QVERIFY_THROWS_EXCEPTION(DatabaseError, db.fingerprint());
     db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
+    Transaction tr = db.begin();
     QCOMPARE(db.route(), QString("embedded"));
     QCOMPARE(db.attachedName(), path);
     const QString fingerprint = db.fingerprint();
@@ -357,23 +368,26 @@ void DatabaseTest::selectionStaysOpenUntilTheTransactionEnds() {
         createFixtureDatabase(dir_.path(), "close.fdb", Schema::Varnel8, kVarnel8Rows);
     Database db;
     db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
+    Transaction tr = db.begin();
 
-    const std::unique_ptr<Selection> items = db.OpenSelection(kVarnel8Selection);
-    db.RunStatement("UPDATE Mas_Stock SET M_Desc = 'x'");
-    const std::unique_ptr<Selection> again = db.OpenSelection(kVarnel8Selection);
-    db.RunStatement("UPDATE Mas_Stock SET M_Desc = 'y'");
+    const std::unique_ptr<Selection> items = tr.OpenSelection(kVarnel8Selection);
+    tr.RunStatement("UPDATE Mas_Stock SET M_Desc = 'x'");
+    const std::unique_ptr<Selection> again = tr.OpenSelection(kVarnel8Selection);
+    tr.RunStatement("UPDATE Mas_Stock SET M_Desc = 'y'");
     QVERIFY(!items->eof());
     QCOMPARE(items->text("M_STOCK_ID"), QByteArray("A0002 "));
     QCOMPARE(again->text("M_STOCK_ID"), QByteArray("A0002 "));
-    db.commit();
+    tr.commit();
     QVERIFY(items->eof());
     QVERIFY(again->eof());
 
     auto outliving = std::make_unique<Database>();
     outliving->OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
-    const std::unique_ptr<Selection> last = outliving->OpenSelection(kVarnel8Selection);
+    Transaction outlived = outliving->begin();
+    const std::unique_ptr<Selection> last = outlived.OpenSelection(kVarnel8Selection);
     outliving.reset();
     QVERIFY(last->eof());
+    QVERIFY(!outlived.active());
 }
 
 void DatabaseTest::runEnds_data() {
@@ -385,6 +399,8 @@ void DatabaseTest::runEnds_data() {
     QTest::newRow("Disconnect without commit") << "disconnect" << QByteArray("6.0000");
     QTest::newRow("reconnect without commit") << "reconnect" << QByteArray("6.0000");
     QTest::newRow("destroyed without commit") << "destroy" << QByteArray("6.0000");
+    QTest::newRow("transaction let go of without commit")
+        << "transaction gone" << QByteArray("6.0000");
 }
 
 void DatabaseTest::runEnds() {
@@ -399,34 +415,42 @@ void DatabaseTest::runEnds() {
 
     auto db = std::make_unique<Database>();
     db->OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
-    db->RunStatement("UPDATE Mas_Tax set M_rate = 0 WHERE M_TAX_Code = 'SR'");
-    db->RunStatement("UPDATE Mas_Tax_Group set M_rate = 0 WHERE M_Code = 'SR'");
+    std::optional<Transaction> tr = db->begin();
+    tr->RunStatement("UPDATE Mas_Tax set M_rate = 0 WHERE M_TAX_Code = 'SR'");
+    tr->RunStatement("UPDATE Mas_Tax_Group set M_rate = 0 WHERE M_Code = 'SR'");
     QCOMPARE(queryFixtureDatabase(path, rates), before);
 
     if (end == "commit")
-        db->commit();
+        tr->commit();
     else if (end == "rollback")
-        db->rollback();
+        tr->rollback();
     else if (end == "disconnect")
         db->Disconnect();
     else if (end == "reconnect")
         db->OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
+    else if (end == "transaction gone")
+        tr = std::nullopt;
     else
         db.reset();
     QCOMPARE(queryFixtureDatabase(path, rates),
              (QList<QByteArrayList>{{rateAfterwards, rateAfterwards}}));
 
-    // What comes after starts a transaction of its own.
+    // The transaction is over, whatever ended it; what comes after starts one of its own.
+    if (tr) {
+        QVERIFY(!tr->active());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, tr->RunStatement("UPDATE Mas_Tax set M_rate = 7"));
+    }
     if (db && db->connected()) {
-        db->RunStatement("UPDATE Mas_Tax set M_rate = 8");
-        db->commit();
+        Transaction next = db->begin();
+        next.RunStatement("UPDATE Mas_Tax set M_rate = 8");
+        next.commit();
         QCOMPARE(queryFixtureDatabase(path, "SELECT M_rate FROM Mas_Tax"),
                  QList<QByteArrayList>{{"8.0000"}});
     }
 }
 
 void DatabaseTest::transactionParameters() {
-    const std::string block = runTransactionParameters();
+    const std::string block = ::transactionParameters({});
     QVERIFY(!block.empty());
     QCOMPARE(static_cast<unsigned char>(block[0]), static_cast<unsigned char>(isc_tpb_version3));
     QStringList parameters;
@@ -477,20 +501,22 @@ void DatabaseTest::rowHeldByAnotherConnectionIsALockConflict() {
         {"INSERT INTO Mas_Tax (M_TAX_Code, M_rate) VALUES ('SR', 6)"});
     Database backOffice;
     backOffice.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
-    backOffice.RunStatement("UPDATE Mas_Tax set M_Desc = 'held'");
+    Transaction held = backOffice.begin();
+    held.RunStatement("UPDATE Mas_Tax set M_Desc = 'held'");
 
     Database tool;
     tool.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
+    Transaction tr = tool.begin();
     const QByteArray update = "UPDATE Mas_Tax set M_rate = 0 WHERE M_TAX_Code = 'SR'";
     const std::unique_ptr<PreparedStatement> statement =
-        prepared ? tool.Prepare("UPDATE Mas_Tax set M_rate = ? WHERE M_TAX_Code = ?") : nullptr;
+        prepared ? tr.Prepare("UPDATE Mas_Tax set M_rate = ? WHERE M_TAX_Code = ?") : nullptr;
     QElapsedTimer waited;
     waited.start();
     try {
         if (statement)
             statement->execute({SqlValue::number("0"), SqlValue::text("SR")});
         else
-            tool.RunStatement(update);
+            tr.RunStatement(update);
         QFAIL("the held row was updated");
     } catch (const DatabaseError& error) {
         QVERIFY2(error.message().startsWith("deadlock\n-update conflicts with concurrent update\n"
@@ -502,9 +528,9 @@ void DatabaseTest::rowHeldByAnotherConnectionIsALockConflict() {
     QVERIFY2(waited.elapsed() >= 8000, qPrintable(QString::number(waited.elapsed())));
     QVERIFY(waited.elapsed() < 60000);
 
-    backOffice.rollback();
-    tool.RunStatement(update);
-    tool.commit();
+    held.rollback();
+    tr.RunStatement(update);
+    tr.commit();
     QCOMPARE(queryFixtureDatabase(path, "SELECT M_Desc, M_rate FROM Mas_Tax"),
              (QList<QByteArrayList>{{"<null>", "0.0000"}}));
 }
@@ -546,6 +572,7 @@ void DatabaseTest::connectionFailures() {
     try {
         db.OpenConnection({path, "SYSDBA", 3},
                           cancelPrompt ? asked.cancel() : asked.answer("secret"));
+        Transaction tr = db.begin();
         QFAIL("connected");
     } catch (const DatabaseError& error) {
         QCOMPARE(error.message(), message.contains("%1") ? message.arg(path) : message);
@@ -581,20 +608,21 @@ void DatabaseTest::statementFailures() {
     const QString path = createFixtureDatabase(dir_.path(), "statements.fdb", Schema::Varnel8);
 
     Database db;
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, db.RunStatement(statement));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, db.begin());
     db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
+    Transaction tr = db.begin();
     try {
         if (selection)
-            db.OpenSelection(statement);
+            tr.OpenSelection(statement);
         else
-            db.RunStatement(statement);
+            tr.RunStatement(statement);
         QFAIL("the statement ran");
     } catch (const DatabaseError& error) {
         QCOMPARE(error.message(), message);
     }
     // The transaction goes on after a failed statement.
-    db.RunStatement("INSERT INTO Mas_Tax (M_TAX_Code) VALUES ('X')");
-    db.commit();
+    tr.RunStatement("INSERT INTO Mas_Tax (M_TAX_Code) VALUES ('X')");
+    tr.commit();
     QCOMPARE(queryFixtureDatabase(path, "SELECT M_TAX_Code FROM Mas_Tax"),
              QList<QByteArrayList>{{"X"}});
     QFile::remove(path);

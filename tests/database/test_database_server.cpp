@@ -163,8 +163,9 @@ void DatabaseServerTest::connectsThroughTheServerHoldingTheFile() {
     const QString failure = captured(output, [&] {
         Database db;
         db.OpenConnection(local(path, "SYSDBA"), asked.answer(QString::fromUtf8(server_.password)));
-        db.RunStatement(kZeroRate);
-        db.commit();
+        Transaction tr = db.begin();
+        tr.RunStatement(kZeroRate);
+        tr.commit();
         db.Disconnect();
     });
     QCOMPARE(failure, QString());
@@ -209,7 +210,8 @@ void DatabaseServerTest::refusedLoginOpensEmbeddedWhatNothingHolds() {
 
     Database db;
     db.OpenConnection(local(path, user), PasswordLog().answer(QString::fromUtf8(password)));
-    db.RunStatement(kZeroRate);
+    Transaction tr = db.begin();
+    tr.RunStatement(kZeroRate);
     // Opened by the engine in this process: the server cannot open it meanwhile.
     try {
         fb::attachThroughServer(QFile::encodeName(path), sysdba(), server_.address());
@@ -217,7 +219,7 @@ void DatabaseServerTest::refusedLoginOpensEmbeddedWhatNothingHolds() {
     } catch (const fb::Error& error) {
         QVERIFY2(error.has(isc_already_opened), qPrintable(error.message()));
     }
-    db.commit();
+    tr.commit();
     db.Disconnect();
     QCOMPARE(queryFixtureDatabase(path, kRates), kAtZero);
 }
@@ -274,8 +276,9 @@ void DatabaseServerTest::opensEmbeddedWhatTheServerCannotOpen() {
     Database db;
     db.OpenConnection(local(path, "SYSDBA"),
                       PasswordLog().answer(QString::fromUtf8(server_.password)));
-    db.RunStatement(kZeroRate);
-    db.commit();
+    Transaction tr = db.begin();
+    tr.RunStatement(kZeroRate);
+    tr.commit();
     db.Disconnect();
     QCOMPARE(queryFixtureDatabase(path, kRates), kAtZero);
 }
@@ -326,8 +329,9 @@ void DatabaseServerTest::databaseOnTheServer() {
     QString message;
     try {
         db.OpenConnection({connection, "SYSDBA", 3}, asked.answer(QString::fromUtf8(password)));
-        db.RunStatement(kZeroRate);
-        db.commit();
+        Transaction tr = db.begin();
+        tr.RunStatement(kZeroRate);
+        tr.commit();
         db.Disconnect();
     } catch (const DatabaseMissing& error) {
         reportedMissing = true;

@@ -71,8 +71,9 @@ Outcome rowByRow(const QString& path, const Generation& generation, const QList<
     Outcome outcome;
     Database db;
     openDatabase(db, path, generation);
+    Transaction tr = db.begin();
     const RowStatement shape = generation.preparedRow();
-    const std::unique_ptr<PreparedStatement> prepared = db.Prepare(shape.text);
+    const std::unique_ptr<PreparedStatement> prepared = tr.Prepare(shape.text);
     PreparedStatement& statement = *prepared;
     for (const Row& row : rows) {
         try {
@@ -90,7 +91,7 @@ Outcome rowByRow(const QString& path, const Generation& generation, const QList<
             outcome.failures[row.key] = error.message();
         }
     }
-    db.commit();
+    tr.commit();
     return outcome;
 }
 
@@ -99,7 +100,8 @@ Outcome rowByRow(const QString& path, const Generation& generation, const QList<
 Outcome batched(Database& db, const Generation& generation, const QList<Row>& rows) {
     Outcome outcome;
     const RowStatement shape = generation.preparedRow();
-    BatchWriter writer(db, shape.text, updateOf(shape), [&](const BatchWriter::Written& written) {
+    Transaction tr = db.begin();
+    BatchWriter writer(tr, shape.text, updateOf(shape), [&](const BatchWriter::Written& written) {
         if (written.changed != 1)
             outcome.failures[rows[outcome.told].key] = QStringLiteral("no row changed");
         else
@@ -110,11 +112,11 @@ Outcome batched(Database& db, const Generation& generation, const QList<Row>& ro
         for (const Row& row : rows)
             writer.add(row.values);
         writer.flush();
-        db.commit();
+        tr.commit();
     } catch (const DatabaseError& error) {
         outcome.failures[outcome.told < rows.size() ? rows[outcome.told].key : "<commit>"] =
             error.message();
-        db.rollback();
+        tr.rollback();
     }
     outcome.blocks = writer.blocksWritten();
     return outcome;
@@ -129,8 +131,9 @@ Outcome batched(const QString& path, const Generation& generation, const QList<R
 int batchRowsOf(const QString& path, const Generation& generation) {
     Database db;
     openDatabase(db, path, generation);
+    Transaction tr = db.begin();
     const RowStatement shape = generation.preparedRow();
-    return BatchWriter(db, shape.text, updateOf(shape), [](const BatchWriter::Written&) {})
+    return BatchWriter(tr, shape.text, updateOf(shape), [](const BatchWriter::Written&) {})
         .batchRows();
 }
 
@@ -295,7 +298,8 @@ void BatchesTest::parameterTypesKeepTheStorage() {
     {
         Database db;
         db.OpenConnection({path, "SYSDBA", 3}, PasswordLog().answer("secret"));
-        QCOMPARE(db.parameterTypes(text),
+        Transaction tr = db.begin();
+        QCOMPARE(tr.parameterTypes(text),
                  (QByteArrayList{"SMALLINT", "NUMERIC(4,2)", "NUMERIC(9,3)", "NUMERIC(18,4)",
                                  "DOUBLE PRECISION", "FLOAT", "", "", "INTEGER"}));
     }
@@ -304,12 +308,13 @@ void BatchesTest::parameterTypesKeepTheStorage() {
     const auto road = [&](const QString& file, bool inBatches) {
         Database db;
         db.OpenConnection({copyOf(path, file), "SYSDBA", 3}, PasswordLog().answer("secret"));
+        Transaction tr = db.begin();
         QStringList told;
-        BatchWriter writer(db, text, {"Kinds", set, {"ID"}, {}},
+        BatchWriter writer(tr, text, {"Kinds", set, {"ID"}, {}},
                            [&](const BatchWriter::Written& written) {
                                told << QString::fromLatin1(texts(written.returned).join(' '));
                            });
-        const std::unique_ptr<PreparedStatement> prepared = db.Prepare(text);
+        const std::unique_ptr<PreparedStatement> prepared = tr.Prepare(text);
         PreparedStatement& single = *prepared;
         for (int id = 0; id < kHardValues.size(); ++id) {
             const QByteArray number = pricing::generalForm(kHardValues[id].second);
@@ -334,7 +339,7 @@ void BatchesTest::parameterTypesKeepTheStorage() {
                 told << error.message();
             }
         }
-        db.commit();
+        tr.commit();
         return told;
     };
     const QStringList oneByOne = road("kinds-rows.fdb", false);

@@ -58,6 +58,7 @@ QString copyOf(const QString& path, const QString& name) {
 Database& openDatabase(Database& db, const QString& path, const Generation& generation) {
     db.OpenConnection({path, generation.dbUser, generation.sqlDialect},
                       PasswordLog().answer("secret"));
+    Transaction tr = db.begin();
     return db;
 }
 
@@ -94,14 +95,15 @@ Outcome runLiteral(const QString& path, const Generation& generation, const QLis
     Outcome outcome;
     Database db;
     openDatabase(db, path, generation);
+    Transaction tr = db.begin();
     for (const HardRow& row : rows) {
         try {
-            db.RunStatement(row.literal);
+            tr.RunStatement(row.literal);
         } catch (const DatabaseError& error) {
             outcome.failures[row.key] = error.message();
         }
     }
-    db.commit();
+    tr.commit();
     return outcome;
 }
 
@@ -109,8 +111,9 @@ Outcome runBound(const QString& path, const Generation& generation, const QList<
     Outcome outcome;
     Database db;
     openDatabase(db, path, generation);
+    Transaction tr = db.begin();
     const std::unique_ptr<PreparedStatement> statementOwned =
-        db.Prepare(generation.preparedRow().text);
+        tr.Prepare(generation.preparedRow().text);
     PreparedStatement& statement = *statementOwned;
     for (const HardRow& row : rows) {
         try {
@@ -125,7 +128,7 @@ Outcome runBound(const QString& path, const Generation& generation, const QList<
             outcome.failures[row.key] = error.message();
         }
     }
-    db.commit();
+    tr.commit();
     return outcome;
 }
 
@@ -302,24 +305,26 @@ void BindingTest::runsFromHardPricesStoreWhatTheirLiteralsStore() {
     {
         Database db;
         openDatabase(db, literalPath, generation);
-        const std::unique_ptr<Selection> rowsOwned = db.OpenSelection(generation.selection(run));
+        Transaction tr = db.begin();
+        const std::unique_ptr<Selection> rowsOwned = tr.OpenSelection(generation.selection(run));
         Selection& rows = *rowsOwned;
         QCOMPARE(rows.rowCount(), varnel7 ? 2 * prices.size() : prices.size());
         for (; !rows.eof(); rows.next()) {
             literalTexts << literalRow(rows, run, varnel7);
-            db.RunStatement(literalTexts.back());
+            tr.RunStatement(literalTexts.back());
         }
-        db.commit();
+        tr.commit();
     }
     QList<QByteArray> boundLiteralTexts;
     std::map<QByteArray, QByteArrayList> returned; // row key -> OLD, NEW of each column
     {
         Database db;
         openDatabase(db, boundPath, generation);
-        const std::unique_ptr<Selection> rowsOwned = db.OpenSelection(generation.selection(run));
+        Transaction tr = db.begin();
+        const std::unique_ptr<Selection> rowsOwned = tr.OpenSelection(generation.selection(run));
         Selection& rows = *rowsOwned;
         const std::unique_ptr<PreparedStatement> statementOwned =
-            db.Prepare(generation.preparedRow().text);
+            tr.Prepare(generation.preparedRow().text);
         PreparedStatement& statement = *statementOwned;
         std::vector<SqlValue> values;
         for (; !rows.eof(); rows.next()) {
@@ -333,7 +338,7 @@ void BindingTest::runsFromHardPricesStoreWhatTheirLiteralsStore() {
                  ++field)
                 pairs << (statement.returnedNull(field) ? "<null>" : statement.returned(field));
         }
-        db.commit();
+        tr.commit();
     }
     // The values are the number texts of the literal statements, made from the same figures.
     QCOMPARE(boundLiteralTexts, literalTexts);
@@ -384,11 +389,12 @@ void BindingTest::storedValuesGoBackAsThemselves() {
 
     Database db;
     openDatabase(db, path, varnel8Generation());
+    Transaction tr = db.begin();
     const std::unique_ptr<Selection> rowsOwned =
-        db.OpenSelection("SELECT ID, N, M, D FROM Stored WHERE ID < 100 ORDER BY ID");
+        tr.OpenSelection("SELECT ID, N, M, D FROM Stored WHERE ID < 100 ORDER BY ID");
     Selection& rows = *rowsOwned;
     const std::unique_ptr<PreparedStatement> copyOwned =
-        db.Prepare("INSERT INTO Stored (ID, N, M, D) VALUES (?, ?, ?, ?)");
+        tr.Prepare("INSERT INTO Stored (ID, N, M, D) VALUES (?, ?, ?, ?)");
     PreparedStatement& copy = *copyOwned;
     std::vector<SqlValue> values;
     for (; !rows.eof(); rows.next()) {
@@ -400,7 +406,7 @@ void BindingTest::storedValuesGoBackAsThemselves() {
     }
     // Each copy is found again by its values: the guard of an undo.
     const std::unique_ptr<PreparedStatement> guardOwned =
-        db.Prepare("UPDATE Stored SET ID = ID WHERE ID > 100 AND "
+        tr.Prepare("UPDATE Stored SET ID = ID WHERE ID > 100 AND "
                    "N IS NOT DISTINCT FROM ? AND M IS NOT DISTINCT FROM ? AND "
                    "D IS NOT DISTINCT FROM ?");
     PreparedStatement& guard = *guardOwned;
@@ -414,10 +420,10 @@ void BindingTest::storedValuesGoBackAsThemselves() {
         }
     }
     // The literal of a 17-digit text, and a number bound as that literal, land on 10.6.
-    db.RunStatement("INSERT INTO Stored (ID, D) VALUES (300, 10.600000000000001)");
-    db.Prepare("INSERT INTO Stored (ID, D) VALUES (301, ?)")
+    tr.RunStatement("INSERT INTO Stored (ID, D) VALUES (300, 10.600000000000001)");
+    tr.Prepare("INSERT INTO Stored (ID, D) VALUES (301, ?)")
         ->execute({SqlValue::number("10.600000000000001")});
-    db.commit();
+    tr.commit();
 
     QCOMPARE(queryFixtureDatabase(path, "SELECT N, M, D FROM Stored WHERE ID BETWEEN 100 AND "
                                         "199 ORDER BY ID"),

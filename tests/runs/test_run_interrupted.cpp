@@ -199,13 +199,14 @@ void TestRunInterrupted::commitFailsWithItsOutcomeUnknown() {
         const Secret any = secretOf("any");
         database.OpenConnection({office.databaseFile, "SYSDBA", 3},
                                 [&any](const QString&, const QString&) { return &any; });
-        database.RunStatement("CREATE EXCEPTION COMMIT_LOST 'the connection was lost'");
-        database.commit();
-        database.RunStatement(
-            "CREATE TRIGGER LOSE_COMMIT ON TRANSACTION COMMIT AS BEGIN IF "
-            "(EXISTS (SELECT 1 FROM Mas_Tax WHERE M_TAX_CODE = 'SR' AND M_RATE = " +
-            QByteArray::number(refusedRate) + ")) THEN EXCEPTION COMMIT_LOST; END");
-        database.commit();
+        Transaction tr = database.begin();
+        tr.RunStatement("CREATE EXCEPTION COMMIT_LOST 'the connection was lost'");
+        tr.commit();
+        tr = database.begin();
+        tr.RunStatement("CREATE TRIGGER LOSE_COMMIT ON TRANSACTION COMMIT AS BEGIN IF "
+                        "(EXISTS (SELECT 1 FROM Mas_Tax WHERE M_TAX_CODE = 'SR' AND M_RATE = " +
+                        QByteArray::number(refusedRate) + ")) THEN EXCEPTION COMMIT_LOST; END");
+        tr.commit();
         database.Disconnect();
     }
     office.prompts.clear();

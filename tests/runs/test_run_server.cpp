@@ -45,10 +45,11 @@ QByteArray serverValue(const QString& database, const QByteArray& password,
     const Secret secret = secretOf(password);
     db.OpenConnection({database, QStringLiteral("SYSDBA"), 3},
                       [&secret](const QString&, const QString&) { return &secret; });
-    std::unique_ptr<Selection> rows = db.OpenSelection(selection);
+    Transaction tr = db.begin();
+    std::unique_ptr<Selection> rows = tr.OpenSelection(selection);
     const QByteArray value = rows->eof() ? QByteArray() : rows->text("FOUND");
     rows.reset();
-    db.rollback();
+    tr.rollback();
     db.Disconnect();
     return value;
 }

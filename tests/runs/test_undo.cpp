@@ -121,10 +121,11 @@ void TestUndo::rowsChangedSinceAreLeftAlone() {
     const Secret any = secretOf("any");
     database.OpenConnection({office.databaseFile, "SYSDBA", 3},
                             [&any](const QString&, const QString&) { return &any; });
-    database.RunStatement("UPDATE Mas_Stock_Price SET M_Price = 12 WHERE "
-                          "M_PLULINKID = 'ABC001' AND M_LEVEL = 2");
-    database.RunStatement("DELETE FROM Mas_Stock_Price WHERE M_PLULINKID = 'EXC001'");
-    database.commit();
+    Transaction tr = database.begin();
+    tr.RunStatement("UPDATE Mas_Stock_Price SET M_Price = 12 WHERE "
+                    "M_PLULINKID = 'ABC001' AND M_LEVEL = 2");
+    tr.RunStatement("DELETE FROM Mas_Stock_Price WHERE M_PLULINKID = 'EXC001'");
+    tr.commit();
     database.Disconnect();
     const QByteArray edited = "[TAX]\r\nTAXABLE AMOUNT 1=S - 5%\r\nTAX 1=Tax - 5%\r\n";
     office.writeLabels(edited);
