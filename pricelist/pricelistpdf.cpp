@@ -182,7 +182,7 @@ void writePriceListPdf(const QString& path, const PriceList& prices,
     geometry.labelHeight = mm(12);
     geometry.tickBox = mm(4.5);
     geometry.gap = mm(3);
-    geometry.arrow = mm(9);
+    geometry.arrow = mm(11);
     const std::vector<ListPage> pages = layOutPages(labels, fonts, geometry);
 
     PageDrawer drawer(painter, fonts, geometry);
