@@ -24,9 +24,9 @@ struct Widths {
 
 Widths headWidths(const ListFonts& fonts) {
     Widths w;
-    w.code = fonts.head.metrics.horizontalAdvance(QStringLiteral("Item code"));
-    w.oldPrice = fonts.head.metrics.horizontalAdvance(QStringLiteral("Old price"));
-    w.newPrice = fonts.head.metrics.horizontalAdvance(QStringLiteral("New price"));
+    w.code = fonts.head.width(QStringLiteral("Item code"));
+    w.oldPrice = fonts.head.width(QStringLiteral("Old price"));
+    w.newPrice = fonts.head.width(QStringLiteral("New price"));
     return w;
 }
 
@@ -35,15 +35,12 @@ Widths widened(Widths w, const std::vector<ShelfLabel>& labels, std::size_t firs
     for (std::size_t i = first; i < end; ++i) {
         const ShelfLabel& label = labels[i];
         if (label.firstOfItem)
-            w.code =
-                std::max(w.code, fonts.code.metrics.horizontalAdvance(itemText(label.row->code)));
+            w.code = std::max(w.code, fonts.code.width(itemText(label.row->code)));
         const QString what = label.what();
         if (!what.isEmpty())
-            w.what = std::max(w.what, fonts.what.metrics.horizontalAdvance(what));
-        w.oldPrice = std::max(
-            w.oldPrice, fonts.oldPrice.metrics.horizontalAdvance(priceText(label.pair().before)));
-        w.newPrice = std::max(
-            w.newPrice, fonts.newPrice.metrics.horizontalAdvance(priceText(label.pair().after)));
+            w.what = std::max(w.what, fonts.what.width(what));
+        w.oldPrice = std::max(w.oldPrice, fonts.oldPrice.width(priceText(label.pair().before)));
+        w.newPrice = std::max(w.newPrice, fonts.newPrice.width(priceText(label.pair().after)));
     }
     return w;
 }
@@ -86,15 +83,15 @@ ListFonts::ListFonts(QPaintDevice* device)
       code(font(12, true), device), name(font(12), device), what(font(11), device),
       oldPrice(font(15), device), newPrice(font(20, true), device), foot(font(9), device) {}
 
-QStringList wrappedName(const QString& name, const QFontMetricsF& metrics, qreal width) {
-    if (metrics.horizontalAdvance(name) <= width)
+QStringList wrappedName(const QString& name, const GlyphText& text, qreal width) {
+    if (text.width(name) <= width)
         return {name};
     QStringList lines;
     QString line;
     // A word wider than the column alone is cut where it fills a line, never lost.
     const auto addWord = [&](const QString& word) {
         const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (metrics.horizontalAdvance(joined) <= width) {
+        if (text.width(joined) <= width) {
             line = joined;
             return;
         }
@@ -102,9 +99,9 @@ QStringList wrappedName(const QString& name, const QFontMetricsF& metrics, qreal
             lines << line;
         line.clear();
         QString rest = word;
-        while (metrics.horizontalAdvance(rest) > width && rest.size() > 1) {
+        while (text.width(rest) > width && rest.size() > 1) {
             qsizetype fits = 1;
-            while (fits < rest.size() && metrics.horizontalAdvance(rest.left(fits + 1)) <= width)
+            while (fits < rest.size() && text.width(rest.left(fits + 1)) <= width)
                 ++fits;
             lines << rest.left(fits);
             rest = rest.mid(fits);
@@ -124,10 +121,10 @@ qreal itemHeight(const std::vector<ShelfLabel>& labels, std::size_t first, std::
     const QString name = itemText(labels[first].row->name);
     if (name.isEmpty())
         return labelsHeight;
-    const qsizetype lines = wrappedName(name, fonts.name.metrics, nameWidth).size();
+    const qsizetype lines = wrappedName(name, fonts.name, nameWidth).size();
     // The first line stands beside the first label, the others below it.
     return std::max(labelsHeight,
-                    geometry.labelHeight + qreal(lines - 1) * fonts.name.metrics.lineSpacing());
+                    geometry.labelHeight + qreal(lines - 1) * fonts.name.metrics().lineSpacing());
 }
 
 std::vector<ListPage> layOutPages(const std::vector<ShelfLabel>& labels, const ListFonts& fonts,

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "pricelist/glyphtext.h"
 #include "pricelist/shelflabels.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QStringList>
 
 #include <vector>
@@ -18,11 +17,7 @@ class QPaintDevice;
 // The list's type, one metrics each, at the resolution of the device it is drawn on.
 struct ListFonts {
     explicit ListFonts(QPaintDevice* device);
-    struct Face {
-        QFont font;
-        QFontMetricsF metrics;
-        Face(const QFont& f, QPaintDevice* device) : font(f), metrics(f, device) {}
-    };
+    using Face = GlyphText;
     Face title, heading, head, code, name, what, oldPrice, newPrice, foot;
 };
 
@@ -55,7 +50,7 @@ struct ListGeometry {
 
 // The name as it wraps in `width`: at blanks where it can, inside a word only when the word
 // alone is wider.
-QStringList wrappedName(const QString& name, const QFontMetricsF& metrics, qreal width);
+QStringList wrappedName(const QString& name, const GlyphText& text, qreal width);
 
 // The height the item whose first label is labels[first] takes, up to its last label
 // (`end`), with its name wrapped to the columns.

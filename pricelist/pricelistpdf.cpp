@@ -9,7 +9,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QStaticText>
 
 #include <algorithm>
 
@@ -31,10 +30,8 @@ qreal baseline(const QFontMetricsF& metrics, qreal top, qreal height) {
 class PageDrawer {
   public:
     PageDrawer(QPainter& painter, const ListFonts& fonts, const ListGeometry& geometry)
-        : painter_(painter), fonts_(fonts), geometry_(geometry), arrow_(QStringLiteral("\u2192")) {
-        arrow_.setTextFormat(Qt::PlainText);
-        arrow_.prepare(QTransform(), fonts.oldPrice.font);
-    }
+        : painter_(painter), fonts_(fonts), geometry_(geometry), arrow_(QStringLiteral("\u2192")),
+          arrowWidth_(fonts.oldPrice.width(arrow_)) {}
 
     void rows(const std::vector<ShelfLabel>& labels, const ListPage& page) {
         const ListColumns& c = page.columns;
@@ -43,7 +40,7 @@ class PageDrawer {
         tops_.clear();
         qreal top = geometry_.rowsTop;
         qreal itemTop = top;
-        painter_.setPen(QPen(Qt::lightGray, 1));
+        painter_.setPen(QPen(Qt::lightGray, 2));
         for (std::size_t i = page.first; i < page.end; ++i) {
             if (labels[i].firstOfItem && i > page.first) {
                 top = std::max(top, itemTop + nameHeight(labels, i, c));
@@ -64,49 +61,47 @@ class PageDrawer {
 
         column(fonts_.code, labels, page, [&](const ShelfLabel& label, qreal t) {
             if (label.firstOfItem)
-                painter_.drawText(QPointF(c.code, baseline(fonts_.code.metrics, t, L)),
-                                  itemText(label.row->code));
+                fonts_.code.draw(painter_, QPointF(c.code, baseline(fonts_.code.metrics(), t, L)),
+                                 itemText(label.row->code));
         });
         column(fonts_.name, labels, page, [&](const ShelfLabel& label, qreal t) {
             if (!label.firstOfItem)
                 return;
             const QStringList lines =
-                wrappedName(itemText(label.row->name), fonts_.name.metrics, c.nameWidth());
-            qreal y = baseline(fonts_.name.metrics, t, L);
+                wrappedName(itemText(label.row->name), fonts_.name, c.nameWidth());
+            qreal y = baseline(fonts_.name.metrics(), t, L);
             for (const QString& line : lines) {
-                painter_.drawText(QPointF(c.name, y), line);
-                y += fonts_.name.metrics.lineSpacing();
+                fonts_.name.draw(painter_, QPointF(c.name, y), line);
+                y += fonts_.name.metrics().lineSpacing();
             }
         });
         column(fonts_.what, labels, page, [&](const ShelfLabel& label, qreal t) {
-            const QString what = label.what();
-            if (!what.isEmpty())
-                painter_.drawText(QPointF(c.what, baseline(fonts_.what.metrics, t, L)), what);
+            fonts_.what.draw(painter_, QPointF(c.what, baseline(fonts_.what.metrics(), t, L)),
+                             label.what());
         });
         column(fonts_.oldPrice, labels, page, [&](const ShelfLabel& label, qreal t) {
-            const qreal y = baseline(fonts_.oldPrice.metrics, t, L);
-            rightAligned(fonts_.oldPrice.metrics, c.arrow, y, priceText(label.pair().before));
-            painter_.drawStaticText(QPointF(c.arrow + (geometry_.arrow - arrow_.size().width()) / 2,
-                                            y - fonts_.oldPrice.metrics.ascent()),
-                                    arrow_);
+            const qreal y = baseline(fonts_.oldPrice.metrics(), t, L);
+            rightAligned(fonts_.oldPrice, c.arrow, y, priceText(label.pair().before));
+            fonts_.oldPrice.draw(painter_,
+                                 QPointF(c.arrow + (geometry_.arrow - arrowWidth_) / 2, y), arrow_);
         });
         column(fonts_.newPrice, labels, page, [&](const ShelfLabel& label, qreal t) {
-            rightAligned(fonts_.newPrice.metrics, c.right, baseline(fonts_.newPrice.metrics, t, L),
+            rightAligned(fonts_.newPrice, c.right, baseline(fonts_.newPrice.metrics(), t, L),
                          priceText(label.pair().after));
         });
     }
 
   private:
     template <typename Draw>
-    void column(const ListFonts::Face& face, const std::vector<ShelfLabel>& labels,
-                const ListPage& page, Draw draw) {
-        painter_.setFont(face.font);
+    void column(const GlyphText& face, const std::vector<ShelfLabel>& labels, const ListPage& page,
+                Draw draw) {
+        painter_.setFont(face.font());
         for (std::size_t i = page.first; i < page.end; ++i)
             draw(labels[i], tops_[i - page.first]);
     }
 
-    void rightAligned(const QFontMetricsF& metrics, qreal right, qreal y, const QString& text) {
-        painter_.drawText(QPointF(right - metrics.horizontalAdvance(text), y), text);
+    void rightAligned(const GlyphText& face, qreal right, qreal y, const QString& text) {
+        face.draw(painter_, QPointF(right - face.width(text), y), text);
     }
 
     // The height of the item that ends before labels[end], from its first label's top.
@@ -121,7 +116,8 @@ class PageDrawer {
     QPainter& painter_;
     const ListFonts& fonts_;
     const ListGeometry& geometry_;
-    QStaticText arrow_;
+    const QString arrow_;
+    const qreal arrowWidth_;
     std::vector<qreal> tops_;
 };
 
@@ -169,7 +165,7 @@ void writePriceListPdf(const QString& path, const PriceList& prices,
         runHeading(prices.header, prices.beforeSave) +
         (prices.namesKnown ? QString() : QStringLiteral(" (names are not in the report)")) +
         QStringLiteral(". ") + priceListNote(prices, options) + QLatin1Char('.');
-    const QRectF headingBox = fonts.heading.metrics.boundingRect(
+    const QRectF headingBox = fonts.heading.metrics().boundingRect(
         QRectF(0, 0, width, area.height() / 4), Qt::TextWordWrap, heading);
     const qreal headingTop = mm(9);
     const qreal headsTop = headingTop + headingBox.height() + mm(2);
@@ -191,13 +187,13 @@ void writePriceListPdf(const QString& path, const PriceList& prices,
         const ListColumns& c = page.columns;
         if (number > 1 && !writer.newPage())
             refuse(QStringLiteral("no room for another page"));
-        painter.setFont(fonts.title.font);
-        painter.drawText(QPointF(0, baseline(fonts.title.metrics, 0, headingTop)), title);
-        painter.setFont(fonts.heading.font);
+        painter.setFont(fonts.title.font());
+        painter.drawText(QPointF(0, baseline(fonts.title.metrics(), 0, headingTop)), title);
+        painter.setFont(fonts.heading.font());
         painter.drawText(QRectF(0, headingTop, width, headingBox.height()),
                          Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, heading);
-        painter.setFont(fonts.head.font);
-        const QFontMetricsF& m = fonts.head.metrics;
+        painter.setFont(fonts.head.font());
+        const QFontMetricsF& m = fonts.head.metrics();
         const qreal headLine = baseline(m, headsTop, mm(6));
         painter.drawText(QPointF(c.code, headLine), QStringLiteral("Item code"));
         painter.drawText(QPointF(c.name, headLine), QStringLiteral("Name"));
@@ -210,22 +206,22 @@ void writePriceListPdf(const QString& path, const PriceList& prices,
         painter.drawLine(QPointF(0, headsTop + mm(7)), QPointF(width, headsTop + mm(7)));
 
         if (labels.empty()) {
-            painter.setFont(fonts.name.font);
+            painter.setFont(fonts.name.font());
             painter.drawText(
-                QPointF(0, baseline(fonts.name.metrics, geometry.rowsTop, geometry.labelHeight)),
+                QPointF(0, baseline(fonts.name.metrics(), geometry.rowsTop, geometry.labelHeight)),
                 QStringLiteral("No shelf price changed."));
         }
         drawer.rows(labels, page);
 
-        painter.setFont(fonts.foot.font);
-        const qreal footLine = area.height() - fonts.foot.metrics.descent();
+        painter.setFont(fonts.foot.font());
+        const qreal footLine = area.height() - fonts.foot.metrics().descent();
         const std::size_t count = page.end - page.first;
         painter.drawText(QPointF(0, footLine),
                          count == 1 ? QStringLiteral("1 label on this page")
                                     : QStringLiteral("%1 labels on this page").arg(count));
         const QString pageText = QStringLiteral("Page %1 of %2").arg(number).arg(pages.size());
         painter.drawText(
-            QPointF((width - fonts.foot.metrics.horizontalAdvance(pageText)) / 2, footLine),
+            QPointF((width - fonts.foot.metrics().horizontalAdvance(pageText)) / 2, footLine),
             pageText);
     }
     if (!painter.end())
