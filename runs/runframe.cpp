@@ -164,7 +164,8 @@ void RunFrame::road(const QString& iniPath, bool review) {
         progress_.setPhase(phases::labels(), 0);
         transaction.writeLabels({header.when, target.generation->title, target.databaseFile,
                                  target.generation->dbUser, target.generation->sqlDialect,
-                                 header.taxCode, header.oldRate, header.newRate, *labels});
+                                 header.taxCode, header.oldRate, header.newRate, *labels},
+                                [this] { stop("marker written"); });
     }
     stop("labels written");
     progress_.setPhase(phases::report(), 0);
