@@ -36,18 +36,24 @@ class PageDrawer {
     void rows(const std::vector<ShelfLabel>& labels, const ListPage& page) {
         const ListColumns& c = page.columns;
         const qreal L = geometry_.labelHeight;
-        // Each label's top, and the item separators, first.
+        // Each label's top, the names wrapped (once, for the page) and the item separators
+        // first.
         tops_.clear();
+        names_.clear();
         qreal top = geometry_.rowsTop;
-        qreal itemTop = top;
+        qreal itemBottom = top;
         painter_.setPen(QPen(Qt::lightGray, 2));
         for (std::size_t i = page.first; i < page.end; ++i) {
-            if (labels[i].firstOfItem && i > page.first) {
-                top = std::max(top, itemTop + nameHeight(labels, i, c));
-                painter_.drawLine(QPointF(0, top), QPointF(c.right, top));
-                itemTop = top;
-            } else if (labels[i].firstOfItem) {
-                itemTop = top;
+            if (labels[i].firstOfItem) {
+                if (i > page.first) {
+                    top = std::max(top, itemBottom);
+                    painter_.drawLine(QPointF(0, top), QPointF(c.right, top));
+                }
+                names_.push_back(
+                    wrappedName(itemText(labels[i].row->name), fonts_.name, c.nameWidth()));
+                // As itemHeight has it: the name's first line beside the first label.
+                itemBottom =
+                    top + L + qreal(names_.back().size() - 1) * fonts_.name.metrics().lineSpacing();
             }
             tops_.push_back(top);
             top += L;
@@ -61,29 +67,28 @@ class PageDrawer {
 
         column(fonts_.code, labels, page, [&](const ShelfLabel& label, qreal t) {
             if (label.firstOfItem)
-                fonts_.code.draw(painter_, QPointF(c.code, baseline(fonts_.code.metrics(), t, L)),
-                                 itemText(label.row->code));
+                fonts_.code.add(painter_, QPointF(c.code, baseline(fonts_.code.metrics(), t, L)),
+                                itemText(label.row->code));
         });
+        std::size_t item = 0;
         column(fonts_.name, labels, page, [&](const ShelfLabel& label, qreal t) {
             if (!label.firstOfItem)
                 return;
-            const QStringList lines =
-                wrappedName(itemText(label.row->name), fonts_.name, c.nameWidth());
             qreal y = baseline(fonts_.name.metrics(), t, L);
-            for (const QString& line : lines) {
-                fonts_.name.draw(painter_, QPointF(c.name, y), line);
+            for (const QString& line : names_[item++]) {
+                fonts_.name.add(painter_, QPointF(c.name, y), line);
                 y += fonts_.name.metrics().lineSpacing();
             }
         });
         column(fonts_.what, labels, page, [&](const ShelfLabel& label, qreal t) {
-            fonts_.what.draw(painter_, QPointF(c.what, baseline(fonts_.what.metrics(), t, L)),
-                             label.what());
+            fonts_.what.add(painter_, QPointF(c.what, baseline(fonts_.what.metrics(), t, L)),
+                            label.what());
         });
         column(fonts_.oldPrice, labels, page, [&](const ShelfLabel& label, qreal t) {
             const qreal y = baseline(fonts_.oldPrice.metrics(), t, L);
             rightAligned(fonts_.oldPrice, c.arrow, y, priceText(label.pair().before));
-            fonts_.oldPrice.draw(painter_,
-                                 QPointF(c.arrow + (geometry_.arrow - arrowWidth_) / 2, y), arrow_);
+            fonts_.oldPrice.add(painter_, QPointF(c.arrow + (geometry_.arrow - arrowWidth_) / 2, y),
+                                arrow_);
         });
         column(fonts_.newPrice, labels, page, [&](const ShelfLabel& label, qreal t) {
             rightAligned(fonts_.newPrice, c.right, baseline(fonts_.newPrice.metrics(), t, L),
@@ -98,19 +103,11 @@ class PageDrawer {
         painter_.setFont(face.font());
         for (std::size_t i = page.first; i < page.end; ++i)
             draw(labels[i], tops_[i - page.first]);
+        face.flush(painter_);
     }
 
     void rightAligned(const GlyphText& face, qreal right, qreal y, const QString& text) {
-        face.draw(painter_, QPointF(right - face.width(text), y), text);
-    }
-
-    // The height of the item that ends before labels[end], from its first label's top.
-    qreal nameHeight(const std::vector<ShelfLabel>& labels, std::size_t end,
-                     const ListColumns& c) const {
-        std::size_t first = end - 1;
-        while (!labels[first].firstOfItem)
-            --first;
-        return itemHeight(labels, first, end, fonts_, geometry_, c.nameWidth());
+        face.add(painter_, QPointF(right - face.width(text), y), text);
     }
 
     QPainter& painter_;
@@ -119,6 +116,7 @@ class PageDrawer {
     const QString arrow_;
     const qreal arrowWidth_;
     std::vector<qreal> tops_;
+    std::vector<QStringList> names_; // of the page's items, wrapped
 };
 
 } // namespace
