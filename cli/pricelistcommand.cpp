@@ -29,7 +29,10 @@ QString readNames(Database& database, Prompts& prompts, PriceList& prices) {
             return QStringLiteral("%1 is no longer the database the run changed")
                 .arg(run.databaseOpened);
         }
-        nameItems(database, prices.keyColumn, prices);
+        {
+            Transaction reading = database.begin();
+            nameItems(reading, prices.keyColumn, prices);
+        }
         database.Disconnect();
     } catch (const std::exception& failure) {
         return QStringLiteral("%1 could not be read (%2)")
