@@ -2,6 +2,7 @@
 
 #include "common/failure.h"
 #include "pricelist/pricelistpdf.h"
+#include "pricelist/pricelisttarget.h"
 #include "pricelist/workbook.h"
 
 #include <QDir>
@@ -40,11 +41,8 @@ PendingPriceFiles::PendingPriceFiles(const ChangeSet& changes, const PriceList& 
     if (request.priceListPdf.isEmpty())
         return;
     pdf_.finalPath = QFileInfo(request.priceListPdf).absoluteFilePath();
-    if (changes.header.dryRun) {
-        const QFileInfo asked(pdf_.finalPath);
-        pdf_.finalPath = asked.dir().filePath(asked.completeBaseName() +
-                                              QStringLiteral("_not-saved.") + asked.suffix());
-    }
+    if (changes.header.dryRun)
+        pdf_.finalPath = notSavedPriceListPath(pdf_.finalPath);
     pdf_.pendingPath = pdf_.finalPath + QStringLiteral(".partial");
     try {
         writeAs(pdf_.pendingPath, pdf_.finalPath,

@@ -3,6 +3,7 @@
 // run of the day before, which writes them all and saves nothing.
 #include "changes/report.h"
 #include "tests/cli/toolfixture.h"
+#include "tests/common/testfiles.h"
 #include "tests/pricelist/filereaders.h"
 
 #include <QCheckBox>
@@ -52,6 +53,9 @@ class TestCliPriceList : public QObject {
     void dryRunReportIsNotUndone_data() { bothGenerations(); }
     void dryRunReportIsNotUndone();
     void undoPrintsItsList();
+    void listNeverOverwritesOtherFiles_data();
+    void listNeverOverwritesOtherFiles();
+    void earlierListIsWrittenOver();
 };
 
 void TestCliPriceList::withTheRunAndFromItsReport() {
@@ -233,6 +237,124 @@ void TestCliPriceList::undoPrintsItsList() {
     const QString undoText = pdfText(undoList);
     QCOMPARE(itemLines(undoText), reversed);
     QVERIFY2(undoText.contains("Milo 1kg") && undoText.contains("undo of"), qPrintable(undoText));
+}
+
+void TestCliPriceList::listNeverOverwritesOtherFiles_data() {
+    QTest::addColumn<QString>("command"); // "run", "undo" or "price-list"
+    QTest::addColumn<QString>("target");  // the file named for the list, by what it is
+    QTest::addColumn<QString>("refusal"); // how the message starts, the file named as <target>
+    const QString notPdf = QStringLiteral(
+        "The price list is written only to a file whose name ends in .pdf, not to <target>.");
+    const QString notOurs =
+        QStringLiteral("<target> is there already and is not a price list this tool wrote");
+    QTest::newRow("run, the database file") << "run"
+                                            << "database" << notPdf;
+    QTest::newRow("run, varnelpos.ini") << "run"
+                                        << "varnelpos.ini" << notPdf;
+    QTest::newRow("run, Update.ini") << "run"
+                                     << "Update.ini" << notPdf;
+    QTest::newRow("run, a .pdf link to the database") << "run"
+                                                      << "link.pdf" << notOurs;
+    QTest::newRow("run, a PDF of another program") << "run"
+                                                   << "other.pdf" << notOurs;
+    QTest::newRow("run, a folder named .pdf") << "run"
+                                              << "folder.pdf" << notOurs;
+    QTest::newRow("dry run, its not-saved name taken")
+        << "dry run"
+        << "taken.pdf" << QString(notOurs).replace("<target>", "<target:not-saved>");
+    QTest::newRow("undo, the report it undoes") << "undo"
+                                                << "report" << notPdf;
+    QTest::newRow("undo, the database file") << "undo"
+                                             << "database" << notPdf;
+    QTest::newRow("price-list, the report itself") << "price-list"
+                                                   << "report" << notPdf;
+    QTest::newRow("price-list, a PDF of another program") << "price-list"
+                                                          << "other.pdf" << notOurs;
+}
+
+// Refused before anything happens (status 64): the file named keeps its bytes, and the back
+// office, its labels and its reports are as they were.
+void TestCliPriceList::listNeverOverwritesOtherFiles() {
+    QFETCH(QString, command);
+    QFETCH(QString, target);
+    QFETCH(QString, refusal);
+    BackOffice office(Schema::Varnel7, varnel7Shop);
+    const QString ini = saveSettings(office);
+    const QString password = writePassword(office, "any password\n");
+    const Ended run = runTool(
+        {"run", "--generation", "7", "--settings", ini, "--yes", "--password-file", password});
+    QVERIFY2(run.status == 0, statusText(run));
+    const QString report = QString::fromUtf8(run.out.trimmed());
+    const QDir dir(office.dir.path());
+
+    QString path = dir.filePath(target);
+    if (target == "database")
+        path = office.databaseFile;
+    else if (target == "varnelpos.ini")
+        path = QDir(office.frontPosFolder).filePath("varnelpos.ini");
+    else if (target == "Update.ini")
+        path = ini;
+    else if (target == "report")
+        path = report;
+    else if (target == "link.pdf")
+        QVERIFY(QFile::link(office.databaseFile, path));
+    else if (target == "other.pdf")
+        writeFile(path, "%PDF-1.4\n% a letter to the landlord\n");
+    else if (target == "folder.pdf")
+        QVERIFY(dir.mkdir(target));
+    else if (target == "taken.pdf")
+        writeFile(dir.filePath("taken_not-saved.pdf"), "%PDF-1.4\n% another program's\n");
+    const QString named = target == "taken.pdf" ? dir.filePath("taken_not-saved.pdf") : path;
+    const QByteArray bytes = readFile(named);
+    const QByteArray before = office.everything();
+    const QByteArray labels = office.labels();
+    const QStringList reports = filesIn(QDir(office.appFolder).filePath("reports"));
+
+    QStringList arguments;
+    if (command == "price-list")
+        arguments = {"price-list", report, path};
+    else if (command == "undo")
+        arguments = {"undo",   report,         "--settings", ini, "--yes", "--password-file",
+                     password, "--price-list", path};
+    else
+        arguments = {"run",   "--generation",    "7",      "--settings",   ini,
+                     "--yes", "--password-file", password, "--price-list", path};
+    if (command == "dry run")
+        arguments << "--dry-run";
+    const Ended refused = runTool(arguments);
+    QVERIFY2(refused.status == 64, statusText(refused));
+    const QString expected =
+        QString(refusal).replace("<target:not-saved>", named).replace("<target>", path);
+    QVERIFY2(refused.err.startsWith("updatetax: " + expected.toUtf8()), refused.err.constData());
+    QVERIFY2(refused.err.contains("Nothing was changed."), refused.err.constData());
+    QCOMPARE(refused.out, QByteArray());
+    QCOMPARE(readFile(named), bytes);
+    QCOMPARE(office.everything(), before);
+    QCOMPARE(office.labels(), labels);
+    QCOMPARE(filesIn(QDir(office.appFolder).filePath("reports")), reports);
+}
+
+// A list the tool wrote before is written over, by a run and from a report alike.
+void TestCliPriceList::earlierListIsWrittenOver() {
+    BackOffice office(Schema::Varnel8, varnel8Shop);
+    const QString ini = saveSettings(office);
+    const QString password = writePassword(office, "any password\n");
+    const QString list = QDir(office.dir.path()).filePath("shelves.pdf");
+    const Ended dry = runTool({"run", "--generation", "8", "--settings", ini, "--yes",
+                               "--password-file", password, "--dry-run", "--price-list", list});
+    QVERIFY2(dry.status == 0, statusText(dry));
+    const QString dryList = QDir(office.dir.path()).filePath("shelves_not-saved.pdf");
+    QVERIFY(pdfText(dryList).contains("Shelf price changes (not saved)"));
+    QVERIFY(QFile::copy(dryList, list)); // last week's list where this week's goes
+
+    const Ended run = runTool({"run", "--generation", "8", "--settings", ini, "--yes",
+                               "--password-file", password, "--price-list", list});
+    QVERIFY2(run.status == 0, statusText(run));
+    QVERIFY(!pdfText(list).contains("(not saved)"));
+
+    const Ended printed = runTool({"price-list", QString::fromUtf8(run.out.trimmed()), dryList});
+    QVERIFY2(printed.status == 0, statusText(printed));
+    QVERIFY(!pdfText(dryList).contains("(not saved)"));
 }
 
 QTEST_MAIN(TestCliPriceList)
