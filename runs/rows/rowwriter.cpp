@@ -52,7 +52,7 @@ void RowWriter::write(const Selection& row) {
         // The figures of one item went beyond what the arithmetic holds: which one says
         // where to look.
         QByteArrayList keys;
-        for (const QByteArray& column : change_.key)
+        for (const auto& column : change_.key)
             keys << row.text(column.first.constData()).trimmed();
         throw Failure(QStringLiteral("%1. The new prices of item %2 could not be worked out from "
                                      "its price of %3: correct the item's prices in the back "

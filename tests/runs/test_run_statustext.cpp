@@ -53,8 +53,12 @@ void TestRunStatusText::statusText() {
     BackOffice office(schema, shops::oneItem(schema));
     QList<QByteArray> setUp{"UPDATE Mas_Tax SET M_RATE = " + oldRate.toUtf8() + ", M_STATUS = '" +
                             status + "' WHERE M_TAX_CODE = 'SR'"};
+    // The prices carry the old rate too, as after the last change.
     if (schema == Schema::Varnel8)
-        setUp << "UPDATE Mas_Tax_Group SET M_RATE = " + oldRate.toUtf8() + " WHERE M_CODE = 'SR'";
+        setUp << "UPDATE Mas_Tax_Group SET M_RATE = " + oldRate.toUtf8() + " WHERE M_CODE = 'SR'"
+              << "UPDATE Mas_Stock SET M_TAX_RATE = " + oldRate.toUtf8();
+    else
+        setUp << "UPDATE Mas_Stock_Price SET M_TAX_RATE = " + oldRate.toUtf8();
     changeFixtureDatabase(office.databaseFile, setUp);
     office.writeLabels("[TAX]\r\nTAXABLE AMOUNT 1=S - " + oldRate.toUtf8() + "%\r\nTAX 1=Tax - " +
                        oldRate.toUtf8() + "%\r\n");

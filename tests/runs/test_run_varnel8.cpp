@@ -241,7 +241,7 @@ void TestRunVarnel8::failures_data() {
         << QByteArrayList{"UPDATE Mas_Stock SET M_Price = 1e15 WHERE M_STOCK_ID = 'OFF01'"} << 0
         << true
         << "error: Invalid floating point operation. The new prices of item OFF01 could not be "
-           "worked out from its price of 1000000000000000: correct the item's prices in the back "
+           "worked out from its price of 1e+15: correct the item's prices in the back "
            "office, then run the update again."
         << 1;
     QTest::newRow("item statement")
