@@ -2,7 +2,7 @@
 
 #include "common/failure.h"
 #include "pricelist/pricelistpdf.h"
-#include "pricelist/pricelisttarget.h"
+#include "pricelist/shelflabels.h"
 #include "pricelist/workbook.h"
 
 #include <QDir>
@@ -22,6 +22,15 @@ template <typename Write> void writeAs(const QString& pending, const QString& fi
     }
 }
 
+// Where a file asked for lands: a dry run's says so in its name, as its report does.
+QString finalPathOf(const QString& asked, bool dryRun) {
+    const QFileInfo file(asked);
+    if (!dryRun)
+        return file.absoluteFilePath();
+    return file.absoluteDir().filePath(file.completeBaseName() + QStringLiteral("_not-saved.") +
+                                       file.suffix());
+}
+
 } // namespace
 
 QString workbookPathFor(const QString& reportPath) {
@@ -38,23 +47,31 @@ PendingPriceFiles::PendingPriceFiles(const ChangeSet& changes, const PriceList& 
     workbook_.pendingPath = workbook_.finalPath + QStringLiteral(".partial");
     writeAs(workbook_.pendingPath, workbook_.finalPath,
             [&](const QString& path) { writeWorkbook(path, changes, prices, request.backupPath); });
-    if (request.priceListPdf.isEmpty())
-        return;
-    pdf_.finalPath = QFileInfo(request.priceListPdf).absoluteFilePath();
-    if (changes.header.dryRun)
-        pdf_.finalPath = notSavedPriceListPath(pdf_.finalPath);
-    pdf_.pendingPath = pdf_.finalPath + QStringLiteral(".partial");
-    try {
-        writeAs(pdf_.pendingPath, pdf_.finalPath,
-                [&](const QString& path) { writePriceListPdf(path, prices); });
-    } catch (...) {
-        QFile::remove(workbook_.pendingPath); // no destructor for what did not get built
-        throw;
-    }
+    // What was written so far goes when a later file fails: no destructor runs for a
+    // constructor that throws.
+    const bool dry = changes.header.dryRun;
+    const auto written = [this, dry](File& file, const QString& asked, auto write) {
+        if (asked.isEmpty())
+            return;
+        file.finalPath = finalPathOf(asked, dry);
+        file.pendingPath = file.finalPath + QStringLiteral(".partial");
+        try {
+            writeAs(file.pendingPath, file.finalPath, write);
+        } catch (...) {
+            for (const File* done : {&workbook_, &pdf_})
+                if (done != &file && !done->pendingPath.isEmpty())
+                    QFile::remove(done->pendingPath);
+            throw;
+        }
+    };
+    written(pdf_, request.priceListPdf,
+            [&](const QString& path) { writePriceListPdf(path, prices, request.listOptions); });
+    written(labels_, request.labelsCsv,
+            [&](const QString& path) { writeShelfLabelsCsv(path, prices, request.listOptions); });
 }
 
 PendingPriceFiles::~PendingPriceFiles() {
-    for (const File* file : {&workbook_, &pdf_})
+    for (const File* file : {&workbook_, &pdf_, &labels_})
         if (!file->moved && !file->pendingPath.isEmpty())
             QFile::remove(file->pendingPath);
 }
@@ -72,4 +89,5 @@ void PendingPriceFiles::move(File& file, const QString& what) {
 void PendingPriceFiles::moveIntoPlace() {
     move(workbook_, QStringLiteral("workbook"));
     move(pdf_, QStringLiteral("price list"));
+    move(labels_, QStringLiteral("label file"));
 }

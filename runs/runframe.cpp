@@ -151,7 +151,8 @@ void RunFrame::road(const QString& iniPath, bool review) {
     // Pressed inside the review's own loop: what fails is told there, and the review stays.
     const auto savePriceList = [&] {
         try {
-            saveReviewedPriceList(prompts_, priceRows(), header.reportPath);
+            saveReviewedPriceList(prompts_, priceRows(), header.reportPath,
+                                  priceFiles().listOptions);
         } catch (const std::exception& failure) {
             prompts_.error(errorBoxText(failureMessage(failure)));
         }
@@ -194,8 +195,18 @@ void RunFrame::road(const QString& iniPath, bool review) {
     reportPath_ = report.finalPath();
 
     progress_.setPhase(QString(), 0); // the bar stays full under the end message
-    showEndMessage(prompts_, completed(changes), reportPath_, {reportPath_, files.backupPath},
-                   prices->rows.empty() ? nullptr : &*prices);
+    // The files as they were written (a dry run's say so in their names), not as asked.
+    QString ended = completed(changes);
+    QStringList paths{reportPath_, files.backupPath};
+    for (const auto& [what, path] :
+         {std::pair{QStringLiteral("Price list"), written.priceListPath()},
+          std::pair{QStringLiteral("Label file"), written.labelsPath()}})
+        if (!path.isEmpty()) {
+            ended += QStringLiteral("\n%1: %2").arg(what, path);
+            paths << path;
+        }
+    showEndMessage(prompts_, ended, reportPath_, paths, prices->rows.empty() ? nullptr : &*prices,
+                   files.listOptions);
     progress_.setPosition(0);
     database_.Disconnect();
 }
