@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QIODevice;
 namespace csv {
@@ -82,6 +83,9 @@ struct ChangeHeader {
     // A dry run: written down as a run would be, then rolled back. Its report says so in
     // its name ("..._not-saved.csv") and its header ("Not saved").
     bool dryRun = false;
+    // The tax master's status text when the run left it as it was, not holding the old rate
+    // where the rate goes (told in the review; not part of the report).
+    std::optional<QByteArray> statusLeft;
 };
 
 struct StepCount {

@@ -5,6 +5,7 @@
 #include "generations/generation.h"
 
 #include <QCryptographicHash>
+#include <QStringDecoder>
 
 #include <optional>
 
@@ -82,6 +83,19 @@ QString outOfShape(const RowChange& row, const QList<Shape>& shapes, const QStri
     return {};
 }
 
+// The first control character in a label (a tab aside, which an ini file may hold), read as
+// UTF-8 when it is, else as Latin-1, the way the labels are shown.
+std::optional<char32_t> controlCharacter(const QByteArray& label) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(label);
+    if (utf8.hasError())
+        text = QString::fromLatin1(label);
+    for (const char32_t c : text.toUcs4())
+        if (c != U'\t' && QChar::category(c) == QChar::Other_Control)
+            return c;
+    return std::nullopt;
+}
+
 qsizetype lineBreaks(const QList<csv::Field>& fields) {
     qsizetype count = 0;
     for (const csv::Field& field : fields)
@@ -126,12 +140,19 @@ void ReportReader::check() {
 
     static const char* const labelLines[2] = {"Label TAXABLE AMOUNT 1", "Label TAX 1"};
     for (int i = 0; i < 2; ++i) {
-        for (const QByteArray& label : {header_.labelsBefore[i], header_.labelsAfter[i]})
+        for (const QByteArray& label : {header_.labelsBefore[i], header_.labelsAfter[i]}) {
             if (label.contains('\r') || label.contains('\n'))
                 throw Failure(QStringLiteral("%1: its line \"%2\" holds a line break, which "
                                              "would change the structure of varnelpos.ini. The "
                                              "report was refused; nothing was changed.")
                                   .arg(path, QLatin1String(labelLines[i])));
+            if (const std::optional<char32_t> control = controlCharacter(label))
+                throw Failure(QStringLiteral("%1: its line \"%2\" holds a control character "
+                                             "(U+%3), which a front POS label never holds. The "
+                                             "report was refused; nothing was changed.")
+                                  .arg(path, QLatin1String(labelLines[i]))
+                                  .arg(uint(*control), 4, 16, QLatin1Char('0')));
+        }
     }
 
     const Generation* generation = generationTitled(header_.generation);

@@ -105,7 +105,15 @@ QString reviewCounts(const ChangeSet& changes) {
         if (listed(changes, step))
             lines << countLine(changes, step);
     }
-    return lines.isEmpty() ? QStringLiteral("Nothing was changed.") : lines.join(QLatin1Char('\n'));
+    if (lines.isEmpty())
+        lines << QStringLiteral("Nothing was changed.");
+    const ChangeHeader& header = changes.header;
+    if (header.statusLeft)
+        lines << QStringLiteral("The status text of %1 was left as it is (\"%2\"): it does not "
+                                "hold the old rate, %3, at position 7, where the rate goes.")
+                     .arg(shownBytes(header.taxCode), shownBytes(*header.statusLeft).trimmed(),
+                          header.oldRate.shown());
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString reviewLabels(const ChangeHeader& header) {

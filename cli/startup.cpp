@@ -6,8 +6,10 @@
 #include "cli/terminal.h"
 #include "common/interrupt.h"
 #include "database/database.h"
+#include "pricelist/pricelisttarget.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -52,7 +54,20 @@ int commandLineMain(int argc, char* argv[]) {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
     QCoreApplication::setApplicationVersion(QStringLiteral(UPDATETAX_VERSION));
-    const CommandLine line = parseCommandLine(QCoreApplication::arguments().mid(1));
+    CommandLine line = parseCommandLine(QCoreApplication::arguments().mid(1));
+    // A file the list may not go to is refused before anything else happens.
+    if (!line.priceList.isEmpty() && line.action != CommandLine::Action::Usage) {
+        // A dry run writes its list under the "not saved" name beside the one given.
+        const QString path = QFileInfo(line.priceList).absoluteFilePath();
+        const bool pdf = path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+        const QString refused =
+            priceListTargetRefusal(line.dryRun && pdf ? notSavedPriceListPath(path) : path);
+        if (!refused.isEmpty()) {
+            line = CommandLine();
+            line.action = CommandLine::Action::Usage;
+            line.usageError = refused;
+        }
+    }
     switch (line.action) {
     case CommandLine::Action::Help:
         toStream(STDOUT_FILENO, helpText(programName()));

@@ -2,10 +2,12 @@
 
 #include <cerrno>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -37,6 +39,20 @@ QString findFileIgnoringCase(const QString& folder, const QString& fileName) {
 
 QString findFrontPosFile(const QString& frontPosFolder) {
     return findFileIgnoringCase(frontPosFolder, QStringLiteral("varnelpos.ini"));
+}
+
+bool listedButUnreachable(const QString& folder, const QString& fileName) {
+    // The names alone, as the directory holds them: telling what each is would need the
+    // very search permission that may be missing.
+    DIR* dir = opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral("/") : folder));
+    if (!dir)
+        return false;
+    bool listed = false;
+    while (const dirent* entry = readdir(dir))
+        listed =
+            listed || QFile::decodeName(entry->d_name).compare(fileName, Qt::CaseInsensitive) == 0;
+    closedir(dir);
+    return listed && !QFileInfo(joinPath(folder, fileName)).exists();
 }
 
 void openClosedStandardDescriptors() {

@@ -15,6 +15,10 @@ QString joinPath(const QString& folder, const QString& fileName);
 // name, the lower-case name preferred, else the first in name order; "" when none.
 QString findFrontPosFile(const QString& frontPosFolder);
 
+// Whether the folder's listing names a file of that name in any case, though the file itself
+// cannot be reached (a folder that may be listed but not searched).
+bool listedButUnreachable(const QString& folder, const QString& fileName);
+
 // Opens standard input, output and error on /dev/null where they are closed. A program
 // started without them would have its first files, pipes or event descriptors take their
 // numbers: reading "standard input" would then wait on one of those for ever, and a message

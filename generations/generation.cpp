@@ -11,7 +11,7 @@ const QString stockPriceFailure = QStringLiteral("Stock Price update failed, wit
 QList<TaxStatement> v7TaxStatements(const RunValues& v) {
     return {
         {taxRateFailure,
-         statements::v7TaxMaster(v.oldRate, v.newRate, v.taxCode),
+         statements::v7TaxMaster(v.oldRate, v.newRate, v.taxCode, v.statusHoldsOldRate),
          ChangeStep::TaxMaster,
          "Mas_Tax",
          {"M_TAX_CODE"},
@@ -87,7 +87,7 @@ QByteArray v7PricesAtNewRate(const RunValues& v) {
 QList<TaxStatement> v8TaxStatements(const RunValues& v) {
     return {
         {taxRateFailure,
-         statements::v8TaxMaster(v.oldRate, v.newRate, v.taxCode),
+         statements::v8TaxMaster(v.oldRate, v.newRate, v.taxCode, v.statusHoldsOldRate),
          ChangeStep::TaxMaster,
          "Mas_Tax",
          {"M_TAX_CODE"},

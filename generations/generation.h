@@ -25,6 +25,9 @@ struct RunValues {
     QByteArray taxColumn; // one of "M_TAX1".."M_TAX4", or empty when none is selected
     bool activeOnly = false;
     pricing::PriceRules prices; // which price is rounded, to which step, which way
+    // The tax master's status text holds the old rate's text at its position 7 (false: the
+    // tax statement leaves the status text as it is).
+    bool statusHoldsOldRate = true;
 };
 
 // One tax statement, the prefix its failure is reported with, and what it writes: its table,

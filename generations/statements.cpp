@@ -19,8 +19,18 @@ QByteArray replaceRate(const char* column, Rate oldRate, Rate newRate) {
            quoted(newRate.text()) + "), ";
 }
 
-QByteArray overlayStatus(Rate newRate) {
-    return "M_Status = overlay(m_status placing " + quoted(newRate.text()) + " from 7) ";
+// The assignments so far ("a = x, b = y, ") with the status text's after them, or without it.
+// Rates of as many characters give the statement as it always was.
+QByteArray withStatus(const QByteArray& assignments, Rate oldRate, Rate newRate,
+                      bool statusHoldsOldRate) {
+    if (!statusHoldsOldRate)
+        return assignments.chopped(2) + " ";
+    const QByteArray oldText = oldRate.text();
+    const QByteArray newText = newRate.text();
+    QByteArray status = "M_Status = overlay(m_status placing " + quoted(newText) + " from 7";
+    if (newText.size() != oldText.size())
+        status += " for " + QByteArray::number(oldText.size());
+    return assignments + status + ") ";
 }
 
 // The value texts of a row statement, one per written column in order.
@@ -96,9 +106,23 @@ void keepValues(std::vector<SqlValue>& values, const KeptColumns& kept) {
 }
 } // namespace
 
-QByteArray v7TaxMaster(Rate oldRate, Rate newRate, const QByteArray& taxCode) {
-    return "UPDATE Mas_Tax set M_rate = " + newRate.text() + ", " +
-           replaceRate("M_Desc", oldRate, newRate) + overlayStatus(newRate) +
+bool statusHoldsRate(const QByteArray& status, Rate rate) {
+    const QByteArray text = rate.text();
+    if (status.mid(6, text.size()) != text)
+        return false;
+    const char after = status.size() > 6 + text.size() ? status[6 + text.size()] : ' ';
+    return !(after >= '0' && after <= '9') && after != '.';
+}
+
+QByteArray taxMasterStatus(const QByteArray& taxCode) {
+    return "SELECT M_STATUS FROM Mas_Tax WHERE M_TAX_CODE = " + quoted(taxCode);
+}
+
+QByteArray v7TaxMaster(Rate oldRate, Rate newRate, const QByteArray& taxCode,
+                       bool statusHoldsOldRate) {
+    return withStatus("UPDATE Mas_Tax set M_rate = " + newRate.text() + ", " +
+                          replaceRate("M_Desc", oldRate, newRate),
+                      oldRate, newRate, statusHoldsOldRate) +
            "WHERE M_Tax_Code = " + quoted(taxCode);
 }
 
@@ -154,10 +178,13 @@ void v7PriceRowValues(Rate newRate, const pricing::PriceRowFigures& figures,
     values.push_back(SqlValue::text(pluLinkId));
 }
 
-QByteArray v8TaxMaster(Rate oldRate, Rate newRate, const QByteArray& taxCode) {
-    return "UPDATE Mas_Tax set M_rate = " + newRate.text() + ", " +
-           replaceRate("M_Desc", oldRate, newRate) + replaceRate("M_Desc2", oldRate, newRate) +
-           overlayStatus(newRate) + "WHERE M_TAX_Code = " + quoted(taxCode);
+QByteArray v8TaxMaster(Rate oldRate, Rate newRate, const QByteArray& taxCode,
+                       bool statusHoldsOldRate) {
+    return withStatus("UPDATE Mas_Tax set M_rate = " + newRate.text() + ", " +
+                          replaceRate("M_Desc", oldRate, newRate) +
+                          replaceRate("M_Desc2", oldRate, newRate),
+                      oldRate, newRate, statusHoldsOldRate) +
+           "WHERE M_TAX_Code = " + quoted(taxCode);
 }
 
 QByteArray v8TaxGroup(Rate newRate, const QByteArray& taxCode) {

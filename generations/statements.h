@@ -33,8 +33,16 @@ struct KeptPrices {
     std::array<std::optional<QByteArray>, 9> subPrices;
 };
 
-// Varnel 7.
-QByteArray v7TaxMaster(Rate oldRate, Rate newRate, const QByteArray& taxCode);
+// The tax master's status text carries the rate's text from its position 7 ("GST @ 6%"): the
+// status statement puts the new rate's text in exactly the old one's place, and only when the
+// old one is there (the text "6" followed by no other digit); else it leaves the text alone.
+bool statusHoldsRate(const QByteArray& status, Rate rate);
+// The SELECT that reads the status text the tax master statement would change.
+QByteArray taxMasterStatus(const QByteArray& taxCode);
+
+// Varnel 7. statusHoldsOldRate: as statusHoldsRate found the status text; false leaves it.
+QByteArray v7TaxMaster(Rate oldRate, Rate newRate, const QByteArray& taxCode,
+                       bool statusHoldsOldRate = true);
 QByteArray v7TaxAmount(Rate newRate, double taxFraction, const QByteArray& taxColumn);
 QByteArray v7ActiveFilter(bool activeOnly);
 QByteArray v7PriceSelection(const QByteArray& taxColumn, bool activeOnly);
@@ -53,7 +61,8 @@ void v7PriceRowValues(Rate newRate, const pricing::PriceRowFigures& figures,
 QByteArray v7PricesAtRate(const QByteArray& taxColumn, bool activeOnly, Rate rate);
 
 // Varnel 8.
-QByteArray v8TaxMaster(Rate oldRate, Rate newRate, const QByteArray& taxCode);
+QByteArray v8TaxMaster(Rate oldRate, Rate newRate, const QByteArray& taxCode,
+                       bool statusHoldsOldRate = true);
 QByteArray v8TaxGroup(Rate newRate, const QByteArray& taxCode);
 QByteArray v8TaxInclusiveFlag(const QByteArray& taxColumn);
 QByteArray v8TaxAmount(Rate newRate, double taxFraction, const QByteArray& taxColumn);

@@ -2,6 +2,7 @@
 
 #include "common/failure.h"
 #include "pricelist/pricelistlayout.h"
+#include "pricelist/pricelisttarget.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -150,7 +151,7 @@ void writePriceListPdf(const QString& path, const PriceList& prices,
     const QString title = notSaved ? QStringLiteral("Shelf price changes (not saved)")
                                    : QStringLiteral("Shelf price changes");
     writer.setTitle(title);
-    writer.setCreator(QStringLiteral("updatetax"));
+    writer.setCreator(priceListCreator()); // how the tool knows its own lists again
     QPainter painter;
     if (!painter.begin(&writer))
         refuse(QStringLiteral("the file could not be created"));

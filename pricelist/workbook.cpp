@@ -9,9 +9,54 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
+
+// The library tells its failures on standard error besides returning them; the operator reads
+// the tool's own message, which names the file and the cause, so the library's lines are kept
+// off the terminal while it works.
+class LibraryQuiet {
+  public:
+    LibraryQuiet() : saved_(dup(STDERR_FILENO)) {
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0)
+            dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            close(null);
+    }
+    ~LibraryQuiet() {
+        if (saved_ < 0)
+            return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    LibraryQuiet(const LibraryQuiet&) = delete;
+    LibraryQuiet& operator=(const LibraryQuiet&) = delete;
+
+  private:
+    int saved_;
+};
+
+// The system's cause of a failure the library reported, when it left one: " (reason)".
+QString systemCause(int systemError) {
+    if (systemError == ENOSPC || systemError == EDQUOT)
+        return QStringLiteral(" (the disk is full: make room on it, or keep the reports on "
+                              "another disk, and run again)");
+    if (systemError == 0)
+        return {};
+    return QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(systemError)));
+}
+
+// The library's word for a failure, with the system's cause.
+QString libraryFailure(lxw_error error, int systemError) {
+    return QString::fromUtf8(lxw_strerror(error)) + systemCause(systemError);
+}
 
 struct Formats {
     lxw_format* heading = nullptr;
@@ -27,9 +72,10 @@ struct Formats {
 class Sheet {
   public:
     Sheet(lxw_workbook* book, const char* name, const Formats& formats)
-        : sheet_(workbook_add_worksheet(book, name)), formats_(formats) {
+        : sheet_((errno = 0, workbook_add_worksheet(book, name))), formats_(formats) {
         if (!sheet_)
-            throw Failure(QStringLiteral("the sheet %1 could not be added").arg(name));
+            throw Failure(QStringLiteral("the sheet %1 could not be added").arg(name) +
+                          systemCause(errno));
     }
     lxw_worksheet* get() const { return sheet_; }
 
@@ -255,6 +301,7 @@ void writeWorkbook(const QString& path, const ChangeSet& changes, const PriceLis
     };
     // Rows go to temporary files as they are written, so a catalogue-wide run needs no more
     // memory than a small one; the rows are written in order, as that mode asks.
+    const LibraryQuiet quiet;
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -290,7 +337,9 @@ void writeWorkbook(const QString& path, const ChangeSet& changes, const PriceLis
         workbook_close(book);
         refuse(failure.message());
     }
+    errno = 0;
     const lxw_error closed = workbook_close(book);
+    const int systemError = errno;
     if (closed != LXW_NO_ERROR)
-        refuse(QString::fromUtf8(lxw_strerror(closed)));
+        refuse(libraryFailure(closed, systemError));
 }

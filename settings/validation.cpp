@@ -22,6 +22,15 @@ bool tooLarge(const QString& rate) {
     return pricing::readRate(rate) == pricing::RateText::TooLarge;
 }
 
+// A decimal number but for its decimals ("8.125"): the rate columns keep two.
+bool tooManyDecimals(const QString& rate) {
+    const qsizetype point = rate.indexOf(QLatin1Char('.'));
+    if (point < 0 || rate.size() - point - 1 <= 2)
+        return false;
+    const QString twoDecimals = rate.left(point + 3);
+    return IsStrARate(twoDecimals) && IsStrANumber(rate.mid(point + 3));
+}
+
 QString orList(const QStringList& values) {
     if (values.size() < 2)
         return values.join(QString());
@@ -95,14 +104,25 @@ bool validate(const ValidationInput& input, const ValidationRules& rules, CheckM
     check(databaseFile.isEmpty(), rules.dbNotFoundMessage);
     check(frontPos.isEmpty(), QStringLiteral("Please select Front POS path"));
     const QString frontPosFile = findFrontPosFile(frontPos);
-    check(frontPosFile.isEmpty(), rules.frontPosNotFoundMessage);
+    const bool unreachable = frontPosFile.isEmpty() && !frontPos.isEmpty() &&
+                             listedButUnreachable(frontPos, QStringLiteral("varnelpos.ini"));
+    check(frontPosFile.isEmpty() && !unreachable, rules.frontPosNotFoundMessage);
+    check(unreachable,
+          QStringLiteral("varnelpos.ini is in %1, but this user may not reach the files in that "
+                         "folder. Let the user who runs the update read, write and open the "
+                         "folder (on Linux: the folder's x permission), then try again.")
+              .arg(frontPos));
     check(taxCode.isEmpty(), QStringLiteral("Please input valid Tax Code"));
     const QString largest = QString::number(pricing::kLargestRate);
     check(oldRate.isEmpty(), QStringLiteral("Please input old rate"));
-    check(!IsStrARate(oldRate), QStringLiteral("Old rate must be in number"));
+    check(!IsStrARate(oldRate) && !tooManyDecimals(oldRate),
+          QStringLiteral("Old rate must be in number"));
+    check(tooManyDecimals(oldRate), QStringLiteral("Old rate must have two decimals at most"));
     check(tooLarge(oldRate), QStringLiteral("Old rate must be %1 or less").arg(largest));
     check(newRate.isEmpty(), QStringLiteral("Please input new rate"));
-    check(!IsStrARate(newRate), QStringLiteral("New rate must be in number"));
+    check(!IsStrARate(newRate) && !tooManyDecimals(newRate),
+          QStringLiteral("New rate must be in number"));
+    check(tooManyDecimals(newRate), QStringLiteral("New rate must have two decimals at most"));
     check(tooLarge(newRate), QStringLiteral("New rate must be %1 or less").arg(largest));
 
     if (passed && found) {

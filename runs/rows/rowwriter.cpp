@@ -4,6 +4,18 @@
 #include "generations/generation.h"
 #include "runs/failureface.h"
 
+namespace {
+
+// An item as the operator knows it: its code, and its price level where prices have levels.
+QString itemName(const QByteArrayList& keys) {
+    QString name = QString::fromUtf8(keys.value(0));
+    for (qsizetype i = 1; i < keys.size(); ++i)
+        name += QStringLiteral(", level %1").arg(QString::fromUtf8(keys[i]));
+    return name;
+}
+
+} // namespace
+
 RowWriter::RowWriter(Transaction& transaction, const Generation& generation,
                      const RunValues& values, ChangeSet& changes, std::function<void()> rowWritten)
     : generation_(generation), values_(values), changes_(changes),
@@ -34,8 +46,23 @@ RowWriter::~RowWriter() = default;
 void RowWriter::write(const Selection& row) {
     try {
         generation_.rowValues(row, values_, bound_);
-    } catch (...) {
+    } catch (const DatabaseError&) {
+        flush();
+        throw;
+    } catch (const Failure& failure) {
         flush(); // the rows before this one are written, as one by one they would have been
+        // The figures of one item went beyond what the arithmetic holds: which one says
+        // where to look.
+        QByteArrayList keys;
+        for (const auto& column : change_.key)
+            keys << row.text(column.first.constData()).trimmed();
+        throw Failure(QStringLiteral("%1. The new prices of item %2 could not be worked out from "
+                                     "its price of %3: correct the item's prices in the back "
+                                     "office, then run the update again. Nothing was changed")
+                          .arg(failure.message(), itemName(keys),
+                               QString::fromUtf8(row.text("M_PRICE").trimmed())));
+    } catch (...) {
+        flush();
         throw;
     }
     transaction_.observeRow(rowStatement_, bound_);

@@ -7,6 +7,7 @@
 #include "database/database.h"
 #include "frontpos/taxlabels.h"
 #include "generations/generation.h"
+#include "generations/statements.h"
 #include "runs/rows/rowwriter.h"
 #include "runs/rows/taxcapture.h"
 #include "runs/update/backupstep.h"
@@ -28,6 +29,20 @@ template <typename Step> auto guarded(const QString& prefix, Step step) {
         interrupt::throwIfRequested();
         throw StepFailed(prefix + error.message());
     }
+}
+
+// The status text is rewritten only where it holds the old rate; one left alone is told in
+// the review.
+void readStatusText(Transaction& transaction, RunValues& values, ChangeHeader& header) {
+    const std::unique_ptr<Selection> open =
+        transaction.OpenSelection(statements::taxMasterStatus(values.taxCode), Reading::Quiet);
+    Selection& row = *open;
+    if (row.eof() || row.isNull("M_STATUS"))
+        return;
+    const QByteArray status = row.text("M_STATUS");
+    values.statusHoldsOldRate = statements::statusHoldsRate(status, values.oldRate);
+    if (!values.statusHoldsOldRate)
+        header.statusLeft = status;
 }
 
 } // namespace
@@ -132,6 +147,10 @@ QString UpdateRun::completed(const ChangeSet& changes) const {
 }
 
 void UpdateRun::runTaxStatements(ChangeSet& changes) {
+    guarded(generation_.taxStatements(values_).front().failurePrefix, [&] {
+        readStatusText(transaction(), values_, changes.header);
+        return 0;
+    });
     for (const TaxStatement& statement : generation_.taxStatements(values_)) {
         interrupt::throwIfRequested();
         guarded(statement.failurePrefix, [&] {

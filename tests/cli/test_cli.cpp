@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QtTest>
 
 class TestCli : public QObject {
@@ -35,6 +36,7 @@ class TestCli : public QObject {
     void undoFromTheCommandLine_data();
     void undoFromTheCommandLine();
     void undoRefusals();
+    void frontPosFolderThatCannotBeOpened();
 };
 
 void TestCli::helpAndVersionWithoutDisplay_data() {
@@ -236,7 +238,7 @@ void TestCli::exitStatuses_data() {
 
     const QStringList usual{"SR", "6", "0"};
     QTest::newRow("1: input checks fail, every message in order")
-        << Schema::Varnel7 << QByteArrayList{} << QStringList{" ", "6.555", ""} << "saved" << true
+        << Schema::Varnel7 << QByteArrayList{} << QStringList{" ", "6,555", ""} << "saved" << true
         << "file" << QByteArray() << 1
         << QByteArray("Please input valid Tax Code\nOld rate must be in number\nPlease input new "
                       "rate\n")
@@ -461,6 +463,37 @@ void TestCli::undoRefusals() {
                             " is not a change report of this tool (its first line is not "
                             "\"updatetax change report\")\n");
     QCOMPARE(other.everything(), before);
+}
+
+// A front POS folder that may be listed but not opened (read-only in the sense of mode r--):
+// the file is there, and the message says what stands in the way, not that it is missing.
+// The tool runs without the superuser's power to pass any permission, as an operator would.
+void TestCli::frontPosFolderThatCannotBeOpened() {
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv is not installed here");
+    BackOffice office(Schema::Varnel7, varnel7Shop);
+    const QString ini = saveSettings(office);
+    const QString password = writePassword(office, "any password\n");
+    const QByteArray before = office.everything();
+    const QByteArray labels = office.labels();
+    const QFileDevice::Permissions open = QFile::permissions(office.frontPosFolder);
+    QVERIFY(QFile::setPermissions(office.frontPosFolder, QFileDevice::ReadOwner |
+                                                             QFileDevice::ReadGroup |
+                                                             QFileDevice::ReadOther));
+    const Ended ended =
+        runTool({"--bounding-set=-dac_override,-dac_read_search", kTool, "run", "--generation", "7",
+                 "--settings", ini, "--yes", "--password-file", password},
+                {}, QStringLiteral("setpriv"));
+    QVERIFY(QFile::setPermissions(office.frontPosFolder, open));
+    QVERIFY2(ended.status == 1, statusText(ended));
+    QCOMPARE(
+        placeless(QString::fromUtf8(ended.err), office),
+        QStringLiteral("varnelpos.ini is in <office>/frontpos, but this user may not reach the "
+                       "files in that folder. Let the user who runs the update read, write "
+                       "and open the folder (on Linux: the folder's x permission), then try "
+                       "again.\n"));
+    QCOMPARE(office.everything(), before);
+    QCOMPARE(office.labels(), labels);
 }
 
 QTEST_MAIN(TestCli)

@@ -3,6 +3,7 @@
 // run of the day before, which writes them all and saves nothing.
 #include "changes/report.h"
 #include "tests/cli/toolfixture.h"
+#include "tests/common/testfiles.h"
 #include "tests/pricelist/filereaders.h"
 
 #include <QCheckBox>
@@ -52,6 +53,9 @@ class TestCliPriceList : public QObject {
     void dryRunReportIsNotUndone_data() { bothGenerations(); }
     void dryRunReportIsNotUndone();
     void undoPrintsItsList();
+    void listNeverOverwritesOtherFiles_data();
+    void listNeverOverwritesOtherFiles();
+    void earlierListIsWrittenOver();
     void labelFileAndWhereItWent_data();
     void labelFileAndWhereItWent();
     void levelsThatAreNotNumbers();
@@ -254,67 +258,184 @@ void TestCliPriceList::undoPrintsItsList() {
     QVERIFY2(undoText.contains("Milo 1kg") && undoText.contains("undo of"), qPrintable(undoText));
 }
 
-void TestCliPriceList::labelFileAndWhereItWent_data() {
-    QTest::addColumn<bool>("dryRun");
-    QTest::addColumn<QString>("listName");
-    QTest::addColumn<QString>("labelsName");
-    QTest::newRow("saved") << false << "shelves.pdf"
-                           << "labels.csv";
-    QTest::newRow("dry run") << true << "shelves_not-saved.pdf"
-                             << "labels_not-saved.csv";
+void TestCliPriceList::listNeverOverwritesOtherFiles_data() {
+    QTest::addColumn<QString>("command"); // "run", "undo" or "price-list"
+    QTest::addColumn<QString>("target");  // the file named for the list, by what it is
+    QTest::addColumn<QString>("refusal"); // how the message starts, the file named as <target>
+    const QString notPdf = QStringLiteral(
+        "The price list is written only to a file whose name ends in .pdf, not to <target>.");
+    const QString notOurs =
+        QStringLiteral("<target> is there already and is not a price list this tool wrote");
+    QTest::newRow("run, the database file") << "run"
+                                            << "database" << notPdf;
+    QTest::newRow("run, varnelpos.ini") << "run"
+                                        << "varnelpos.ini" << notPdf;
+    QTest::newRow("run, Update.ini") << "run"
+                                     << "Update.ini" << notPdf;
+    QTest::newRow("run, a .pdf link to the database") << "run"
+                                                      << "link.pdf" << notOurs;
+    QTest::newRow("run, a PDF of another program") << "run"
+                                                   << "other.pdf" << notOurs;
+    QTest::newRow("run, a folder named .pdf") << "run"
+                                              << "folder.pdf" << notOurs;
+    QTest::newRow("dry run, its not-saved name taken")
+        << "dry run"
+        << "taken.pdf" << QString(notOurs).replace("<target>", "<target:not-saved>");
+    QTest::newRow("undo, the report it undoes") << "undo"
+                                                << "report" << notPdf;
+    QTest::newRow("undo, the database file") << "undo"
+                                             << "database" << notPdf;
+    QTest::newRow("price-list, the report itself") << "price-list"
+                                                   << "report" << notPdf;
+    QTest::newRow("price-list, a PDF of another program") << "price-list"
+                                                          << "other.pdf" << notOurs;
 }
 
-// The label file holds one record per shelf label of the levels asked, and the end message
-// names the files where they were written, a dry run's "not-saved" name included.
-void TestCliPriceList::labelFileAndWhereItWent() {
-    QFETCH(bool, dryRun);
-    QFETCH(QString, listName);
-    QFETCH(QString, labelsName);
+// Refused before anything happens (status 64): the file named keeps its bytes, and the back
+// office, its labels and its reports are as they were.
+void TestCliPriceList::listNeverOverwritesOtherFiles() {
+    QFETCH(QString, command);
+    QFETCH(QString, target);
+    QFETCH(QString, refusal);
     BackOffice office(Schema::Varnel7, varnel7Shop);
     const QString ini = saveSettings(office);
     const QString password = writePassword(office, "any password\n");
-    const QDir dir(office.dir.path());
-    QStringList arguments{"run",
-                          "--generation",
-                          "7",
-                          "--settings",
-                          ini,
-                          "--yes",
-                          "--password-file",
-                          password,
-                          "--price-list",
-                          dir.filePath("shelves.pdf"),
-                          "--labels",
-                          dir.filePath("labels.csv"),
-                          "--price-list-levels",
-                          "2"};
-    if (dryRun)
-        arguments << "--dry-run";
-    const Ended run = runTool(arguments);
+    const Ended run = runTool(
+        {"run", "--generation", "7", "--settings", ini, "--yes", "--password-file", password});
     QVERIFY2(run.status == 0, statusText(run));
-    const QString list = dir.filePath(listName);
-    const QString labels = dir.filePath(labelsName);
-    QVERIFY2(run.err.contains("\nPrice list: " + list.toUtf8() +
-                              "\nLabel file: " + labels.toUtf8() + "\n"),
-             run.err.constData());
-    QFile file(labels);
-    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(labels));
-    QCOMPARE(file.readAll(), QByteArray("Code,Name,Level or sub-price,Old price,New price\r\n"
-                                        "\"ABC001\",\"Milo 1kg\",Level 2,9.55,9.00\r\n"));
-    const QString text = pdfText(list);
-    QVERIFY2(text.contains("Level 2") && !text.contains("Level 1"), qPrintable(text));
-    QCOMPARE(QFileInfo::exists(dir.filePath("shelves.pdf")), !dryRun);
+    const QString report = QString::fromUtf8(run.out.trimmed());
+    const QDir dir(office.dir.path());
+
+    QString path = dir.filePath(target);
+    if (target == "database")
+        path = office.databaseFile;
+    else if (target == "varnelpos.ini")
+        path = QDir(office.frontPosFolder).filePath("varnelpos.ini");
+    else if (target == "Update.ini")
+        path = ini;
+    else if (target == "report")
+        path = report;
+    else if (target == "link.pdf")
+        QVERIFY(QFile::link(office.databaseFile, path));
+    else if (target == "other.pdf")
+        writeFile(path, "%PDF-1.4\n% a letter to the landlord\n");
+    else if (target == "folder.pdf")
+        QVERIFY(dir.mkdir(target));
+    else if (target == "taken.pdf")
+        writeFile(dir.filePath("taken_not-saved.pdf"), "%PDF-1.4\n% another program's\n");
+    const QString named = target == "taken.pdf" ? dir.filePath("taken_not-saved.pdf") : path;
+    const QByteArray before = office.everything();
+    const QByteArray labels = office.labels();
+    const QStringList reports = filesIn(QDir(office.appFolder).filePath("reports"));
+    // Read last: a look into the database by its engine may touch the file's header.
+    const QByteArray bytes = readFile(named);
+
+    QStringList arguments;
+    if (command == "price-list")
+        arguments = {"price-list", report, path};
+    else if (command == "undo")
+        arguments = {"undo",   report,         "--settings", ini, "--yes", "--password-file",
+                     password, "--price-list", path};
+    else
+        arguments = {"run",   "--generation",    "7",      "--settings",   ini,
+                     "--yes", "--password-file", password, "--price-list", path};
+    if (command == "dry run")
+        arguments << "--dry-run";
+    const Ended refused = runTool(arguments);
+    QVERIFY2(refused.status == 64, statusText(refused));
+    const QString expected =
+        QString(refusal).replace("<target:not-saved>", named).replace("<target>", path);
+    QVERIFY2(refused.err.contains("updatetax: " + expected.toUtf8()), refused.err.constData());
+    QVERIFY2(refused.err.contains("Nothing was changed."), refused.err.constData());
+    QCOMPARE(refused.out, QByteArray());
+    QCOMPARE(readFile(named), bytes);
+    QCOMPARE(office.everything(), before);
+    QCOMPARE(office.labels(), labels);
+    QCOMPARE(filesIn(QDir(office.appFolder).filePath("reports")), reports);
 }
 
-void TestCliPriceList::levelsThatAreNotNumbers() {
-    QTemporaryDir dir;
-    const Ended printed = runTool({"price-list", dir.filePath("report.csv"),
-                                   dir.filePath("list.pdf"), "--price-list-levels", "1,two"});
-    QVERIFY2(printed.status != 0, statusText(printed));
-    QVERIFY2(printed.err.contains("--price-list-levels takes the price levels to keep, as 1,2, "
-                                  "not 1,two"),
-             printed.err.constData());
-}
+// A list the tool wrote before is written over, by a run and from a report alike.
+void TestCliPriceList::earlierListIsWrittenOver() {
+    BackOffice office(Schema::Varnel8, varnel8Shop);
+    const QString ini = saveSettings(office);
+    const QString password = writePassword(office, "any password\n");
+    const QString list = QDir(office.dir.path()).filePath("shelves.pdf");
+    const Ended dry = runTool({"run", "--generation", "8", "--settings", ini, "--yes",
+                               "--password-file", password, "--dry-run", "--price-list", list});
+    QVERIFY2(dry.status == 0, statusText(dry));
+    const QString dryList = QDir(office.dir.path()).filePath("shelves_not-saved.pdf");
+    QVERIFY(pdfText(dryList).contains("Shelf price changes (not saved)"));
+    QVERIFY(QFile::copy(dryList, list)); // last week's list where this week's goes
 
-QTEST_MAIN(TestCliPriceList)
+    const Ended run = runTool({"run", "--generation", "8", "--settings", ini, "--yes",
+                               "--password-file", password, "--price-list", list});
+    QVERIFY2(run.status == 0, statusText(run));
+    QVERIFY(!pdfText(list).contains("(not saved)"));
+
+    const Ended printed = runTool({"price-list", QString::fromUtf8(run.out.trimmed()), dryList});
+    QVERIFY2(printed.status == 0, statusText(printed));
+    QVERIFY(!pdfText(dryList).contains("(not saved)"));
+    void TestCliPriceList::labelFileAndWhereItWent_data() {
+        QTest::addColumn<bool>("dryRun");
+        QTest::addColumn<QString>("listName");
+        QTest::addColumn<QString>("labelsName");
+        QTest::newRow("saved") << false << "shelves.pdf"
+                               << "labels.csv";
+        QTest::newRow("dry run") << true << "shelves_not-saved.pdf"
+                                 << "labels_not-saved.csv";
+    }
+
+    // The label file holds one record per shelf label of the levels asked, and the end message
+    // names the files where they were written, a dry run's "not-saved" name included.
+    void TestCliPriceList::labelFileAndWhereItWent() {
+        QFETCH(bool, dryRun);
+        QFETCH(QString, listName);
+        QFETCH(QString, labelsName);
+        BackOffice office(Schema::Varnel7, varnel7Shop);
+        const QString ini = saveSettings(office);
+        const QString password = writePassword(office, "any password\n");
+        const QDir dir(office.dir.path());
+        QStringList arguments{"run",
+                              "--generation",
+                              "7",
+                              "--settings",
+                              ini,
+                              "--yes",
+                              "--password-file",
+                              password,
+                              "--price-list",
+                              dir.filePath("shelves.pdf"),
+                              "--labels",
+                              dir.filePath("labels.csv"),
+                              "--price-list-levels",
+                              "2"};
+        if (dryRun)
+            arguments << "--dry-run";
+        const Ended run = runTool(arguments);
+        QVERIFY2(run.status == 0, statusText(run));
+        const QString list = dir.filePath(listName);
+        const QString labels = dir.filePath(labelsName);
+        QVERIFY2(run.err.contains("\nPrice list: " + list.toUtf8() +
+                                  "\nLabel file: " + labels.toUtf8() + "\n"),
+                 run.err.constData());
+        QFile file(labels);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(labels));
+        QCOMPARE(file.readAll(), QByteArray("Code,Name,Level or sub-price,Old price,New price\r\n"
+                                            "\"ABC001\",\"Milo 1kg\",Level 2,9.55,9.00\r\n"));
+        const QString text = pdfText(list);
+        QVERIFY2(text.contains("Level 2") && !text.contains("Level 1"), qPrintable(text));
+        QCOMPARE(QFileInfo::exists(dir.filePath("shelves.pdf")), !dryRun);
+    }
+
+    void TestCliPriceList::levelsThatAreNotNumbers() {
+        QTemporaryDir dir;
+        const Ended printed = runTool({"price-list", dir.filePath("report.csv"),
+                                       dir.filePath("list.pdf"), "--price-list-levels", "1,two"});
+        QVERIFY2(printed.status != 0, statusText(printed));
+        QVERIFY2(printed.err.contains("--price-list-levels takes the price levels to keep, as 1,2, "
+                                      "not 1,two"),
+                 printed.err.constData());
+    }
+
+    QTEST_MAIN(TestCliPriceList)
 #include "test_cli_pricelist.moc"

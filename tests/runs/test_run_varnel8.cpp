@@ -237,6 +237,13 @@ void TestRunVarnel8::failures_data() {
     QTest::newRow("item beyond the fixed-point range")
         << QByteArrayList{"UPDATE Mas_Stock SET M_Price = 1e30 WHERE M_STOCK_ID = 'OFF01'"} << 0
         << true << "error: Invalid floating point operation." << 1;
+    QTest::newRow("item priced 1e15, named")
+        << QByteArrayList{"UPDATE Mas_Stock SET M_Price = 1e15 WHERE M_STOCK_ID = 'OFF01'"} << 0
+        << true
+        << "error: Invalid floating point operation. The new prices of item OFF01 could not be "
+           "worked out from its price of 1e+15: correct the item's prices in the back "
+           "office, then run the update again."
+        << 1;
     QTest::newRow("item statement")
         << refuse + QByteArrayList{"CREATE TRIGGER item_refuse FOR Mas_Stock BEFORE UPDATE AS "
                                    "BEGIN IF (new.M_STOCK_ID = 'OFF01' AND new.M_Price_BF_Tax IS "

@@ -232,6 +232,18 @@ void TestUndo::tamperedReportsAreRefused_data() {
                                        "Label TAX 1,\"Tax - 6%\r\n[TAX]\r\nTAX 1=x\","));
     }) << "its line \"Label TAX 1\" holds a line break"
                                       << -1;
+    const QList<std::pair<const char*, QByteArray>> controls = {{"NUL", QByteArray(1, '\0')},
+                                                                {"ESC", "\x1b"},
+                                                                {"VT", "\v"},
+                                                                {"FF", "\f"},
+                                                                {"NEL", "\xc2\x85"}};
+    for (const auto& [name, control] : controls)
+        QTest::newRow(QByteArray("a label holding ") + name)
+            << Tamper([control](QByteArray report) {
+                   return resealed(report.replace("Label TAX 1,Tax - 6%,",
+                                                  "Label TAX 1,Tax - " + control + "6%,"));
+               })
+            << "its line \"Label TAX 1\" holds a control character" << -1;
     QTest::newRow("cut at a line boundary")
         << Tamper([](QByteArray report) { return report.left(rowOf(report, kPriceRow)); })
         << changed << -1;

@@ -157,6 +157,7 @@ void ValidationTest::rates_data() {
 
     const QString number = QStringLiteral("must be in number");
     const QString size = QStringLiteral("must be 1000 or less");
+    const QString decimals = QStringLiteral("must have two decimals at most");
     QTest::newRow("blanks around") << QStringLiteral(" 6 ") << QString();
     QTest::newRow("leading zero") << QStringLiteral("06") << QString();
     QTest::newRow("twelve zeros then 6") << QStringLiteral("0000000000006") << QString();
@@ -169,7 +170,9 @@ void ValidationTest::rates_data() {
     QTest::newRow("two decimals") << QStringLiteral("16.25") << QString();
     QTest::newRow("above 1000") << QStringLiteral("1000.01") << size;
     QTest::newRow("above 32 bits") << QStringLiteral("2147483648") << size;
-    QTest::newRow("three decimals") << QStringLiteral("6.555") << number;
+    QTest::newRow("three decimals") << QStringLiteral("6.555") << decimals;
+    QTest::newRow("8.125") << QStringLiteral("8.125") << decimals;
+    QTest::newRow("three decimals, then a letter") << QStringLiteral("8.125x") << number;
     QTest::newRow("decimal comma") << QStringLiteral("6,5") << number;
     QTest::newRow("point alone") << QStringLiteral(".") << number;
     QTest::newRow("minus") << QStringLiteral("-6") << number;
