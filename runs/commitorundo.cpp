@@ -27,6 +27,11 @@ void CommitOrUndo::writeLabels(const PendingLabels& pending) {
     if (pending.labels.updated == pending.labels.original)
         return;
     pending_ = pending;
+    // The file as it is now, with only the labels changed: whatever else was edited while
+    // the run waited stays, and the marker holds the rewrite as it is made.
+    pending_.labels = replanOnFile(pending.labels);
+    if (pending_.labels.updated == pending_.labels.original)
+        return;
     // A damaged marker would be written over: it is kept aside instead.
     setAsideDamagedMarker(toolFolder_);
     writePendingLabels(toolFolder_, pending_);

@@ -20,7 +20,8 @@ class CommitOrUndo {
     ~CommitOrUndo();
 
     // The marker first, then the file: a death in between leaves a marker of a rewrite that
-    // did not happen, which the next start simply drops.
+    // did not happen, which the next start simply drops. Throws LabelsChangedMeanwhile when
+    // the labels no longer read what the run planned from.
     void writeLabels(const PendingLabels& pending);
     void commit();
     // The labels were rewritten (and their marker is there).

@@ -42,6 +42,21 @@ QString commitFailed(const ChangeHeader& header, const QString& failure, const Q
                          .arg(report);
 }
 
+QString labelsChangedMeanwhile(const ChangeHeader& header, const LabelsChangedMeanwhile& changed) {
+    const QString what =
+        header.kind == QLatin1String("undo") ? QStringLiteral("undo") : QStringLiteral("update");
+    const auto shown = [](const std::optional<QByteArray>& value) {
+        return value ? QStringLiteral("\"%1\"").arg(QString::fromUtf8(*value))
+                     : QStringLiteral("nothing");
+    };
+    return QStringLiteral("The front POS labels were changed while the %1 ran: \"%2\" in %3 "
+                          "reads %4, not %5 as the %1 read it. Nothing was saved: the database "
+                          "and the front POS labels are as they were. Start the %1 again to work "
+                          "from the labels as they are now.")
+        .arg(what, QString::fromUtf8(changed.key), changed.path, shown(changed.now),
+             shown(changed.planned));
+}
+
 } // namespace
 
 QString operatorName() {
@@ -161,9 +176,13 @@ void RunFrame::road(const QString& iniPath, bool review) {
         throw RunDeclined(discarded());
     if (labels && !dry) {
         progress_.setPhase(phases::labels(), 0);
-        transaction.writeLabels({header.when, target.generation->title, target.databaseFile,
-                                 target.generation->dbUser, target.generation->sqlDialect,
-                                 header.taxCode, header.oldRate, header.newRate, *labels});
+        try {
+            transaction.writeLabels({header.when, target.generation->title, target.databaseFile,
+                                     target.generation->dbUser, target.generation->sqlDialect,
+                                     header.taxCode, header.oldRate, header.newRate, *labels});
+        } catch (const LabelsChangedMeanwhile& changed) {
+            throw Failure(labelsChangedMeanwhile(header, changed));
+        }
     }
     stop("labels written");
     progress_.setPhase(phases::report(), 0);

@@ -92,7 +92,8 @@ void recoverLabels(const QString& toolFolder, Database& database, Prompts& promp
     if (labelsFile.open(QIODevice::ReadOnly))
         now = labelsFile.readAll();
     labelsFile.close();
-    if (now == p.labels.original) {
+    const LabelsStand stand = labelsStand(p.labels, now);
+    if (stand == LabelsStand::AsBefore) {
         // The labels were never rewritten: nothing is out of step.
         removePendingLabels(toolFolder);
         return;
@@ -103,7 +104,7 @@ void recoverLabels(const QString& toolFolder, Database& database, Prompts& promp
             .arg(p.databaseFile, p.generation, QString::fromUtf8(p.taxCode), rateText(p.oldRate),
                  rateText(p.newRate), p.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                  p.labels.path);
-    if (now != p.labels.updated) {
+    if (stand == LabelsStand::ChangedSince) {
         removePendingLabels(toolFolder);
         prompts.info(what +
                      QStringLiteral(" The file has been changed since; it was left as it is. "
