@@ -98,8 +98,7 @@ void TestLabelsInPlace::editWhileTheReviewWaits() {
     QCOMPARE(office.prompts.messages(),
              QStringList{"error: The front POS labels were changed while the " + what + " ran: \"" +
                          label + "\" in " + QDir(office.frontPosFolder).filePath("varnelpos.ini") +
-                         " reads \"" + shownNow + "\", not \"" + shownBefore + "\" as the " +
-                         what +
+                         " reads \"" + shownNow + "\", not \"" + shownBefore + "\" as the " + what +
                          " read it. Nothing was saved: the database and the front POS labels "
                          "are as they were. Start the " +
                          what + " again to work from the labels as they are now."});
