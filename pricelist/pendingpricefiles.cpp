@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 
@@ -31,6 +32,21 @@ QString workbookPathFor(const QString& reportPath) {
     return base + QStringLiteral(".xlsx");
 }
 
+QString stagedFilesListFor(const QString& reportPath) {
+    return reportPath + QStringLiteral(".staged");
+}
+
+QStringList stagedFilesOf(const QString& reportPath) {
+    QFile list(stagedFilesListFor(reportPath));
+    if (!list.open(QIODevice::ReadOnly))
+        return {};
+    QStringList paths;
+    for (const QByteArray& line : list.readAll().split('\n'))
+        if (!line.isEmpty())
+            paths << QString::fromUtf8(line);
+    return paths;
+}
+
 PendingPriceFiles::PendingPriceFiles(const ChangeSet& changes, const PriceList& prices,
                                      const QString& reportPath, const PriceFilesRequest& request) {
     workbook_.finalPath = workbookPathFor(reportPath);
@@ -47,18 +63,32 @@ PendingPriceFiles::PendingPriceFiles(const ChangeSet& changes, const PriceList& 
     }
     pdf_.pendingPath = pdf_.finalPath + QStringLiteral(".partial");
     try {
+        // Listed before it is written: a start after a death finds it either way.
+        staged_ = stagedFilesListFor(reportPath);
+        QSaveFile list(staged_);
+        const QByteArray line = pdf_.finalPath.toUtf8() + '\n';
+        if (!list.open(QIODevice::WriteOnly) || list.write(line) != line.size() || !list.commit())
+            throw Failure(QStringLiteral("The price list could not be written to %1: %2 could "
+                                         "not be written")
+                              .arg(pdf_.finalPath, staged_));
         writeAs(pdf_.pendingPath, pdf_.finalPath,
                 [&](const QString& path) { writePriceListPdf(path, prices); });
     } catch (...) {
         QFile::remove(workbook_.pendingPath); // no destructor for what did not get built
+        if (!staged_.isEmpty())
+            QFile::remove(staged_);
         throw;
     }
 }
 
 PendingPriceFiles::~PendingPriceFiles() {
+    if (kept_)
+        return;
     for (const File* file : {&workbook_, &pdf_})
         if (!file->moved && !file->pendingPath.isEmpty())
             QFile::remove(file->pendingPath);
+    if (!staged_.isEmpty())
+        QFile::remove(staged_);
 }
 
 void PendingPriceFiles::move(File& file, const QString& what) {
@@ -74,4 +104,6 @@ void PendingPriceFiles::move(File& file, const QString& what) {
 void PendingPriceFiles::moveIntoPlace() {
     move(workbook_, QStringLiteral("workbook"));
     move(pdf_, QStringLiteral("price list"));
+    if (!staged_.isEmpty())
+        QFile::remove(staged_);
 }

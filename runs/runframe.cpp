@@ -198,6 +198,7 @@ void RunFrame::road(const QString& iniPath, bool review) {
             transaction.commit();
     } catch (const std::exception& failure) {
         report.keepPending();
+        written.keepPending(); // they share the report's fate, settled at the next start
         backup.keep(); // the database may hold the run: its backup is the one before it
         outcomeUnknown_ = true;
         throw OutcomeUnknown(commitFailed(header, failureMessage(failure), report.pendingPath(),
@@ -206,16 +207,46 @@ void RunFrame::road(const QString& iniPath, bool review) {
     stop("committed");
     backup.saved(); // only now does it count among the backups kept
     setAsideDamagedMarker(toolFolder(iniPath), target.databaseFile);
-    report.moveIntoPlace(); // before the signals end the program again: the report is whole
-    written.moveIntoPlace();
+    // Saved: from here on nothing can fail the run, only be told with where things are.
+    const QString unfinished = finishFiles(header, report, written);
     running.reset();
-    reportPath_ = report.finalPath();
 
     progress_.setPhase(QString(), 0); // the bar stays full under the end message
-    showEndMessage(prompts_, completed(changes), reportPath_, {reportPath_, files.backupPath},
+    QString message = completed(changes);
+    if (!unfinished.isEmpty())
+        message += QStringLiteral("\n\n") + unfinished;
+    showEndMessage(prompts_, message, reportPath_, {reportPath_, files.backupPath},
                    prices->rows.empty() ? nullptr : &*prices);
     progress_.setPosition(0);
     database_.Disconnect();
+}
+
+QString RunFrame::finishFiles(const ChangeHeader& header, PendingReport& report,
+                             PendingPriceFiles& written) {
+    const QString what =
+        header.kind == QLatin1String("undo") ? QStringLiteral("undo") : QStringLiteral("update");
+    // Before the signals end the program again: the report is whole.
+    try {
+        report.moveIntoPlace();
+    } catch (const Failure&) {
+        report.keepPending();
+        written.keepPending();
+        reportPath_ = report.pendingPath();
+        return QStringLiteral("The %1 is saved, but its change report could not be moved into "
+                              "place: it is %2. The next start finishes it, together with the "
+                              "workbook and the price list.")
+            .arg(what, report.pendingPath());
+    }
+    reportPath_ = report.finalPath();
+    try {
+        written.moveIntoPlace();
+    } catch (const Failure& failure) {
+        written.keepPending();
+        return QStringLiteral("The %1 is saved and its change report is %2. %3: rename it by "
+                              "hand.")
+            .arg(what, reportPath_, failure.message());
+    }
+    return {};
 }
 
 PendingBackup RunFrame::backUp(RunPassword&) {

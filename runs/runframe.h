@@ -13,6 +13,7 @@
 #include <optional>
 
 class ChangeSet;
+class PendingReport;
 class Prompts;
 struct ChangeHeader;
 struct Generation;
@@ -86,6 +87,9 @@ class RunFrame {
     virtual bool dryRun() const { return false; }
 
     void road(const QString& iniPath, bool review);
+    // After the commit: the report and the files into place; what could not be, told.
+    QString finishFiles(const ChangeHeader& header, PendingReport& report,
+                        PendingPriceFiles& written);
     void connect(const RunTarget& target, RunPassword& password);
     void stop(const char* where) const;
 
