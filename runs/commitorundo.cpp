@@ -17,7 +17,7 @@ CommitOrUndo::~CommitOrUndo() {
         return;
     try {
         restoreTaxLabels(pending_.labels);
-        removePendingLabels(toolFolder_);
+        removePendingLabels(pendingLabelsMarker(toolFolder_, pending_.databaseFile));
     } catch (const Failure& failure) {
         restoreFailure_ = failure.message();
     }
@@ -33,7 +33,7 @@ void CommitOrUndo::writeLabels(const PendingLabels& pending) {
     if (pending_.labels.updated == pending_.labels.original)
         return;
     // A damaged marker would be written over: it is kept aside instead.
-    setAsideDamagedMarker(toolFolder_);
+    setAsideDamagedMarker(pendingLabelsMarker(toolFolder_, pending_.databaseFile));
     writePendingLabels(toolFolder_, pending_);
     markerWritten_ = true;
     writeTaxLabels(pending_.labels);
@@ -49,5 +49,5 @@ void CommitOrUndo::commit() {
     committed_ = true;
     interrupt::committed();
     if (markerWritten_)
-        removePendingLabels(toolFolder_);
+        removePendingLabels(pendingLabelsMarker(toolFolder_, pending_.databaseFile));
 }

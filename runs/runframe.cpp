@@ -206,7 +206,7 @@ void RunFrame::road(const QString& iniPath, bool review) {
     }
     stop("committed");
     backup.saved(); // only now does it count among the backups kept
-    setAsideDamagedMarker(toolFolder(iniPath), target.databaseFile);
+    setAsideDamagedMarkersOf(toolFolder(iniPath), target.databaseFile);
     // Saved: from here on nothing can fail the run, only be told with where things are.
     const QString unfinished = finishFiles(header, report, written);
     running.reset();

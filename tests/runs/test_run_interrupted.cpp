@@ -57,14 +57,14 @@ void TestRunInterrupted::failedRestoreIsTold() {
     QCOMPARE(dumpText(dump(office, Schema::Varnel7)), before);
     // The rewritten labels stay on disk with their marker, for the next start to mend.
     QVERIFY(office.labels().contains("S - 0%"));
-    QVERIFY(QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QVERIFY(!pendingLabelsMarkers(office.appFolder).isEmpty());
 
     Database database;
     ScriptedPrompts startup;
     startup.answerPassword(QStringLiteral("any"));
     recoverInterruptedRun(office.appFolder, database, startup);
     QCOMPARE(office.labels(), BackOffice::defaultLabels);
-    QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QVERIFY(pendingLabelsMarkers(office.appFolder).isEmpty());
     QCOMPARE(
         startup.messages().last(),
         QStringLiteral("info: The database does not hold the update (SR is at 6 %): the labels "
@@ -164,7 +164,7 @@ void TestRunInterrupted::committedButMarkerLeft() {
     QCOMPARE(startup.messages().last(),
              QStringLiteral("info: The database holds the update (SR is at 0 %): the labels were "
                             "kept as they are."));
-    QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QVERIFY(pendingLabelsMarkers(office.appFolder).isEmpty());
 }
 
 void TestRunInterrupted::commitFailsWithItsOutcomeUnknown_data() {
@@ -227,7 +227,7 @@ void TestRunInterrupted::commitFailsWithItsOutcomeUnknown() {
                  messages.first().contains("the connection was lost"),
              qPrintable(messages.first()));
     QVERIFY(office.labels() != labelsBefore);
-    QVERIFY(QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QVERIFY(!pendingLabelsMarkers(office.appFolder).isEmpty());
     const QStringList reports = files(QDir(office.appFolder).filePath("reports"));
     QCOMPARE(reports.size(), reportsBefore.size() + 1);
     QStringList partial = reports.filter(".partial");
@@ -241,7 +241,7 @@ void TestRunInterrupted::commitFailsWithItsOutcomeUnknown() {
     Database database;
     recoverInterruptedRun(office.appFolder, database, startup);
     QCOMPARE(office.labels(), labelsBefore);
-    QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QVERIFY(pendingLabelsMarkers(office.appFolder).isEmpty());
     QCOMPARE(dumpText(dump(office, schema)), before);
 }
 
