@@ -27,11 +27,12 @@ const QString kMarkerStem = QStringLiteral("updatetax-pending-labels");
 } // namespace
 
 QString pendingLabelsMarker(const QString& toolFolder, const QString& databaseFile) {
-    const QByteArray key =
-        QCryptographicHash::hash(databaseIdentity(databaseFile).toUtf8(), QCryptographicHash::Sha256)
-            .toHex();
-    return QDir(toolFolder).filePath(kMarkerStem + QLatin1Char('-') +
-                                     QString::fromLatin1(key.left(16)) + QStringLiteral(".dat"));
+    const QByteArray key = QCryptographicHash::hash(databaseIdentity(databaseFile).toUtf8(),
+                                                    QCryptographicHash::Sha256)
+                               .toHex();
+    return QDir(toolFolder)
+        .filePath(kMarkerStem + QLatin1Char('-') + QString::fromLatin1(key.left(16)) +
+                  QStringLiteral(".dat"));
 }
 
 QStringList pendingLabelsMarkers(const QString& toolFolder) {

@@ -199,7 +199,7 @@ void RunFrame::road(const QString& iniPath, bool review) {
     } catch (const std::exception& failure) {
         report.keepPending();
         written.keepPending(); // they share the report's fate, settled at the next start
-        backup.keep(); // the database may hold the run: its backup is the one before it
+        backup.keep();         // the database may hold the run: its backup is the one before it
         outcomeUnknown_ = true;
         throw OutcomeUnknown(commitFailed(header, failureMessage(failure), report.pendingPath(),
                                           transaction.labelsWritten()));
@@ -222,7 +222,7 @@ void RunFrame::road(const QString& iniPath, bool review) {
 }
 
 QString RunFrame::finishFiles(const ChangeHeader& header, PendingReport& report,
-                             PendingPriceFiles& written) {
+                              PendingPriceFiles& written) {
     const QString what =
         header.kind == QLatin1String("undo") ? QStringLiteral("undo") : QStringLiteral("update");
     // Before the signals end the program again: the report is whole.

@@ -3,8 +3,8 @@
 // marker is explained and moved aside, and a change report left unfinished is put in place
 // or marked as not saved, as the database says.
 #include "frontpos/markerowner.h"
-#include "generations/generation.h"
 #include "frontpos/pendinglabels.h"
+#include "generations/generation.h"
 #include "runs/startup/partialreports.h"
 #include "runs/startup/recovery.h"
 #include "runs/update/updaterun.h"
@@ -130,7 +130,8 @@ void TestRecovery::damagedMarker() {
          {"\"TAXABLE AMOUNT 1\"", "\"TAX 1\"", "tax master (Mas_Tax)",
           "a later saved run of the same back office also moves it aside", "Move it aside now?"})
         QVERIFY2(advice.contains(check), check);
-    QVERIFY(advice.contains(damagedMarkerPath(pendingLabelsMarker(office.appFolder, office.databaseFile))));
+    QVERIFY(advice.contains(
+        damagedMarkerPath(pendingLabelsMarker(office.appFolder, office.databaseFile))));
     QCOMPARE(office.labels(), BackOffice::defaultLabels);
 
     if (then == "saved run") {
@@ -138,8 +139,9 @@ void TestRecovery::damagedMarker() {
         QCOMPARE(office.prompts.headlines(), QStringList{"info: Update Completed"});
     }
     QCOMPARE(QFile::exists(marker), !setAside);
-    QCOMPARE(readFile(damagedMarkerPath(pendingLabelsMarker(office.appFolder, office.databaseFile))),
-             setAside ? QByteArray("not a marker") : QByteArray());
+    QCOMPARE(
+        readFile(damagedMarkerPath(pendingLabelsMarker(office.appFolder, office.databaseFile))),
+        setAside ? QByteArray("not a marker") : QByteArray());
     ScriptedPrompts next;
     if (!setAside)
         next.answerAsk(false);

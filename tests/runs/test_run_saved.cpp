@@ -92,8 +92,8 @@ void TestRunSaved::reportNotMovedIntoPlace() {
              qPrintable(messages.first()));
     QCOMPARE(office.query("SELECT M_RATE FROM Mas_Tax WHERE M_TAX_CODE = 'SR'"),
              QList<QByteArrayList>{{"0.0000"}});
-    QCOMPARE(files(reportsOf(office)), (QStringList{name + ".csv.partial", name + ".csv.staged",
-                                                    name + ".xlsx.partial"}));
+    QCOMPARE(files(reportsOf(office)),
+             (QStringList{name + ".csv.partial", name + ".csv.staged", name + ".xlsx.partial"}));
     QVERIFY(QFile::exists(pdf + ".partial"));
 
     QVERIFY(QDir(blocker).removeRecursively());
@@ -126,8 +126,8 @@ void TestRunSaved::commitAnswerLost() {
 
     // The workbook and the printed list wait beside the unfinished report.
     const QString name = runName(files(reportsOf(office)));
-    QCOMPARE(files(reportsOf(office)), (QStringList{name + ".csv.partial", name + ".csv.staged",
-                                                    name + ".xlsx.partial"}));
+    QCOMPARE(files(reportsOf(office)),
+             (QStringList{name + ".csv.partial", name + ".csv.staged", name + ".xlsx.partial"}));
     QVERIFY(QFile::exists(pdf + ".partial"));
 
     // The next start finds the run not saved: every file of it is marked so.
