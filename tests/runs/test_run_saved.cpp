@@ -19,7 +19,7 @@
 
 namespace {
 
-const Generation& generationOf(Schema schema) {
+const Generation& generationFor(Schema schema) {
     return schema == Schema::Varnel7 ? varnel7Generation() : varnel8Generation();
 }
 
@@ -66,7 +66,7 @@ void TestRunSaved::reportNotMovedIntoPlace() {
     request->priceListPath = pdf;
     office.prompts.answerPassword(QStringLiteral("any"));
     NoProgress progress;
-    UpdateRun run(generationOf(schema), office.window->database(), office.prompts, progress);
+    UpdateRun run(generationFor(schema), office.window->database(), office.prompts, progress);
     QString blocker;
     run.onStop = [&](const char* stop) {
         if (QByteArray(stop) != "committed")
@@ -120,7 +120,7 @@ void TestRunSaved::commitAnswerLost() {
     request->priceListPath = pdf;
     office.prompts.answerPassword(QStringLiteral("any"));
     NoProgress progress;
-    UpdateRun run(generationOf(schema), office.window->database(), office.prompts, progress);
+    UpdateRun run(generationFor(schema), office.window->database(), office.prompts, progress);
     const QString message = failureOf([&] { run.execute(*request); });
     QVERIFY2(message.contains("Whether the database holds it is not known"), qPrintable(message));
 
