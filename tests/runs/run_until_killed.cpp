@@ -16,10 +16,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -36,7 +38,15 @@ void stopAt(RunFrame& run, const QByteArray& where, int how) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication application(argc, argv);
+    // The printed list is drawn with fonts, which want the application of a GUI.
+    bool drawsList = false;
+    for (int i = 1; i < argc; ++i)
+        drawsList = drawsList || std::strcmp(argv[i], "--price-list") == 0;
+    std::unique_ptr<QCoreApplication> application;
+    if (drawsList)
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        application = std::make_unique<QCoreApplication>(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     QString undoReport;
     if (const qsizetype undo = arguments.indexOf(QStringLiteral("--undo")); undo >= 0) {

@@ -228,10 +228,13 @@ void TestRunInterrupted::commitFailsWithItsOutcomeUnknown() {
              qPrintable(messages.first()));
     QVERIFY(office.labels() != labelsBefore);
     QVERIFY(!pendingLabelsMarkers(office.appFolder).isEmpty());
-    const QStringList reports = files(QDir(office.appFolder).filePath("reports"));
-    QCOMPARE(reports.size(), reportsBefore.size() + 1);
+    // The change reports; the workbook waits beside the unfinished one, settled with it.
+    const QStringList all = files(QDir(office.appFolder).filePath("reports"));
+    const QStringList reports = all.filter(".csv");
+    QCOMPARE(reports.size(), reportsBefore.filter(".csv").size() + 1);
     QStringList partial = reports.filter(".partial");
     QCOMPARE(partial.size(), 1);
+    QVERIFY(all.contains(QString(partial.first()).replace(".csv.partial", ".xlsx.partial")));
     QVERIFY2(messages.first().contains(partial.first()), qPrintable(messages.first()));
     QVERIFY(office.otherEngineAttaches());
 

@@ -39,6 +39,8 @@ QString runName(const QStringList& names) {
 // Starts the tool again: the check at start settles what the run left.
 QStringList startAgain(const BackOffice& office) {
     ScriptedPrompts startup;
+    // Asked for the labels' check and again for the report's.
+    startup.answerPassword(QStringLiteral("any"));
     startup.answerPassword(QStringLiteral("any"));
     Database database;
     recoverInterruptedRun(office.appFolder, database, startup);
@@ -151,7 +153,8 @@ void TestRunSaved::killedAfterTheCommit() {
     child.start();
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-    QVERIFY2(child.readAllStandardError().contains("committed"), "killed at its stop");
+    const QByteArray said = child.readAllStandardError();
+    QVERIFY2(said.contains("committed"), said.constData());
     QVERIFY(QFile::exists(pdf + ".partial"));
 
     const QStringList told = startAgain(office);
