@@ -23,7 +23,8 @@ CommitOrUndo::~CommitOrUndo() {
     }
 }
 
-void CommitOrUndo::writeLabels(const PendingLabels& pending) {
+void CommitOrUndo::writeLabels(const PendingLabels& pending,
+                               const std::function<void()>& markerWritten) {
     if (pending.labels.updated == pending.labels.original)
         return;
     pending_ = pending;
@@ -36,6 +37,8 @@ void CommitOrUndo::writeLabels(const PendingLabels& pending) {
     setAsideDamagedMarker(pendingLabelsMarker(toolFolder_, pending_.databaseFile));
     writePendingLabels(toolFolder_, pending_);
     markerWritten_ = true;
+    if (markerWritten)
+        markerWritten();
     writeTaxLabels(pending_.labels);
 }
 

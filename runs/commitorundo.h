@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class Database;
 
 // The commit-or-undo of a run (or an undo): unless the commit happened, rolls the transaction
@@ -20,9 +22,9 @@ class CommitOrUndo {
     ~CommitOrUndo();
 
     // The marker first, then the file: a death in between leaves a marker of a rewrite that
-    // did not happen, which the next start simply drops. Throws LabelsChangedMeanwhile when
-    // the labels no longer read what the run planned from.
-    void writeLabels(const PendingLabels& pending);
+    // did not happen, which the next start simply drops. markerWritten is called in between.
+    // Throws LabelsChangedMeanwhile when the labels no longer read what the run planned from.
+    void writeLabels(const PendingLabels& pending, const std::function<void()>& markerWritten = {});
     void commit();
     // The labels were rewritten (and their marker is there).
     bool labelsWritten() const { return markerWritten_; }

@@ -179,7 +179,8 @@ void RunFrame::road(const QString& iniPath, bool review) {
         try {
             transaction.writeLabels({header.when, target.generation->title, target.databaseFile,
                                      target.generation->dbUser, target.generation->sqlDialect,
-                                     header.taxCode, header.oldRate, header.newRate, *labels});
+                                     header.taxCode, header.oldRate, header.newRate, *labels},
+                                    [this] { stop("marker written"); });
         } catch (const LabelsChangedMeanwhile& changed) {
             throw Failure(labelsChangedMeanwhile(header, changed));
         }

@@ -232,43 +232,52 @@ void TestCli::exitStatuses_data() {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("messages"); // stderr exactly; its start when it ends in "..."
+    QTest::addColumn<QByteArray>("undone");   // a report holding these is undone instead of a run
 
     const QStringList usual{"SR", "6", "0"};
     QTest::newRow("1: input checks fail, every message in order")
         << Schema::Varnel7 << QByteArrayList{} << QStringList{" ", "6.555", ""} << "saved" << true
         << "file" << QByteArray() << 1
         << QByteArray("Please input valid Tax Code\nOld rate must be in number\nPlease input new "
-                      "rate\n");
+                      "rate\n")
+        << QByteArray();
     QTest::newRow("1: settings file not there")
         << Schema::Varnel8 << QByteArrayList{} << usual << "nowhere.ini" << true << "file"
-        << QByteArray() << 1 << QByteArray("Settings file not found: <office>/nowhere.ini\n");
+        << QByteArray() << 1 << QByteArray("Settings file not found: <office>/nowhere.ini\n")
+        << QByteArray();
     QTest::newRow("5: nothing to do, the change is in the database already")
         << Schema::Varnel8
         << QByteArrayList{"UPDATE Mas_Tax SET M_rate = 0 WHERE M_TAX_Code = 'SR'"} << usual
         << "saved" << true << "file" << QByteArray() << 5
         << QByteArray("SR is at 0 % in the database, not 6 %: this change may have been made "
-                      "already. Nothing was changed.\n");
+                      "already. Nothing was changed.\n")
+        << QByteArray();
     QTest::newRow("2: guard refuses a rate that is neither the old nor the new one")
         << Schema::Varnel7
         << QByteArrayList{"UPDATE Mas_Tax SET M_rate = 5 WHERE M_TAX_Code = 'SR'"} << usual
         << "saved" << true << "file" << QByteArray() << 2
         << QByteArray("SR is at 5 % in the database, not 6 %: this change may have been made "
-                      "already. Nothing was changed.\n");
+                      "already. Nothing was changed.\n")
+        << QByteArray();
     QTest::newRow("2: a guard's question is No without a terminal, --yes or not")
         << Schema::Varnel7 << QByteArrayList{} << QStringList{"SR", "6", "6"} << "saved" << true
         << "file" << QByteArray("y\ny\ny\n") << 2
         << QByteArray("Old Rate % and New Rate % are both 6 %: no tax would change, every "
                       "tax-inclusive price would only be brought to the 0.05 step again. Go on "
-                      "anyway? [y/N] No (no terminal to answer at)\n");
+                      "anyway? [y/N] No (no terminal to answer at)\n")
+        << QByteArray();
     QTest::newRow("2: confirmation answered no")
         << Schema::Varnel8 << QByteArrayList{} << usual << "saved" << false << "file"
-        << QByteArray("n\n") << 2 << kConfirm + "n\n";
+        << QByteArray("n\n") << 2 << kConfirm + "n\n"
+        << QByteArray();
     QTest::newRow("2: confirmation unanswered")
         << Schema::Varnel8 << QByteArrayList{} << usual << "saved" << false << "file"
-        << QByteArray() << 2 << kConfirm + "No (no answer)\n";
+        << QByteArray() << 2 << kConfirm + "No (no answer)\n"
+        << QByteArray();
     QTest::newRow("2: standard input carries the password, not the answer")
         << Schema::Varnel7 << QByteArrayList{} << usual << "saved" << false << "-"
-        << QByteArray("y\n") << 2 << kConfirm + "No (no terminal to answer at)\n";
+        << QByteArray("y\n") << 2 << kConfirm + "No (no terminal to answer at)\n"
+        << QByteArray();
     QTest::newRow("3: a statement fails, the run is rolled back")
         << Schema::Varnel7
         << QByteArrayList{"CREATE EXCEPTION refused 'refused by the back office'",
@@ -277,24 +286,31 @@ void TestCli::exitStatuses_data() {
                           "(new.M_PLULINKID = 'ABC001' AND new.M_LEVEL = 2) THEN EXCEPTION "
                           "refused; END"}
         << usual << "saved" << true << "file" << QByteArray() << 3
-        << QByteArray("Selling Price update failed, with message : ...");
+        << QByteArray("Selling Price update failed, with message : ...") << QByteArray();
     QTest::newRow("4: empty password file: login cancelled")
         << Schema::Varnel8 << QByteArrayList{} << usual << "saved" << true << "empty file"
-        << QByteArray() << 4 << kLoginCancelled;
+        << QByteArray() << 4 << kLoginCancelled << QByteArray();
     QTest::newRow("4: end of input at the password")
         << Schema::Varnel7 << QByteArrayList{} << usual << "saved" << true << "-" << QByteArray()
-        << 4 << kLoginCancelled;
+        << 4 << kLoginCancelled << QByteArray();
     QTest::newRow("4: password file not there")
         << Schema::Varnel8 << QByteArrayList{} << usual << "saved" << true << "missing file"
         << QByteArray() << 4
         << "The password file <office>/no-password cannot be read: No such file or directory\n" +
-               kLoginCancelled;
+               kLoginCancelled
+        << QByteArray();
     QTest::newRow("4: no terminal to ask the password at")
         << Schema::Varnel7 << QByteArrayList{} << usual << "saved" << true << "none" << QByteArray()
         << 4
         << "No terminal to ask the password at: give --password-file FILE, or --password-file - "
            "to read it from standard input.\n" +
-               kLoginCancelled;
+               kLoginCancelled
+        << QByteArray();
+    QTest::newRow("1: undo of a report naming a generation this tool does not know")
+        << Schema::Varnel7 << QByteArrayList{} << usual << "saved" << true << "file" << QByteArray()
+        << 1
+        << QByteArray("<office>/report.csv names no generation this tool knows (\"Varnel 9\").\n")
+        << QByteArray("updatetax change report\r\nKind,run\r\nGeneration,Varnel 9\r\n\r\nStep\r\n");
 }
 
 // Each way a command can end, on a real database: its exit status, its messages, and nothing
@@ -309,6 +325,7 @@ void TestCli::exitStatuses() {
     QFETCH(QByteArray, input);
     QFETCH(int, status);
     QFETCH(QByteArray, messages);
+    QFETCH(QByteArray, undone);
 
     BackOffice office(schema, shopOf(schema) + extra);
     office.window->edTaxCode->setText(typed[0]);
@@ -321,6 +338,11 @@ void TestCli::exitStatuses() {
     const QByteArray iniBefore = office.updateIni();
 
     QStringList arguments{"run", "--generation", generationArgument(schema), "--settings", ini};
+    if (!undone.isEmpty()) {
+        const QString report = QDir(office.dir.path()).filePath(QStringLiteral("report.csv"));
+        writeFile(report, undone);
+        arguments = QStringList{"undo", report, "--settings", ini};
+    }
     if (yes)
         arguments << "--yes";
     if (password == QLatin1String("file"))

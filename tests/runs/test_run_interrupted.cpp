@@ -74,26 +74,36 @@ void TestRunInterrupted::failedRestoreIsTold() {
 void TestRunInterrupted::killedBeforeCommit_data() {
     QTest::addColumn<Schema>("schema");
     QTest::addColumn<bool>("undo");
+    QTest::addColumn<QByteArray>("stop");      // where the child dies
     QTest::addColumn<QByteArray>("rewritten"); // what the killed road wrote into the labels
     QTest::addColumn<QString>("rates");        // as the marker tells them at the next start
-    QTest::newRow("Varnel 7") << Schema::Varnel7 << false << QByteArray("S - 0%") << "6 % to 0 %";
-    QTest::newRow("Varnel 8") << Schema::Varnel8 << false << QByteArray("S - 0%") << "6 % to 0 %";
-    // The undo of a run changes the rate back: its marker holds the run's rates the other way
-    // round, so that the next start, finding the database still at the run's rate, puts back
-    // the labels the run wrote.
-    QTest::newRow("Varnel 7, undo")
-        << Schema::Varnel7 << true << QByteArray("S - 6%") << "0 % to 6 %";
-    QTest::newRow("Varnel 8, undo")
-        << Schema::Varnel8 << true << QByteArray("S - 6%") << "0 % to 6 %";
+    for (const Schema schema : {Schema::Varnel7, Schema::Varnel8}) {
+        const QByteArray name = generationName(schema);
+        QTest::newRow(name) << schema << false << QByteArray("labels written")
+                            << QByteArray("S - 0%") << "6 % to 0 %";
+        // The undo of a run changes the rate back: its marker holds the run's rates the other
+        // way round, so that the next start, finding the database still at the run's rate,
+        // puts back the labels the run wrote.
+        QTest::newRow(name + ", undo") << schema << true << QByteArray("labels written")
+                                       << QByteArray("S - 6%") << "0 % to 6 %";
+        // Dead once the marker is on disk: the labels must not have been touched yet, or a
+        // death just before the marker would leave them rewritten with nothing to put them back.
+        QTest::newRow(name + ", dead between the marker and the labels")
+            << schema << false << QByteArray("marker written") << QByteArray() << QString();
+        QTest::newRow(name + ", undo, dead between the marker and the labels")
+            << schema << true << QByteArray("marker written") << QByteArray() << QString();
+    }
 }
 
 void TestRunInterrupted::killedBeforeCommit() {
     QFETCH(Schema, schema);
     QFETCH(bool, undo);
+    QFETCH(QByteArray, stop);
     QFETCH(QByteArray, rewritten);
     QFETCH(QString, rates);
     BackOffice office(schema, shops::mixed(schema));
-    QStringList arguments{office.appFolder, schema == Schema::Varnel7 ? "7" : "8"};
+    QStringList arguments{office.appFolder, schema == Schema::Varnel7 ? "7" : "8",
+                          QString::fromLatin1(stop)};
     if (undo) {
         office.execute();
         // The report, and its workbook beside it.
@@ -112,22 +122,52 @@ void TestRunInterrupted::killedBeforeCommit() {
     child.start();
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-    QVERIFY2(child.readAllStandardError().contains("labels written"), "killed at its stop");
+    QVERIFY2(child.readAllStandardError().contains(stop), "killed at its stop");
 
-    // What the death left: the database as before, the labels already rewritten.
+    // What the death left: the database as before, the marker, the labels rewritten or not.
     QCOMPARE(dumpText(dump(office, schema)), before);
-    QVERIFY(office.labels().contains(rewritten));
+    QVERIFY(!pendingLabelsMarkers(office.appFolder).isEmpty());
+    if (rewritten.isEmpty())
+        QCOMPARE(office.labels(), labelsBefore);
+    else
+        QVERIFY(office.labels().contains(rewritten));
+    const QByteArray labelsLeft = office.labels();
+
+    // A start that cannot reach the database leaves the labels and their marker for the next.
+    Database database;
+    if (!rewritten.isEmpty()) {
+        const QString moved = office.databaseFile + QStringLiteral(".away");
+        QVERIFY(QFile::rename(office.databaseFile, moved));
+        ScriptedPrompts unreachable;
+        unreachable.answerPassword(QStringLiteral("any"));
+        recoverInterruptedRun(office.appFolder, database, unreachable);
+        QVERIFY(QFile::rename(moved, office.databaseFile));
+        QVERIFY2(
+            unreachable.messages().last().startsWith("info: The database could not be checked: ") &&
+                unreachable.messages().last().endsWith(
+                    "The labels were left as they are; the check runs again at the next "
+                    "start."),
+            qPrintable(unreachable.messages().join('\n')));
+        QCOMPARE(office.labels(), labelsLeft);
+        QVERIFY(!pendingLabelsMarkers(office.appFolder).isEmpty());
+    }
 
     ScriptedPrompts startup;
     startup.answerPassword(QStringLiteral("any"));
-    Database database;
     recoverInterruptedRun(office.appFolder, database, startup);
     QCOMPARE(office.labels(), labelsBefore);
-    QCOMPARE(startup.messages().size(), 2);
-    QVERIFY2(startup.messages().first().startsWith(
-                 QStringLiteral("info: An update of %1 (%2, tax code SR, %3) was interrupted on ")
-                     .arg(office.databaseFile, QString::fromLatin1(generationName(schema)), rates)),
-             qPrintable(startup.messages().first()));
+    QVERIFY(pendingLabelsMarkers(office.appFolder).isEmpty());
+    if (rewritten.isEmpty()) {
+        // The labels were never rewritten: the marker goes without a word.
+        QCOMPARE(startup.shown().size(), 0);
+    } else {
+        QCOMPARE(startup.messages().size(), 2);
+        QVERIFY2(
+            startup.messages().first().startsWith(
+                QStringLiteral("info: An update of %1 (%2, tax code SR, %3) was interrupted on ")
+                    .arg(office.databaseFile, QString::fromLatin1(generationName(schema)), rates)),
+            qPrintable(startup.messages().first()));
+    }
     QCOMPARE(dumpText(dump(office, schema)), before);
 
     // Nothing left to mend: a second start says nothing.

@@ -243,6 +243,11 @@ void TestUndo::tamperedReportsAreRefused_data() {
         report[at] = report[at] == '0' ? '1' : '0';
         return report;
     }) << changed << -1;
+    // A report of today's format carries its digest: one without it was cut or edited.
+    QTest::newRow("the digest line removed") << Tamper([](QByteArray report) {
+        report.truncate(report.lastIndexOf("SHA-256,"));
+        return report;
+    }) << changed << -1;
     const Tamper older = [](QByteArray report) {
         report.truncate(report.lastIndexOf("SHA-256,"));
         return report.replace("Report format,2\r\n", "");
