@@ -35,3 +35,7 @@ bool settingsFileMissing(const CommandLine& line, Prompts& prompts) {
     prompts.info(QStringLiteral("Settings file not found: %1").arg(line.settingsFile));
     return true;
 }
+
+PriceListOptions listOptionsOf(const CommandLine& line) {
+    return {line.byName ? PriceListOrder::ByName : PriceListOrder::ByCode, line.levels};
+}

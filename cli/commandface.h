@@ -3,6 +3,7 @@
 #include "cli/commandline.h"
 #include "cli/terminalprompts.h"
 #include "database/database.h"
+#include "pricelist/shelflabels.h"
 #include "runs/failureface.h"
 #include "settings/validation.h"
 
@@ -21,6 +22,9 @@ QString programName();
 void toStream(int fd, const QString& text);
 
 ValidationInput validationInput(const WindowSettings& typed);
+
+// The order and levels of the price list and the label file, as asked.
+PriceListOptions listOptionsOf(const CommandLine& line);
 
 // The Update.ini of the command: the one named, else the one the window uses.
 QString iniPathOf(const CommandLine& line);

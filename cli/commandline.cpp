@@ -1,5 +1,7 @@
 #include "cli/commandline.h"
 
+#include "pricelist/shelflabels.h"
+
 namespace {
 
 CommandLine usage(const QString& error) {
@@ -79,23 +81,23 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         const bool priceOption = option == QLatin1String("--price-mode") ||
                                  option == QLatin1String("--price-step") ||
                                  option == QLatin1String("--rounding");
+        const bool listOption =
+            option == QLatin1String("--price-list-levels") || option == QLatin1String("--labels");
         const bool takesValue =
-            !priceListCommand &&
-            (option == QLatin1String("--generation") || option == QLatin1String("--settings") ||
-             option == QLatin1String("--password-file") || priceOption ||
-             (option == QLatin1String("--price-list") &&
-              line.action != CommandLine::Action::PriceList) ||
-             (line.action == CommandLine::Action::Run &&
-              (option == QLatin1String("--backup-user") ||
-               option == QLatin1String("--backup-password-file"))));
-        const bool flag = priceListCommand
-                              ? option == QLatin1String("--by-name")
-                              : option == QLatin1String("--yes") || option == QLatin1String("-y") ||
-                                    option == QLatin1String("--no-review") ||
-                                    (option == QLatin1String("--dry-run") &&
-                                     line.action == CommandLine::Action::Run) ||
-                                    (option == QLatin1String("--partial") &&
-                                     line.action == CommandLine::Action::Undo);
+            listOption || option == QLatin1String("--password-file") ||
+            (!priceListCommand &&
+             (option == QLatin1String("--generation") || option == QLatin1String("--settings") ||
+              priceOption || option == QLatin1String("--price-list") ||
+              (line.action == CommandLine::Action::Run &&
+               (option == QLatin1String("--backup-user") ||
+                option == QLatin1String("--backup-password-file")))));
+        const bool flag =
+            option == QLatin1String("--by-name") ||
+            (!priceListCommand &&
+             (option == QLatin1String("--yes") || option == QLatin1String("-y") ||
+              option == QLatin1String("--no-review") ||
+              (option == QLatin1String("--dry-run") && line.action == CommandLine::Action::Run) ||
+              (option == QLatin1String("--partial") && line.action == CommandLine::Action::Undo)));
         if (!takesValue && !flag) {
             if (option.startsWith(QLatin1Char('-')) && option != QLatin1String("-"))
                 return usage(QStringLiteral("unknown option %1").arg(option));
@@ -150,6 +152,15 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             line.generation = value.toInt();
         } else if (name == QLatin1String("--price-list")) {
             line.priceList = value;
+        } else if (name == QLatin1String("--labels")) {
+            line.labels = value;
+        } else if (name == QLatin1String("--price-list-levels")) {
+            const std::optional<QByteArrayList> levels = levelsFromText(value);
+            if (!levels)
+                return usage(QStringLiteral("--price-list-levels takes the price levels to keep, "
+                                            "as 1,2, not %1")
+                                 .arg(value));
+            line.levels = *levels;
         } else if (name == QLatin1String("--settings")) {
             line.settingsFile = value;
         } else if (name == QLatin1String("--backup-user")) {
@@ -181,12 +192,13 @@ QString usageText(const QString& name) {
                "[--password-file FILE|-] [--no-review]\n"
                "              [--price-mode NET|SHELF|KEEP] [--price-step STEP] "
                "[--rounding NEAREST|DOWN|UP]\n"
-               "              [--price-list FILE.pdf] [--dry-run]\n"
+               "              [--price-list FILE.pdf] [--labels FILE.csv] [--dry-run]\n"
                "              [--backup-user NAME [--backup-password-file FILE|-]]\n"
                "       %1 undo REPORT [--settings FILE] [--yes] [--password-file FILE|-] "
                "[--no-review]\n"
-               "              [--price-list FILE.pdf] [--partial]\n"
-               "       %1 price-list REPORT FILE.pdf [--by-name]\n")
+               "              [--price-list FILE.pdf] [--labels FILE.csv] [--partial]\n"
+               "       %1 price-list REPORT FILE.pdf [--labels FILE.csv] [--password-file FILE|-]\n"
+               "       (with --price-list or --labels: [--by-name] [--price-list-levels 1,2])\n")
         .arg(name);
 }
 
@@ -205,10 +217,10 @@ undo   Undoes the run recorded in a change report, on the database and front POS
        and changes nothing (status 2), unless --partial is given.
 price-list
        Prints the shelf prices a saved run changed to FILE.pdf, from its report: every
-       item whose price changed, its old and new price, by item code (--by-name: by
-       name). A report holds no item names, so this list leaves them empty; the list
-       printed with the run itself (--price-list, or "Price list..." in the end message)
-       has them.
+       shelf price that changed, its old and new price, by item code (--by-name: by
+       name). A report holds no item names: they are read from the database the report
+       names, when it can still be opened (with the password as for run); when it
+       cannot, the list says so and leaves them empty.
 
 Options:
   --settings FILE        the settings file to use instead of the Update.ini beside the
@@ -231,7 +243,16 @@ Options:
                          price) or UP (away from zero)
   --price-list FILE.pdf  (run, undo) also print the list of the changed shelf prices
                          there, with the items' names; written before the save, like the
-                         report
+                         report. A dry run writes FILE_not-saved.pdf; the path written is
+                         in the end message.
+  --labels FILE.csv      also write the label file for a label printer's mail merge:
+                         one record per shelf label to change (code, name, level or
+                         sub-price, old price, new price), UTF-8, a header line
+  --by-name              the price list and the label file in the order of the items'
+                         names (default: by item code)
+  --price-list-levels 1,2
+                         (Varnel 7) only these price levels in the price list and the
+                         label file (default: every level)
   --dry-run              (run) everything but the save, for the day before: no backup, no
                          review, the labels and the database left as they are; the report,
                          workbook and price list written with "not-saved" in their names

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 
@@ -13,9 +14,11 @@ struct CommandLine {
     // run: also print the list of the changed shelf prices there; price-list: where to
     // print it.
     QString priceList;
-    bool byName = false;  // price-list: the items in the order of their names
-    QString settingsFile; // empty: the Update.ini the window uses
-    bool yes = false;     // answers the confirmation and the review's "Apply?"
+    bool byName = false;   // the price list and the label file in the order of the items' names
+    QByteArrayList levels; // the Varnel 7 price levels they keep; empty: every level
+    QString labels;        // the label file for label printers (CSV) to write too
+    QString settingsFile;  // empty: the Update.ini the window uses
+    bool yes = false;      // answers the confirmation and the review's "Apply?"
     bool noReview = false;
     bool dryRun = false; // run: everything but the save
     // undo: when rows changed since the run, put back the rest (else nothing is changed)

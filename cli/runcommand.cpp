@@ -68,6 +68,9 @@ int runCommand(const CommandLine& line) {
             request.review = false;
         if (!line.priceList.isEmpty())
             request.priceListPath = QFileInfo(line.priceList).absoluteFilePath();
+        if (!line.labels.isEmpty())
+            request.labelsPath = QFileInfo(line.labels).absoluteFilePath();
+        request.priceListOptions = listOptionsOf(line);
         request.dryRun = line.dryRun;
 
         UpdateRun run(generation, face.database, face.prompts, face.progress);

@@ -49,6 +49,9 @@ int undoCommand(const CommandLine& line) {
         request.review = typed.review && !line.noReview;
         if (!line.priceList.isEmpty())
             request.priceListPath = QFileInfo(line.priceList).absoluteFilePath();
+        if (!line.labels.isEmpty())
+            request.labelsPath = QFileInfo(line.labels).absoluteFilePath();
+        request.priceListOptions = listOptionsOf(line);
         request.partial = line.partial ? PartialUndo::PutBackRest : PartialUndo::Refuse;
 
         UndoRun undo(face.database, face.prompts, face.progress);

@@ -2,6 +2,7 @@
 
 #include "common/failure.h"
 #include "pricelist/pricelistpdf.h"
+#include "pricelist/shelflabels.h"
 #include "pricelist/workbook.h"
 
 #include <QDir>
@@ -20,6 +21,15 @@ template <typename Write> void writeAs(const QString& pending, const QString& fi
         QString message = failure.message();
         throw Failure(message.replace(pending, final));
     }
+}
+
+// Where a file asked for lands: a dry run's says so in its name, as its report does.
+QString finalPathOf(const QString& asked, bool dryRun) {
+    const QFileInfo file(asked);
+    if (!dryRun)
+        return file.absoluteFilePath();
+    return file.absoluteDir().filePath(file.completeBaseName() + QStringLiteral("_not-saved.") +
+                                       file.suffix());
 }
 
 } // namespace
@@ -53,38 +63,53 @@ PendingPriceFiles::PendingPriceFiles(const ChangeSet& changes, const PriceList& 
     workbook_.pendingPath = workbook_.finalPath + QStringLiteral(".partial");
     writeAs(workbook_.pendingPath, workbook_.finalPath,
             [&](const QString& path) { writeWorkbook(path, changes, prices, request.backupPath); });
-    if (request.priceListPdf.isEmpty())
-        return;
-    pdf_.finalPath = QFileInfo(request.priceListPdf).absoluteFilePath();
-    if (changes.header.dryRun) {
-        const QFileInfo asked(pdf_.finalPath);
-        pdf_.finalPath = asked.dir().filePath(asked.completeBaseName() +
-                                              QStringLiteral("_not-saved.") + asked.suffix());
-    }
-    pdf_.pendingPath = pdf_.finalPath + QStringLiteral(".partial");
-    try {
-        // Listed before it is written: a start after a death finds it either way.
+    // What was written so far goes when a later file fails: no destructor runs for a
+    // constructor that throws.
+    const bool dry = changes.header.dryRun;
+    // The files that may go anywhere are listed before they are written: a start after a
+    // death finds them either way.
+    QStringList listed;
+    for (const QString& asked : {request.priceListPdf, request.labelsCsv})
+        if (!asked.isEmpty())
+            listed << finalPathOf(asked, dry);
+    if (!listed.isEmpty()) {
         staged_ = stagedFilesListFor(reportPath);
         QSaveFile list(staged_);
-        const QByteArray line = pdf_.finalPath.toUtf8() + '\n';
-        if (!list.open(QIODevice::WriteOnly) || list.write(line) != line.size() || !list.commit())
+        const QByteArray lines = listed.join(QLatin1Char('\n')).toUtf8() + '\n';
+        if (!list.open(QIODevice::WriteOnly) || list.write(lines) != lines.size() ||
+            !list.commit()) {
+            QFile::remove(workbook_.pendingPath);
             throw Failure(QStringLiteral("The price list could not be written to %1: %2 could "
                                          "not be written")
-                              .arg(pdf_.finalPath, staged_));
-        writeAs(pdf_.pendingPath, pdf_.finalPath,
-                [&](const QString& path) { writePriceListPdf(path, prices); });
-    } catch (...) {
-        QFile::remove(workbook_.pendingPath); // no destructor for what did not get built
-        if (!staged_.isEmpty())
-            QFile::remove(staged_);
-        throw;
+                              .arg(listed.first(), staged_));
+        }
     }
+    const auto written = [this, dry](File& file, const QString& asked, auto write) {
+        if (asked.isEmpty())
+            return;
+        file.finalPath = finalPathOf(asked, dry);
+        file.pendingPath = file.finalPath + QStringLiteral(".partial");
+        try {
+            writeAs(file.pendingPath, file.finalPath, write);
+        } catch (...) {
+            for (const File* done : {&workbook_, &pdf_})
+                if (done != &file && !done->pendingPath.isEmpty())
+                    QFile::remove(done->pendingPath);
+            if (!staged_.isEmpty())
+                QFile::remove(staged_);
+            throw;
+        }
+    };
+    written(pdf_, request.priceListPdf,
+            [&](const QString& path) { writePriceListPdf(path, prices, request.listOptions); });
+    written(labels_, request.labelsCsv,
+            [&](const QString& path) { writeShelfLabelsCsv(path, prices, request.listOptions); });
 }
 
 PendingPriceFiles::~PendingPriceFiles() {
     if (kept_)
         return;
-    for (const File* file : {&workbook_, &pdf_})
+    for (const File* file : {&workbook_, &pdf_, &labels_})
         if (!file->moved && !file->pendingPath.isEmpty())
             QFile::remove(file->pendingPath);
     if (!staged_.isEmpty())
@@ -104,6 +129,7 @@ void PendingPriceFiles::move(File& file, const QString& what) {
 void PendingPriceFiles::moveIntoPlace() {
     move(workbook_, QStringLiteral("workbook"));
     move(pdf_, QStringLiteral("price list"));
+    move(labels_, QStringLiteral("label file"));
     if (!staged_.isEmpty())
         QFile::remove(staged_);
 }

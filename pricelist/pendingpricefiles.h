@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pricelist/pricerows.h"
+#include "pricelist/shelflabels.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +10,8 @@ class ChangeSet;
 struct PriceFilesRequest {
     QString backupPath;   // named in the workbook's summary; empty when none was taken
     QString priceListPdf; // the printed list too, there; empty when not asked for
+    QString labelsCsv;    // the label file for label printers, there; empty when not asked for
+    PriceListOptions listOptions; // the order and levels of the list and the label file
 };
 
 // The workbook of a run (or an undo), and the printed list when asked for, written as its
@@ -20,7 +22,8 @@ class PendingPriceFiles {
   public:
     // `prices` are the change set's price rows with their items' names (priceListOf, then
     // nameItems). Throws Failure ("The workbook could not be written to ...", "The price
-    // list could not be written to ...").
+    // list could not be written to ...", "The label file could not be written to ...").
+    // A dry run's list and label file are named "..._not-saved" after what was asked.
     PendingPriceFiles(const ChangeSet& changes, const PriceList& prices, const QString& reportPath,
                       const PriceFilesRequest& request = {});
     ~PendingPriceFiles(); // removes what was not moved into place
@@ -35,6 +38,7 @@ class PendingPriceFiles {
     void keepPending() { kept_ = true; }
     const QString& workbookPath() const { return workbook_.finalPath; }
     const QString& priceListPath() const { return pdf_.finalPath; }
+    const QString& labelsPath() const { return labels_.finalPath; }
 
   private:
     struct File {
@@ -46,6 +50,7 @@ class PendingPriceFiles {
 
     File workbook_;
     File pdf_;
+    File labels_;
     QString staged_; // the list of the files beside the workbook, for the next start
     bool kept_ = false;
 };

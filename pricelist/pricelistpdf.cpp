@@ -1,11 +1,10 @@
 #include "pricelist/pricelistpdf.h"
 
 #include "common/failure.h"
+#include "pricelist/pricelistlayout.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QFont>
-#include <QFontMetrics>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -17,46 +16,131 @@ namespace {
 
 constexpr int kResolution = 300; // dots per inch of the page's coordinates
 
-int mm(double millimetres) {
-    return static_cast<int>(millimetres * kResolution / 25.4);
+qreal mm(double millimetres) {
+    return millimetres * kResolution / 25.4;
 }
 
-QFont font(int points, bool bold = false) {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSize(points);
-    f.setBold(bold);
-    return f;
+// The baseline that centres a line of the font in the band from `top` of `height`.
+qreal baseline(const QFontMetricsF& metrics, qreal top, qreal height) {
+    return top + (height + metrics.ascent() - metrics.descent()) / 2;
 }
 
-struct Columns {
-    int code, name, level, oldPrice, arrow, newPrice, right;
+// Draws a page's rows column by column, each column in its one font: the painter's font is
+// set a few times a page rather than for every cell.
+class PageDrawer {
+  public:
+    PageDrawer(QPainter& painter, const ListFonts& fonts, const ListGeometry& geometry)
+        : painter_(painter), fonts_(fonts), geometry_(geometry), arrow_(QStringLiteral("\u2192")),
+          arrowWidth_(fonts.oldPrice.width(arrow_)) {}
+
+    void rows(const std::vector<ShelfLabel>& labels, const ListPage& page) {
+        const ListColumns& c = page.columns;
+        const qreal L = geometry_.labelHeight;
+        // Each label's top, the names wrapped (once, for the page) and the item separators
+        // first.
+        tops_.clear();
+        names_.clear();
+        qreal top = geometry_.rowsTop;
+        qreal itemBottom = top;
+        painter_.setPen(QPen(Qt::lightGray, 2));
+        for (std::size_t i = page.first; i < page.end; ++i) {
+            if (labels[i].firstOfItem) {
+                if (i > page.first) {
+                    top = std::max(top, itemBottom);
+                    painter_.drawLine(QPointF(0, top), QPointF(c.right, top));
+                }
+                names_.push_back(
+                    wrappedName(itemText(labels[i].row->name), fonts_.name, c.nameWidth()));
+                // As itemHeight has it: the name's first line beside the first label.
+                itemBottom =
+                    top + L + qreal(names_.back().size() - 1) * fonts_.name.metrics().lineSpacing();
+            }
+            tops_.push_back(top);
+            top += L;
+        }
+        painter_.setPen(QPen(Qt::black, 2));
+        painter_.setBrush(Qt::NoBrush);
+        const qreal box = geometry_.tickBox;
+        for (qreal t : tops_)
+            painter_.drawRect(QRectF(0, t + (L - box) / 2, box, box));
+        painter_.setPen(QPen(Qt::black));
+
+        column(fonts_.code, labels, page, [&](const ShelfLabel& label, qreal t) {
+            if (label.firstOfItem)
+                fonts_.code.add(painter_, QPointF(c.code, baseline(fonts_.code.metrics(), t, L)),
+                                itemText(label.row->code));
+        });
+        std::size_t item = 0;
+        column(fonts_.name, labels, page, [&](const ShelfLabel& label, qreal t) {
+            if (!label.firstOfItem)
+                return;
+            qreal y = baseline(fonts_.name.metrics(), t, L);
+            for (const QString& line : names_[item++]) {
+                fonts_.name.add(painter_, QPointF(c.name, y), line);
+                y += fonts_.name.metrics().lineSpacing();
+            }
+        });
+        column(fonts_.what, labels, page, [&](const ShelfLabel& label, qreal t) {
+            fonts_.what.add(painter_, QPointF(c.what, baseline(fonts_.what.metrics(), t, L)),
+                            label.what());
+        });
+        column(fonts_.oldPrice, labels, page, [&](const ShelfLabel& label, qreal t) {
+            const qreal y = baseline(fonts_.oldPrice.metrics(), t, L);
+            rightAligned(fonts_.oldPrice, c.arrow, y, priceText(label.pair().before));
+            fonts_.oldPrice.add(painter_, QPointF(c.arrow + (geometry_.arrow - arrowWidth_) / 2, y),
+                                arrow_);
+        });
+        column(fonts_.newPrice, labels, page, [&](const ShelfLabel& label, qreal t) {
+            rightAligned(fonts_.newPrice, c.right, baseline(fonts_.newPrice.metrics(), t, L),
+                         priceText(label.pair().after));
+        });
+    }
+
+  private:
+    template <typename Draw>
+    void column(const GlyphText& face, const std::vector<ShelfLabel>& labels, const ListPage& page,
+                Draw draw) {
+        painter_.setFont(face.font());
+        for (std::size_t i = page.first; i < page.end; ++i)
+            draw(labels[i], tops_[i - page.first]);
+        face.flush(painter_);
+    }
+
+    void rightAligned(const GlyphText& face, qreal right, qreal y, const QString& text) {
+        face.add(painter_, QPointF(right - face.width(text), y), text);
+    }
+
+    QPainter& painter_;
+    const ListFonts& fonts_;
+    const ListGeometry& geometry_;
+    const QString arrow_;
+    const qreal arrowWidth_;
+    std::vector<qreal> tops_;
+    std::vector<QStringList> names_; // of the page's items, wrapped
 };
 
 } // namespace
 
-std::vector<const PriceRow*> changedPrices(const PriceList& prices, PriceListOrder order) {
-    std::vector<const PriceRow*> rows;
-    for (const PriceRow& row : prices.rows)
-        if (row.price.changed())
-            rows.push_back(&row);
-    if (order == PriceListOrder::ByName) {
-        std::stable_sort(rows.begin(), rows.end(), [](const PriceRow* a, const PriceRow* b) {
-            return itemText(a->name).compare(itemText(b->name), Qt::CaseInsensitive) < 0;
-        });
-    }
-    return rows;
+QString priceListNote(const PriceList& prices, const PriceListOptions& options) {
+    QStringList parts;
+    parts << (options.order == PriceListOrder::ByName ? QStringLiteral("By name")
+                                                      : QStringLiteral("By item code"));
+    const bool levels = std::any_of(prices.rows.begin(), prices.rows.end(),
+                                    [](const PriceRow& row) { return !row.level.isEmpty(); });
+    if (levels && !options.levels.isEmpty())
+        parts << QStringLiteral("levels %1 only")
+                     .arg(QString::fromLatin1(options.levels.join(QByteArrayLiteral(", "))));
+    return parts.join(QStringLiteral(", "));
 }
 
-void writePriceListPdf(const QString& path, const PriceList& prices, PriceListOrder order) {
+void writePriceListPdf(const QString& path, const PriceList& prices,
+                       const PriceListOptions& options) {
     const auto refuse = [&path](const QString& why) {
         QFile::remove(path);
         throw Failure(
             QStringLiteral("The price list could not be written to %1: %2").arg(path, why));
     };
-    const std::vector<const PriceRow*> rows = changedPrices(prices, order);
-    const bool levels = std::any_of(prices.rows.begin(), prices.rows.end(),
-                                    [](const PriceRow& row) { return !row.level.isEmpty(); });
+    const std::vector<ShelfLabel> labels = shelfLabels(prices, options);
 
     QPdfWriter writer(path);
     writer.setResolution(kResolution);
@@ -71,82 +155,72 @@ void writePriceListPdf(const QString& path, const PriceList& prices, PriceListOr
     if (!painter.begin(&writer))
         refuse(QStringLiteral("the file could not be created"));
 
-    const QRect page = writer.pageLayout().paintRectPixels(kResolution);
-    const int width = page.width();
-    // The name gets what the prices leave, so that most names show whole; without levels it
-    // takes the level's room too.
-    const Columns at{0,    mm(44), width - mm(72), width - mm(62), width - mm(38), width - mm(32),
-                     width};
-    const int nameRight = levels ? at.level : at.oldPrice;
-    const int headingHeight = mm(26);
-    const int footerHeight = mm(10);
-    const int rowHeight = mm(13);
-    const int perPage = std::max(1, (page.height() - headingHeight - footerHeight) / rowHeight);
-    const int pages = std::max<int>(1, int((rows.size() + perPage - 1) / perPage));
+    const ListFonts fonts(&writer);
+    const QRectF area = writer.pageLayout().paintRectPixels(kResolution);
+    const qreal width = area.width();
+    // The heading whole, wrapped over as many lines as the page's width needs.
     const QString heading =
         runHeading(prices.header, prices.beforeSave) +
-        (prices.namesKnown ? QString() : QStringLiteral(" (names are not in the report)"));
+        (prices.namesKnown ? QString() : QStringLiteral(" (names are not in the report)")) +
+        QStringLiteral(". ") + priceListNote(prices, options) + QLatin1Char('.');
+    const QRectF headingBox = fonts.heading.metrics().boundingRect(
+        QRectF(0, 0, width, area.height() / 4), Qt::TextWordWrap, heading);
+    const qreal headingTop = mm(9);
+    const qreal headsTop = headingTop + headingBox.height() + mm(2);
+    const qreal footHeight = mm(10);
 
-    std::size_t next = 0;
-    for (int number = 1; number <= pages; ++number) {
+    ListGeometry geometry;
+    geometry.width = width;
+    geometry.rowsTop = headsTop + mm(8);
+    geometry.rowsBottom = area.height() - footHeight;
+    geometry.labelHeight = mm(12);
+    geometry.tickBox = mm(4.5);
+    geometry.gap = mm(3);
+    geometry.arrow = mm(11);
+    const std::vector<ListPage> pages = layOutPages(labels, fonts, geometry);
+
+    PageDrawer drawer(painter, fonts, geometry);
+    for (std::size_t number = 1; number <= pages.size(); ++number) {
+        const ListPage& page = pages[number - 1];
+        const ListColumns& c = page.columns;
         if (number > 1 && !writer.newPage())
             refuse(QStringLiteral("no room for another page"));
-        painter.setFont(font(16, true));
-        painter.drawText(QRect(0, 0, width, mm(9)), Qt::AlignLeft | Qt::AlignVCenter, title);
-        painter.setFont(font(9));
-        painter.drawText(QRect(0, mm(9), width, mm(6)), Qt::AlignLeft | Qt::AlignVCenter, heading);
-        painter.setFont(font(9, true));
-        const int heads = mm(17);
-        const auto head = [&](int left, int right, const QString& text, int align) {
-            painter.drawText(QRect(left, heads, right - left, mm(6)), align | Qt::AlignVCenter,
-                             text);
-        };
-        head(at.code, at.name, QStringLiteral("Item code"), Qt::AlignLeft);
-        head(at.name, nameRight, QStringLiteral("Name"), Qt::AlignLeft);
-        if (levels)
-            head(at.level, at.oldPrice, QStringLiteral("Level"), Qt::AlignLeft);
-        head(at.oldPrice, at.arrow, QStringLiteral("Old price"), Qt::AlignRight);
-        head(at.newPrice, at.right, QStringLiteral("New price"), Qt::AlignRight);
-        painter.drawLine(0, heads + mm(7), width, heads + mm(7));
+        painter.setFont(fonts.title.font());
+        painter.drawText(QPointF(0, baseline(fonts.title.metrics(), 0, headingTop)), title);
+        painter.setFont(fonts.heading.font());
+        painter.drawText(QRectF(0, headingTop, width, headingBox.height()),
+                         Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, heading);
+        painter.setFont(fonts.head.font());
+        const QFontMetricsF& m = fonts.head.metrics();
+        const qreal headLine = baseline(m, headsTop, mm(6));
+        painter.drawText(QPointF(c.code, headLine), QStringLiteral("Item code"));
+        painter.drawText(QPointF(c.name, headLine), QStringLiteral("Name"));
+        painter.drawText(
+            QPointF(c.arrow - m.horizontalAdvance(QStringLiteral("Old price")), headLine),
+            QStringLiteral("Old price"));
+        painter.drawText(
+            QPointF(c.right - m.horizontalAdvance(QStringLiteral("New price")), headLine),
+            QStringLiteral("New price"));
+        painter.drawLine(QPointF(0, headsTop + mm(7)), QPointF(width, headsTop + mm(7)));
 
-        if (rows.empty()) {
-            painter.setFont(font(12));
-            painter.drawText(QRect(0, headingHeight, width, rowHeight), Qt::AlignLeft,
-                             QStringLiteral("No shelf price changed."));
+        if (labels.empty()) {
+            painter.setFont(fonts.name.font());
+            painter.drawText(
+                QPointF(0, baseline(fonts.name.metrics(), geometry.rowsTop, geometry.labelHeight)),
+                QStringLiteral("No shelf price changed."));
         }
-        int top = headingHeight;
-        for (int i = 0; i < perPage && next < rows.size(); ++i, ++next) {
-            const PriceRow& row = *rows[next];
-            const QRect line(0, top, width, rowHeight);
-            const auto cell = [&](int left, int right, const QString& text, int align) {
-                painter.drawText(QRect(left, line.top(), right - left - mm(2), line.height()),
-                                 align | Qt::AlignVCenter, text);
-            };
-            painter.setFont(font(12, true));
-            cell(at.code, at.name, itemText(row.code), Qt::AlignLeft);
-            painter.setFont(font(12));
-            const QFontMetrics metrics(painter.font(), &writer);
-            cell(
-                at.name, nameRight,
-                metrics.elidedText(itemText(row.name), Qt::ElideRight, nameRight - at.name - mm(3)),
-                Qt::AlignLeft);
-            if (levels)
-                cell(at.level, at.oldPrice, itemText(row.level), Qt::AlignLeft);
-            painter.setFont(font(15));
-            cell(at.oldPrice, at.arrow, priceText(row.price.before), Qt::AlignRight);
-            cell(at.arrow, at.newPrice, QStringLiteral("\u2192"), Qt::AlignHCenter);
-            painter.setFont(font(20, true));
-            painter.drawText(QRect(at.newPrice, line.top(), at.right - at.newPrice, line.height()),
-                             Qt::AlignRight | Qt::AlignVCenter, priceText(row.price.after));
-            painter.setPen(QPen(Qt::lightGray, 1));
-            painter.drawLine(0, line.bottom(), width, line.bottom());
-            painter.setPen(QPen(Qt::black));
-            top += rowHeight;
-        }
-        painter.setFont(font(9));
-        painter.drawText(QRect(0, page.height() - footerHeight, width, footerHeight),
-                         Qt::AlignHCenter | Qt::AlignBottom,
-                         QStringLiteral("Page %1 of %2").arg(number).arg(pages));
+        drawer.rows(labels, page);
+
+        painter.setFont(fonts.foot.font());
+        const qreal footLine = area.height() - fonts.foot.metrics().descent();
+        const std::size_t count = page.end - page.first;
+        painter.drawText(QPointF(0, footLine),
+                         count == 1 ? QStringLiteral("1 label on this page")
+                                    : QStringLiteral("%1 labels on this page").arg(count));
+        const QString pageText = QStringLiteral("Page %1 of %2").arg(number).arg(pages.size());
+        painter.drawText(
+            QPointF((width - fonts.foot.metrics().horizontalAdvance(pageText)) / 2, footLine),
+            pageText);
     }
     if (!painter.end())
         refuse(QStringLiteral("the file could not be finished"));

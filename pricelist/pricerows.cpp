@@ -38,6 +38,7 @@ void addRow(PriceList& list, const RowChange& change, const ItemNames& names) {
     if (change.step != ChangeStep::Prices || change.key.isEmpty())
         return;
     PriceRow row;
+    list.keyColumn = change.key[0].first;
     row.code = change.key[0].second;
     if (change.key.size() > 1)
         row.level = change.key[1].second;

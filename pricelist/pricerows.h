@@ -43,6 +43,9 @@ struct PriceList {
     int subPricesShown = 0;
     // The change set named no items (a saved report read back): names are empty.
     bool namesKnown = true;
+    // The column the rows' codes are keys of ("M_PLULINKID", "M_STOCK_ID"); empty when
+    // nothing was repriced.
+    QByteArray keyColumn;
     // Printed from the review, before the operator chose: the run is not saved yet.
     bool beforeSave = false;
 };

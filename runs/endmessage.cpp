@@ -15,7 +15,8 @@ QString priceListPathFor(const QString& reportPath) {
 }
 
 void showEndMessage(Prompts& prompts, const QString& text, const QString& reportPath,
-                    const QStringList& paths, const PriceList* prices) {
+                    const QStringList& paths, const PriceList* prices,
+                    const PriceListOptions& options) {
     for (;;) {
         switch (prompts.completed({text, reportPath, paths, prices != nullptr})) {
         case Prompts::EndChoice::Ok:
@@ -28,19 +29,21 @@ void showEndMessage(Prompts& prompts, const QString& text, const QString& report
             break;
         case Prompts::EndChoice::PriceList:
             if (prices)
-                savePriceList(prompts, *prices, priceListPathFor(reportPath));
+                savePriceList(prompts, *prices, priceListPathFor(reportPath), options);
             break;
         }
     }
 }
 
-void savePriceList(Prompts& prompts, const PriceList& prices, const QString& suggestedPath) {
-    const std::optional<QString> path = prompts.pickSaveFile(
-        QStringLiteral("Save the price list"), suggestedPath, QStringLiteral("PDF (*.pdf)"));
-    if (!path)
+void savePriceList(Prompts& prompts, const PriceList& prices, const QString& suggestedPath,
+                   const PriceListOptions& options) {
+    const std::optional<Prompts::PriceListChoice> choice =
+        prompts.pickPriceList(suggestedPath, options, repricedLevels(prices));
+    if (!choice)
         return;
+    const QString* path = &choice->path;
     try {
-        writePriceListPdf(*path, prices);
+        writePriceListPdf(*path, prices, choice->options);
     } catch (const Failure& failure) {
         prompts.error(errorBoxText(failure.message()));
         return;
@@ -49,11 +52,13 @@ void savePriceList(Prompts& prompts, const PriceList& prices, const QString& sug
         prompts.openPath(*path);
 }
 
-void saveReviewedPriceList(Prompts& prompts, const PriceList& prices, const QString& reportPath) {
+void saveReviewedPriceList(Prompts& prompts, const PriceList& prices, const QString& reportPath,
+                           const PriceListOptions& options) {
     PriceList reviewed = prices; // the rows are shared, not copied
     reviewed.beforeSave = true;
     const QFileInfo report(reportPath);
     savePriceList(
         prompts, reviewed,
-        report.dir().filePath(report.completeBaseName() + QStringLiteral("_prices_not-saved.pdf")));
+        report.dir().filePath(report.completeBaseName() + QStringLiteral("_prices_not-saved.pdf")),
+        options);
 }

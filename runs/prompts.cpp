@@ -11,6 +11,16 @@ std::optional<QString> Prompts::pickSaveFile(const QString&, const QString&, con
     return std::nullopt;
 }
 
+std::optional<Prompts::PriceListChoice> Prompts::pickPriceList(const QString& suggestedPath,
+                                                               const PriceListOptions& suggested,
+                                                               const QByteArrayList&) {
+    const std::optional<QString> path = pickSaveFile(QStringLiteral("Save the price list"),
+                                                     suggestedPath, QStringLiteral("PDF (*.pdf)"));
+    if (!path)
+        return std::nullopt;
+    return PriceListChoice{*path, suggested};
+}
+
 void Prompts::openPath(const QString&) {}
 
 std::optional<Prompts::BackupLogin> Prompts::backupLogin(const QString&, const QString&) {

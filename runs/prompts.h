@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/secret.h"
+#include "pricelist/shelflabels.h"
 #include "settings/validation.h"
 
 #include <QString>
@@ -68,6 +69,16 @@ class Prompts : public CheckMessages {
     // ("PDF (*.pdf)"); nothing when cancelled (and without a face of its own).
     virtual std::optional<QString>
     pickSaveFile(const QString& caption, const QString& suggestedPath, const QString& filter);
+    // The price list's save dialog: pickSaveFile with the list's choices besides, the order
+    // and, when the run repriced several (`levels`), which levels to print; proposes
+    // `suggested`. Without a face of its own: pickSaveFile, the choices as suggested.
+    struct PriceListChoice {
+        QString path;
+        PriceListOptions options;
+    };
+    virtual std::optional<PriceListChoice> pickPriceList(const QString& suggestedPath,
+                                                         const PriceListOptions& suggested,
+                                                         const QByteArrayList& levels);
     // Opens a file or a folder with the desktop's own handler; nothing without a desktop.
     virtual void openPath(const QString& path);
 };

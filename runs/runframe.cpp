@@ -166,7 +166,8 @@ void RunFrame::road(const QString& iniPath, bool review) {
     // Pressed inside the review's own loop: what fails is told there, and the review stays.
     const auto savePriceList = [&] {
         try {
-            saveReviewedPriceList(prompts_, priceRows(), header.reportPath);
+            saveReviewedPriceList(prompts_, priceRows(), header.reportPath,
+                                  priceFiles().listOptions);
         } catch (const std::exception& failure) {
             prompts_.error(errorBoxText(failureMessage(failure)));
         }
@@ -213,11 +214,20 @@ void RunFrame::road(const QString& iniPath, bool review) {
     running.reset();
 
     progress_.setPhase(QString(), 0); // the bar stays full under the end message
-    QString message = completed(changes);
+    // The files as they were written (a dry run's say so in their names), not as asked.
+    QString ended = completed(changes);
+    QStringList paths{reportPath_, files.backupPath};
+    for (const auto& [what, path] :
+         {std::pair{QStringLiteral("Price list"), written.priceListPath()},
+          std::pair{QStringLiteral("Label file"), written.labelsPath()}})
+        if (!path.isEmpty()) {
+            ended += QStringLiteral("\n%1: %2").arg(what, path);
+            paths << path;
+        }
     if (!unfinished.isEmpty())
-        message += QStringLiteral("\n\n") + unfinished;
-    showEndMessage(prompts_, message, reportPath_, {reportPath_, files.backupPath},
-                   prices->rows.empty() ? nullptr : &*prices);
+        ended += QStringLiteral("\n\n") + unfinished;
+    showEndMessage(prompts_, ended, reportPath_, paths, prices->rows.empty() ? nullptr : &*prices,
+                   files.listOptions);
     progress_.setPosition(0);
     database_.Disconnect();
 }

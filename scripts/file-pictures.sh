@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Retakes the README's pictures of the files a run writes, from the real files of a run on a
-# fresh demo back office: the first page of the printed price list (docs/price-list-page.png)
-# and the first rows of the workbook as a spreadsheet shows them (docs/workbook-prices.png).
+# fresh demo back office: the first page of the printed price list of Varnel 7
+# (docs/price-list-page.png) and of Varnel 8 (docs/price-list-page-varnel8.png), and the first
+# rows of the workbook as a spreadsheet shows them (docs/workbook-prices.png).
 #
 #   bash scripts/file-pictures.sh
 #
@@ -35,17 +36,24 @@ trap cleanup EXIT
 cp "$build/updatetax" "$build/updatetax-demo" "$stage/"
 "$stage/updatetax-demo" >/dev/null
 
-# One update of the Varnel 7 demo with its printed list; the demo takes any password.
-if ! report=$(echo demo | "$stage/updatetax" run --generation 7 --settings "$stage/Update.ini" \
-    --yes --no-review --password-file - --price-list "$stage/shelves.pdf" 2>"$stage/run.log"); then
-    cat "$stage/run.log" >&2
-    exit 1
-fi
+# One update of each generation's demo with its printed list; the demo takes any password.
+# The workbook pictured is Varnel 7's.
+report=
+for generation in 8 7; do
+    if ! report=$(echo demo | "$stage/updatetax" run --generation "$generation" \
+        --settings "$stage/Update.ini" --yes --no-review --password-file - \
+        --price-list "$stage/shelves$generation.pdf" 2>"$stage/run.log"); then
+        cat "$stage/run.log" >&2
+        exit 1
+    fi
+done
 workbook=${report%.csv}.xlsx
 
 mkdir -p docs
-pdftoppm -png -r 70 -f 1 -l 1 -singlefile "$stage/shelves.pdf" "$repo/docs/price-list-page"
+pdftoppm -png -r 70 -f 1 -l 1 -singlefile "$stage/shelves7.pdf" "$repo/docs/price-list-page"
 echo docs/price-list-page.png
+pdftoppm -png -r 70 -f 1 -l 1 -singlefile "$stage/shelves8.pdf" "$repo/docs/price-list-page-varnel8"
+echo docs/price-list-page-varnel8.png
 
 # A display as large as the picture: the spreadsheet's window fills it.
 Xvfb -displayfd 3 -screen 0 960x540x24 -nolisten tcp 3>"$stage/display" 2>"$stage/xvfb.log" &

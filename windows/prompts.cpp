@@ -2,6 +2,7 @@
 
 #include "common/dblocation.h"
 #include "common/text.h"
+#include "windows/pricelistdialog.h"
 #include "windows/reviewwindow.h"
 
 #include <QApplication>
@@ -273,6 +274,15 @@ std::optional<QString> QtPrompts::pickSaveFile(const QString& caption, const QSt
     if (prompt(dialog).exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+std::optional<Prompts::PriceListChoice> QtPrompts::pickPriceList(const QString& suggestedPath,
+                                                                 const PriceListOptions& suggested,
+                                                                 const QByteArrayList& levels) {
+    PriceListDialog dialog(dialogParent(), suggestedPath, suggested, levels);
+    if (prompt(dialog).exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return PriceListChoice{dialog.selectedFiles().constFirst(), dialog.options()};
 }
 
 void QtPrompts::openPath(const QString& path) {

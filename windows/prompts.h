@@ -23,6 +23,9 @@ class QtPrompts : public Prompts {
     EndChoice completed(const Completion& completion) override;
     std::optional<QString> pickSaveFile(const QString& caption, const QString& suggestedPath,
                                         const QString& filter) override;
+    std::optional<PriceListChoice> pickPriceList(const QString& suggestedPath,
+                                                 const PriceListOptions& suggested,
+                                                 const QByteArrayList& levels) override;
     void openPath(const QString& path) override;
 
   private:

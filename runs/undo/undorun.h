@@ -27,6 +27,8 @@ struct UndoRequest {
     QString iniPath;
     bool review = true;
     QString priceListPath; // the printed price list too, written there; empty when not asked
+    QString labelsPath;    // the label file for label printers too; empty when not asked
+    PriceListOptions priceListOptions; // the order and levels of both
     PartialUndo partial = PartialUndo::Ask;
 };
 
@@ -50,7 +52,10 @@ class UndoRun : public RunFrame {
     std::optional<LabelsChange> change(ChangeSet& changes) override;
     QString discarded() const override;
     QString completed(const ChangeSet& changes) const override;
-    PriceFilesRequest priceFiles() const override { return {QString(), request_->priceListPath}; }
+    PriceFilesRequest priceFiles() const override {
+        return {QString(), request_->priceListPath, request_->labelsPath,
+                request_->priceListOptions};
+    }
 
     void putRowsBack(ChangeSet& changes, const HeldBack& held, ChangedSinceRun& changed,
                      bool again);

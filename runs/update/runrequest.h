@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pricelist/shelflabels.h"
 #include "settings/settings.h"
 #include "settings/validation.h"
 
@@ -14,6 +15,8 @@ struct RunRequest {
     bool review = true;   // show the review before saving
     QString iniPath;
     QString priceListPath; // the printed price list too, written there; empty when not asked
+    QString labelsPath;    // the label file for label printers too; empty when not asked
+    PriceListOptions priceListOptions; // the order and levels of both
     // Everything but the save: no backup, no labels, no review; the report, workbook and
     // price list written with "not saved" in their names and headings; then rolled back.
     bool dryRun = false;

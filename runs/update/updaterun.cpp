@@ -117,7 +117,7 @@ QString UpdateRun::discarded() const {
 }
 
 PriceFilesRequest UpdateRun::priceFiles() const {
-    return {backupFile_, request_->priceListPath};
+    return {backupFile_, request_->priceListPath, request_->labelsPath, request_->priceListOptions};
 }
 
 QString UpdateRun::completed(const ChangeSet& changes) const {

@@ -52,6 +52,9 @@ class TestCliPriceList : public QObject {
     void dryRunReportIsNotUndone_data() { bothGenerations(); }
     void dryRunReportIsNotUndone();
     void undoPrintsItsList();
+    void labelFileAndWhereItWent_data();
+    void labelFileAndWhereItWent();
+    void levelsThatAreNotNumbers();
 };
 
 void TestCliPriceList::withTheRunAndFromItsReport() {
@@ -71,9 +74,25 @@ void TestCliPriceList::withTheRunAndFromItsReport() {
     QVERIFY2(runText.contains(schema == Schema::Varnel7 ? "Milo 1kg" : "Item"),
              qPrintable(runText));
 
+    // From the report, the names are read from the database it names.
+    const QString named = QDir(office.dir.path()).filePath("named.pdf");
+    const Ended withNames = runTool({"price-list", report, named, "--password-file", password});
+    QVERIFY2(withNames.status == 0, statusText(withNames));
+    QVERIFY2(!withNames.err.contains("names"), withNames.err.constData());
+    const QString namedText = pdfText(named);
+    QCOMPARE(itemLines(namedText), items);
+    QVERIFY2(!namedText.contains("names are not in the report"), qPrintable(namedText));
+    QVERIFY2(namedText.contains(schema == Schema::Varnel7 ? "Milo 1kg" : "Item"),
+             qPrintable(namedText));
+
+    // Once the database is gone, the list says the names are missing, and so does the terminal.
+    QVERIFY(QFile::rename(office.databaseFile, office.databaseFile + ".moved"));
     const QString fromReport = QDir(office.dir.path()).filePath("from report.pdf");
-    const Ended printed = runTool({"price-list", report, fromReport});
+    const Ended printed = runTool({"price-list", report, fromReport, "--password-file", password});
     QVERIFY2(printed.status == 0, statusText(printed));
+    QVERIFY2(printed.err.contains("The items' names are not in the list: " +
+                                  office.databaseFile.toUtf8() + " could not be read"),
+             printed.err.constData());
     QCOMPARE(printed.out.trimmed(), fromReport.toUtf8());
     const QString reportText = pdfText(fromReport);
     QCOMPARE(itemLines(reportText), items);
@@ -233,6 +252,68 @@ void TestCliPriceList::undoPrintsItsList() {
     const QString undoText = pdfText(undoList);
     QCOMPARE(itemLines(undoText), reversed);
     QVERIFY2(undoText.contains("Milo 1kg") && undoText.contains("undo of"), qPrintable(undoText));
+}
+
+void TestCliPriceList::labelFileAndWhereItWent_data() {
+    QTest::addColumn<bool>("dryRun");
+    QTest::addColumn<QString>("listName");
+    QTest::addColumn<QString>("labelsName");
+    QTest::newRow("saved") << false << "shelves.pdf"
+                           << "labels.csv";
+    QTest::newRow("dry run") << true << "shelves_not-saved.pdf"
+                             << "labels_not-saved.csv";
+}
+
+// The label file holds one record per shelf label of the levels asked, and the end message
+// names the files where they were written, a dry run's "not-saved" name included.
+void TestCliPriceList::labelFileAndWhereItWent() {
+    QFETCH(bool, dryRun);
+    QFETCH(QString, listName);
+    QFETCH(QString, labelsName);
+    BackOffice office(Schema::Varnel7, varnel7Shop);
+    const QString ini = saveSettings(office);
+    const QString password = writePassword(office, "any password\n");
+    const QDir dir(office.dir.path());
+    QStringList arguments{"run",
+                          "--generation",
+                          "7",
+                          "--settings",
+                          ini,
+                          "--yes",
+                          "--password-file",
+                          password,
+                          "--price-list",
+                          dir.filePath("shelves.pdf"),
+                          "--labels",
+                          dir.filePath("labels.csv"),
+                          "--price-list-levels",
+                          "2"};
+    if (dryRun)
+        arguments << "--dry-run";
+    const Ended run = runTool(arguments);
+    QVERIFY2(run.status == 0, statusText(run));
+    const QString list = dir.filePath(listName);
+    const QString labels = dir.filePath(labelsName);
+    QVERIFY2(run.err.contains("\nPrice list: " + list.toUtf8() +
+                              "\nLabel file: " + labels.toUtf8() + "\n"),
+             run.err.constData());
+    QFile file(labels);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(labels));
+    QCOMPARE(file.readAll(), QByteArray("Code,Name,Level or sub-price,Old price,New price\r\n"
+                                        "\"ABC001\",\"Milo 1kg\",Level 2,9.55,9.00\r\n"));
+    const QString text = pdfText(list);
+    QVERIFY2(text.contains("Level 2") && !text.contains("Level 1"), qPrintable(text));
+    QCOMPARE(QFileInfo::exists(dir.filePath("shelves.pdf")), !dryRun);
+}
+
+void TestCliPriceList::levelsThatAreNotNumbers() {
+    QTemporaryDir dir;
+    const Ended printed = runTool({"price-list", dir.filePath("report.csv"),
+                                   dir.filePath("list.pdf"), "--price-list-levels", "1,two"});
+    QVERIFY2(printed.status != 0, statusText(printed));
+    QVERIFY2(printed.err.contains("--price-list-levels takes the price levels to keep, as 1,2, "
+                                  "not 1,two"),
+             printed.err.constData());
 }
 
 QTEST_MAIN(TestCliPriceList)

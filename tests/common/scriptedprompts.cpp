@@ -91,6 +91,19 @@ std::optional<QString> ScriptedPrompts::pickSaveFile(const QString& caption,
     return takeFront(saveFiles_, unscripted_).value_or(std::nullopt);
 }
 
+std::optional<Prompts::PriceListChoice>
+ScriptedPrompts::pickPriceList(const QString& suggestedPath, const PriceListOptions& suggested,
+                               const QByteArrayList& levels) {
+    offeredLevels_ = levels;
+    std::optional<PriceListChoice> choice =
+        Prompts::pickPriceList(suggestedPath, suggested, levels);
+    if (choice && !listOptions_.empty()) {
+        choice->options = listOptions_.front();
+        listOptions_.pop_front();
+    }
+    return choice;
+}
+
 void ScriptedPrompts::openPath(const QString& path) {
     shown_.append({QStringLiteral("open"), path, {}});
 }

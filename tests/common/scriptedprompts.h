@@ -43,6 +43,13 @@ class ScriptedPrompts : public Prompts {
     // message is shown as an info box).
     void answerEnd(EndChoice choice) { ends_.push_back(choice); }
     void answerSaveFile(std::optional<QString> file) { saveFiles_.push_back(file); }
+    // The choices made in the price list's save dialog, beside the file answered as for
+    // pickSaveFile; the ones proposed when none is left.
+    void answerPriceListOptions(const PriceListOptions& options) {
+        listOptions_.push_back(options);
+    }
+    // The levels the last price list's dialog offered.
+    const QByteArrayList& offeredLevels() const { return offeredLevels_; }
     // Called when the review is shown, with the change set as the run captured it.
     std::function<void(const ChangeSet&)> onReview;
     // From inside onReview: presses the review's "Price list...".
@@ -68,6 +75,9 @@ class ScriptedPrompts : public Prompts {
     EndChoice completed(const Completion& completion) override;
     std::optional<QString> pickSaveFile(const QString& caption, const QString& suggestedPath,
                                         const QString& filter) override;
+    std::optional<PriceListChoice> pickPriceList(const QString& suggestedPath,
+                                                 const PriceListOptions& suggested,
+                                                 const QByteArrayList& levels) override;
     void openPath(const QString& path) override;
 
     // The last end message's buttons and paths, as the run offered them.
@@ -92,6 +102,8 @@ class ScriptedPrompts : public Prompts {
     std::deque<bool> reviews_;
     std::deque<EndChoice> ends_;
     std::deque<std::optional<QString>> saveFiles_;
+    std::deque<PriceListOptions> listOptions_;
+    QByteArrayList offeredLevels_;
     Completion lastCompletion_;
     std::function<void()> savePriceList_;
     bool unscripted_ = false;

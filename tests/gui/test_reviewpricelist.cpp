@@ -1,10 +1,13 @@
 // The review's "Price list...": shown when the run gives a way to save the list and has
 // repriced rows; pressed, it saves and the review stays open until "Apply" or "Discard".
 #include "tests/gui/reviewfixture.h"
+#include "windows/pricelistdialog.h"
 #include "windows/prompts.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +18,8 @@ class TestReviewPriceList : public QObject {
   private slots:
     void priceListBeforeDeciding_data();
     void priceListBeforeDeciding();
+    void priceListDialogChoices_data();
+    void priceListDialogChoices();
 };
 
 void TestReviewPriceList::priceListBeforeDeciding_data() {
@@ -67,6 +72,70 @@ void TestReviewPriceList::priceListBeforeDeciding() {
     QCOMPARE(visible, shown);
     QCOMPARE(saved, shown ? 1 : 0);
     QVERIFY(stillOpen);
+}
+
+using Levels = QByteArrayList;
+
+void TestReviewPriceList::priceListDialogChoices_data() {
+    QTest::addColumn<bool>("suggestByName");
+    QTest::addColumn<Levels>("suggestLevels");
+    QTest::addColumn<Levels>("repriced");    // the levels the dialog offers
+    QTest::addColumn<Levels>("shownTicked"); // the boxes ticked as it opens
+    QTest::addColumn<bool>("pressByName");
+    QTest::addColumn<Levels>("untick");
+    QTest::addColumn<bool>("byName"); // the choice
+    QTest::addColumn<Levels>("levels");
+    QTest::newRow("as proposed: by code, every level")
+        << false << Levels() << Levels{"1", "2", "3"} << Levels{"1", "2", "3"} << false << Levels()
+        << false << Levels();
+    QTest::newRow("by name, level 3 left out")
+        << false << Levels() << Levels{"1", "2", "3"} << Levels{"1", "2", "3"} << true
+        << Levels{"3"} << true << Levels{"1", "2"};
+    QTest::newRow("the command line's choice proposed")
+        << true << Levels{"2"} << Levels{"1", "2", "3"} << Levels{"2"} << false << Levels() << true
+        << Levels{"2"};
+    QTest::newRow("one level: nothing to choose")
+        << false << Levels() << Levels{"1"} << Levels() << true << Levels() << true << Levels();
+    QTest::newRow("Varnel 8: no levels")
+        << false << Levels() << Levels() << Levels() << false << Levels() << false << Levels();
+}
+
+// The price list's save dialog through the Qt prompts: the order and the levels chosen in it
+// come back with the file.
+void TestReviewPriceList::priceListDialogChoices() {
+    QFETCH(bool, suggestByName);
+    QFETCH(Levels, suggestLevels);
+    QFETCH(Levels, repriced);
+    QFETCH(Levels, shownTicked);
+    QFETCH(bool, pressByName);
+    QFETCH(Levels, untick);
+    QFETCH(bool, byName);
+    QFETCH(Levels, levels);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shelves.pdf");
+    Levels ticked;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<PriceListDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+            if (box->objectName().startsWith("level") && box->isChecked())
+                ticked << box->objectName().mid(5).toLatin1();
+        if (pressByName)
+            dialog->findChild<QRadioButton*>("byName")->click();
+        for (const QByteArray& level : untick)
+            dialog->findChild<QCheckBox*>("level" + QString(level))->click();
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept(); // as "Save" does
+    });
+    QtPrompts prompts;
+    const std::optional<Prompts::PriceListChoice> choice = prompts.pickPriceList(
+        dir.filePath("proposed.pdf"),
+        {suggestByName ? PriceListOrder::ByName : PriceListOrder::ByCode, suggestLevels}, repriced);
+    QCOMPARE(ticked, shownTicked);
+    QVERIFY(choice);
+    QCOMPARE(choice->path, path);
+    QCOMPARE(choice->options.order == PriceListOrder::ByName, byName);
+    QCOMPARE(choice->options.levels, levels);
 }
 
 QTEST_MAIN(TestReviewPriceList)

@@ -97,6 +97,29 @@ QString pdfTitle(const QString& pdf) {
     return {};
 }
 
+QList<PdfWord> pdfWords(const QString& pdf) {
+    QList<PdfWord> words;
+    QXmlStreamReader xml(
+        output(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
+    int page = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"page") {
+            ++page;
+        } else if (xml.name() == u"word") {
+            const auto at = [&](const char* name) {
+                return xml.attributes().value(QLatin1String(name)).toDouble();
+            };
+            PdfWord word{page, at("xMin"), at("yMin"), at("xMax"), at("yMax"), {}};
+            word.text = xml.readElementText();
+            words << word;
+        }
+    }
+    return words;
+}
+
 QString pdfText(const QString& pdf) {
     return QString::fromUtf8(
         output(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));

@@ -21,5 +21,13 @@ QStringList sheetNames(const QString& workbook);
 SheetRows sheetRows(const QString& workbook, int sheet);
 // The text of a PDF, as `pdftotext -layout` gives it.
 QString pdfText(const QString& pdf);
+// A word of a PDF where it stands on its page, as `pdftotext -bbox` gives it (points from
+// the top left).
+struct PdfWord {
+    int page = 0; // from 1
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    QString text;
+};
+QList<PdfWord> pdfWords(const QString& pdf);
 // The title in a PDF's document information, as `pdfinfo` gives it.
 QString pdfTitle(const QString& pdf);

@@ -198,7 +198,11 @@ void TestPriceList::printedListHoldsTheChangedPricesOnly() {
     const QString text = pdfText(pdf);
     QVERIFY2(!text.isEmpty(), qPrintable(pdf));
     const QStringList lines = text.split('\n');
+    QStringList simplified;
+    for (const QString& line : lines)
+        simplified << line.simplified();
     int changed = 0;
+    QByteArray lastItem;
     for (int i = 0; i < before.size(); ++i) {
         const QString code = QString::fromLatin1(before[i][0]);
         QStringList found;
@@ -210,11 +214,17 @@ void TestPriceList::printedListHoldsTheChangedPricesOnly() {
             continue;
         }
         ++changed;
-        const QString level = schema == Schema::Varnel7 ? ' ' + QString(before[i][1]) : QString();
-        const QString expected = QStringLiteral("%1 %2%3 %4 \u2192 %5")
-                                     .arg(code, QString::fromLatin1(before[i][2]), level,
-                                          twoDecimals(before[i][3]), twoDecimals(after[i][3]));
-        QVERIFY2(found.contains(expected), qPrintable(expected + "\n" + found.join("\n")));
+        // An item's first label carries its code and name; its other levels follow, each
+        // saying which it is.
+        const bool first = lastItem != before[i][0];
+        lastItem = before[i][0];
+        const QString level =
+            schema == Schema::Varnel7 ? "Level " + QString(before[i][1]) + ' ' : QString();
+        const QString expected =
+            (first ? code + ' ' + QString::fromLatin1(before[i][2]) + ' ' : QString()) +
+            QStringLiteral("%1%2 \u2192 %3")
+                .arg(level, twoDecimals(before[i][3]), twoDecimals(after[i][3]));
+        QVERIFY2(simplified.contains(expected), qPrintable(expected + "\n" + found.join("\n")));
     }
     QVERIFY(changed > 20);
     for (const char* notRepriced : {"EXC001", "ZR0001"})

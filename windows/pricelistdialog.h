@@ -1,0 +1,26 @@
+#pragma once
+
+#include "pricelist/shelflabels.h"
+
+#include <QFileDialog>
+#include <QList>
+
+class QCheckBox;
+class QRadioButton;
+
+// "Save the price list": the save-file dialog with the list's choices beneath the file name:
+// the order ("By item code", "By name") and, when the run repriced several price levels, a
+// box for each ("Level 1", ...) to print only those a shop puts labels on.
+class PriceListDialog : public QFileDialog {
+    Q_OBJECT
+  public:
+    PriceListDialog(QWidget* parent, const QString& suggestedPath,
+                    const PriceListOptions& suggested, const QByteArrayList& levels);
+
+    // The choices as the boxes stand: every level ticked keeps every level.
+    PriceListOptions options() const;
+
+  private:
+    QRadioButton* byName_ = nullptr;
+    QList<QPair<QByteArray, QCheckBox*>> levels_;
+};
