@@ -288,6 +288,7 @@ BackupResult backupDatabase(const BackupRequest& request, const BackupProgress& 
     partial.add(result.frontPosCopy);
     copyFrontPos(request.frontPosFile, result.frontPosCopy);
     syncFile(result.frontPosCopy);
+    recordBackupSet(result.backupFile, request.databaseFile);
     partial.keep();
     meter.complete();
     return result;

@@ -1,14 +1,60 @@
 #include "backup/backupsets.h"
 
+#include "common/dblocation.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <initializer_list>
 
 namespace {
+
+const QString kRecords = QStringLiteral(".records");
+
+QString recordOf(const QString& backupFile) {
+    const QFileInfo file(backupFile);
+    QString stem = file.fileName();
+    for (const char* extension : {kBackupExtension, kImageExtension, kFrontPosExtension})
+        if (stem.endsWith(QLatin1String(extension)))
+            stem.chop(int(qstrlen(extension)));
+    return file.dir().filePath(kRecords + QLatin1Char('/') + stem);
+}
+
+struct SetRecord {
+    bool exists = false;
+    QString location;
+    bool saved = false;
+};
+
+SetRecord readRecord(const QString& backupFile) {
+    QFile file(recordOf(backupFile));
+    SetRecord record;
+    if (!file.open(QIODevice::ReadOnly))
+        return record;
+    record.exists = true;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("location="))
+            record.location = QString::fromUtf8(line.mid(9));
+        else if (line == "saved=yes")
+            record.saved = true;
+    }
+    return record;
+}
+
+void writeRecord(const QString& backupFile, const SetRecord& record) {
+    const QString path = recordOf(backupFile);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return; // without its record the set goes by its name, as before records
+    file.write("location=" + record.location.toUtf8() + "\nsaved=" + (record.saved ? "yes" : "no") +
+               "\n");
+    file.commit();
+}
 
 QString databaseStem(const QString& databaseFile) {
     return QFileInfo(databaseFile).completeBaseName();
@@ -25,6 +71,22 @@ QRegularExpression setPattern(const QString& generation, const QString& database
 }
 
 } // namespace
+
+void recordBackupSet(const QString& backupFile, const QString& databaseFile) {
+    writeRecord(backupFile, {true, databaseIdentity(databaseFile), false});
+}
+
+void recordBackupSetSaved(const QString& backupFile) {
+    SetRecord record = readRecord(backupFile);
+    if (!record.exists)
+        return;
+    record.saved = true;
+    writeRecord(backupFile, record);
+}
+
+void removeBackupSetRecord(const QString& backupFile) {
+    QFile::remove(recordOf(backupFile));
+}
 
 QString freeBackupStem(const QString& folder, const QString& generation,
                        const QString& databaseFile, const QDateTime& moment) {
@@ -68,6 +130,12 @@ QList<QStringList> backupSets(const QString& folder, const QString& generation,
         }
         set->files << dir.filePath(name);
     }
+    // A set recorded as another back office's is not one of these, whatever its name.
+    const QString identity = databaseIdentity(databaseFile);
+    sets.removeIf([&identity](const Set& set) {
+        const SetRecord record = readRecord(set.files.first());
+        return record.exists && record.location != identity;
+    });
     std::sort(sets.begin(), sets.end(), [](const Set& a, const Set& b) {
         return a.moment != b.moment ? a.moment > b.moment : a.number > b.number;
     });
@@ -86,16 +154,24 @@ void pruneBackupSets(const QString& folder, const QString& generation, const QSt
     for (const QStringList& set : backupSets(folder, generation, databaseFile)) {
         if (set.contains(justWritten))
             continue;
+        const SetRecord record = readRecord(set.first());
+        if (record.exists && !record.saved)
+            continue; // its run saved nothing (or may not have): not one of the kept
         if (kept < keep) {
             ++kept;
             continue;
         }
+        bool whole = true;
         for (const QString& path : set) {
             QFile file(path);
-            if (file.remove())
+            if (file.remove()) {
                 removed << path;
-            else
+            } else {
+                whole = false;
                 notRemoved << QStringLiteral("%1: %2").arg(path, file.errorString());
+            }
         }
+        if (whole)
+            removeBackupSetRecord(set.first());
     }
 }

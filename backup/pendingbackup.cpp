@@ -1,5 +1,7 @@
 #include "backup/pendingbackup.h"
 
+#include "backup/backupsets.h"
+
 #include <QFile>
 
 #include <utility>
@@ -30,6 +32,7 @@ void PendingBackup::saved() {
         return;
     BackupResult result = *taken_;
     taken_.reset();
+    recordBackupSetSaved(result.backupFile);
     pruneOlderBackups(request_, result);
 }
 
@@ -42,5 +45,6 @@ void PendingBackup::removeSet() {
         return;
     QFile::remove(taken_->backupFile);
     QFile::remove(taken_->frontPosCopy);
+    removeBackupSetRecord(taken_->backupFile);
     taken_.reset();
 }

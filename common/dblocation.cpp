@@ -1,5 +1,8 @@
 #include "common/dblocation.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <QRegularExpression>
 
 namespace {
@@ -58,4 +61,14 @@ QString appendToRemoteFolder(const QString& folder, const QString& fileName) {
         return folder + fileName;
     const bool backslash = path.lastIndexOf(QLatin1Char('\\')) > path.lastIndexOf(QLatin1Char('/'));
     return folder + (backslash ? QLatin1Char('\\') : QLatin1Char('/')) + fileName;
+}
+
+QString databaseIdentity(const QString& text) {
+    const DatabaseLocation location = parseDatabaseLocation(text.trimmed());
+    if (location.remote)
+        return location.host.toLower() + QLatin1Char('/') + location.port + QLatin1Char(':') +
+               location.path;
+    const QFileInfo file(text.trimmed());
+    const QString canonical = file.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : canonical;
 }

@@ -26,3 +26,9 @@ QString serverOf(const DatabaseLocation& location);
 // A file name appended to a remote folder with the separator the folder's path already
 // uses ("\" after "C:\Office\Db", "/" after "/srv/office"), without doubling a trailing one.
 QString appendToRemoteFolder(const QString& folder, const QString& fileName);
+
+// The one name of the database a location points to, whichever way it was typed: a file of
+// this machine by its canonical path (its absolute path while it is not there), a file on a
+// server by the host in lower case, the port and the path. What tells one back office from
+// another where they share a settings folder, even with files of the same name.
+QString databaseIdentity(const QString& text);

@@ -228,6 +228,30 @@ QByteArray withValue(const QByteArray& bytes, const QByteArray& section, const Q
     return result;
 }
 
+QByteArray withKeyLineOf(const QByteArray& contents, const QByteArray& from,
+                         const QByteArray& section, const QByteArray& key) {
+    const QList<Line> fromLines = splitLines(from);
+    const Location source = locate(from, fromLines, section, key);
+    const QList<Line> lines = splitLines(contents);
+    const Location target = locate(contents, lines, section, key);
+    QByteArray result = contents;
+    if (source.keyLine < 0) {
+        if (target.keyLine >= 0) {
+            const Line& line = lines.at(target.keyLine);
+            result.remove(line.begin, line.end - line.begin);
+        }
+        return result;
+    }
+    const Line& wanted = fromLines.at(source.keyLine);
+    const QByteArray text = from.mid(wanted.begin, wanted.contentEnd - wanted.begin);
+    if (target.keyLine < 0) {
+        const qsizetype equals = text.indexOf('=');
+        return withValue(contents, section, key, text.mid(equals + 1));
+    }
+    const Line& line = lines.at(target.keyLine);
+    return result.replace(line.begin, line.contentEnd - line.begin, text);
+}
+
 namespace {
 
 [[noreturn]] void refuseWrite(const QString& path) {

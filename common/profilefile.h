@@ -41,6 +41,11 @@ std::optional<QByteArray> valueIn(const QByteArray& contents, const QByteArray& 
                                   const QByteArray& key);
 QByteArray withValue(const QByteArray& contents, const QByteArray& section, const QByteArray& key,
                      const QByteArray& value);
+// The contents with the key's line made as it is in `from`, byte for byte, or taken out
+// when `from` lacks the key (as the platform deletes a key written without a value); the
+// key added when the contents lack it.
+QByteArray withKeyLineOf(const QByteArray& contents, const QByteArray& from,
+                         const QByteArray& section, const QByteArray& key);
 QByteArray contentsForWriting(const QString& path);
 void replaceContents(const QString& path, const QByteArray& contents, bool inPlaceAllowed = true);
 

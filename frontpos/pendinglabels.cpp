@@ -1,11 +1,14 @@
 #include "frontpos/pendinglabels.h"
 
+#include "common/dblocation.h"
 #include "common/failure.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <charconv>
@@ -17,12 +20,33 @@ constexpr quint32 kMagic = 0x55545032;
 
 } // namespace
 
-QString pendingLabelsMarker(const QString& toolFolder) {
-    return QDir(toolFolder).filePath(QStringLiteral("updatetax-pending-labels.dat"));
+namespace {
+
+const QString kMarkerStem = QStringLiteral("updatetax-pending-labels");
+
+} // namespace
+
+QString pendingLabelsMarker(const QString& toolFolder, const QString& databaseFile) {
+    const QByteArray key = QCryptographicHash::hash(databaseIdentity(databaseFile).toUtf8(),
+                                                    QCryptographicHash::Sha256)
+                               .toHex();
+    return QDir(toolFolder)
+        .filePath(kMarkerStem + QLatin1Char('-') + QString::fromLatin1(key.left(16)) +
+                  QStringLiteral(".dat"));
+}
+
+QStringList pendingLabelsMarkers(const QString& toolFolder) {
+    const QDir folder(toolFolder);
+    QStringList markers;
+    // The name without a back office is that of the markers of earlier versions.
+    for (const QString& name : folder.entryList({kMarkerStem + QStringLiteral("*.dat")},
+                                                QDir::Files | QDir::Hidden, QDir::Name))
+        markers << folder.filePath(name);
+    return markers;
 }
 
 void writePendingLabels(const QString& toolFolder, const PendingLabels& p) {
-    const QString path = pendingLabelsMarker(toolFolder);
+    const QString path = pendingLabelsMarker(toolFolder, p.databaseFile);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Failure(QStringLiteral("Unable to write to %1").arg(path));
@@ -34,12 +58,12 @@ void writePendingLabels(const QString& toolFolder, const PendingLabels& p) {
         throw Failure(QStringLiteral("Unable to write to %1").arg(path));
 }
 
-void removePendingLabels(const QString& toolFolder) {
-    QFile::remove(pendingLabelsMarker(toolFolder));
+void removePendingLabels(const QString& markerPath) {
+    QFile::remove(markerPath);
 }
 
-std::optional<PendingLabels> readPendingLabels(const QString& toolFolder) {
-    const QString path = pendingLabelsMarker(toolFolder);
+std::optional<PendingLabels> readPendingLabels(const QString& markerPath) {
+    const QString& path = markerPath;
     QFile file(path);
     if (!file.exists())
         return std::nullopt;
@@ -61,32 +85,66 @@ std::optional<PendingLabels> readPendingLabels(const QString& toolFolder) {
     return p;
 }
 
-QString damagedMarkerPath(const QString& toolFolder) {
-    return pendingLabelsMarker(toolFolder) + QStringLiteral(".damaged");
+QString damagedMarkerPath(const QString& markerPath) {
+    return markerPath + QStringLiteral(".damaged");
 }
 
-bool setAsideDamagedMarker(const QString& toolFolder, const QString& databaseFile) {
-    const QString path = pendingLabelsMarker(toolFolder);
+namespace {
+
+// Whether the marker is damaged, and the back office it names if its start still says.
+struct MarkerDamage {
+    bool damaged = false;
+    std::optional<QString> databaseFile;
+};
+
+MarkerDamage damageOf(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return {};
     // The part before the damage may still say whose marker it is.
     QDataStream in(&file);
     quint32 magic = 0;
     QDateTime when;
     QString generation, markerDatabase;
     in >> magic >> when >> generation >> markerDatabase;
-    const bool named = magic == kMagic && in.status() == QDataStream::Ok;
+    MarkerDamage damage;
+    if (magic == kMagic && in.status() == QDataStream::Ok)
+        damage.databaseFile = markerDatabase;
     file.close();
     try {
-        if (readPendingLabels(toolFolder))
-            return false; // it reads: not damaged
+        readPendingLabels(path);
+        return {}; // it reads: not damaged
     } catch (const DamagedMarker&) {
+        damage.damaged = true;
     } catch (const Failure&) {
-        return false;
     }
-    if (!databaseFile.isEmpty() && named && markerDatabase != databaseFile)
+    return damage;
+}
+
+} // namespace
+
+bool setAsideDamagedMarker(const QString& markerPath) {
+    if (!damageOf(markerPath).damaged)
         return false;
-    QFile::remove(damagedMarkerPath(toolFolder));
-    return QFile::rename(path, damagedMarkerPath(toolFolder));
+    QFile::remove(damagedMarkerPath(markerPath));
+    return QFile::rename(markerPath, damagedMarkerPath(markerPath));
+}
+
+void setAsideDamagedMarkersOf(const QString& toolFolder, const QString& databaseFile) {
+    const QString own = pendingLabelsMarker(toolFolder, databaseFile);
+    for (const QString& marker : pendingLabelsMarkers(toolFolder)) {
+        const MarkerDamage damage = damageOf(marker);
+        if (!damage.damaged)
+            continue;
+        // A marker named after another back office is that back office's, damaged or not; one
+        // of an earlier version says whose it is, if anything.
+        const bool legacy = QFileInfo(marker).fileName() == kMarkerStem + QStringLiteral(".dat");
+        const bool ours =
+            marker == own ||
+            (legacy && (!damage.databaseFile || *damage.databaseFile == databaseFile));
+        if (ours) {
+            QFile::remove(damagedMarkerPath(marker));
+            QFile::rename(marker, damagedMarkerPath(marker));
+        }
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -26,10 +27,15 @@ struct PendingLabels {
     LabelsChange labels;
 };
 
-QString pendingLabelsMarker(const QString& toolFolder);
-// Written in one step; throws Failure("Unable to write to <marker>").
+// One marker per back office (its database's location), so that a run of one never writes
+// over, or takes away, the marker another back office's run left unsettled.
+QString pendingLabelsMarker(const QString& toolFolder, const QString& databaseFile);
+// Every marker beside Update.ini, whichever back office it is of, in name order.
+QStringList pendingLabelsMarkers(const QString& toolFolder);
+// Written in one step at the marker of pending.databaseFile; throws Failure("Unable to write
+// to <marker>").
 void writePendingLabels(const QString& toolFolder, const PendingLabels& pending);
-void removePendingLabels(const QString& toolFolder);
+void removePendingLabels(const QString& markerPath);
 // A marker that is there but does not read as one.
 class DamagedMarker : public Failure {
   public:
@@ -38,10 +44,12 @@ class DamagedMarker : public Failure {
 
 // Nothing when there is no marker; throws DamagedMarker when it does not read as one, and
 // Failure when it cannot be read at all.
-std::optional<PendingLabels> readPendingLabels(const QString& toolFolder);
+std::optional<PendingLabels> readPendingLabels(const QString& markerPath);
 
 // Where a damaged marker is moved aside, out of the way of the next start.
-QString damagedMarkerPath(const QString& toolFolder);
-// Moves a damaged marker aside when there is one and it is of the back office in databaseFile
-// (or does not say which it is of; an empty databaseFile takes any). True when it moved.
-bool setAsideDamagedMarker(const QString& toolFolder, const QString& databaseFile = {});
+QString damagedMarkerPath(const QString& markerPath);
+// Moves the marker aside when it is damaged. True when it moved.
+bool setAsideDamagedMarker(const QString& markerPath);
+// The same for the markers of the back office in databaseFile: its own, and one that does
+// not say whose it is or names that back office.
+void setAsideDamagedMarkersOf(const QString& toolFolder, const QString& databaseFile);

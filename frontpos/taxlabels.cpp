@@ -56,9 +56,8 @@ LabelsChange planTaxLabels(const QString& path, pricing::Rate oldRate, pricing::
     const QByteArray newText = newRate.text();
     change.updated = change.original;
     for (std::size_t i = 0; i < std::size(kLabels); ++i) {
-        QByteArray value = profile::valueIn(change.original, kSection, kLabels[i].key)
-                               .value_or(kLabels[i].defaultValue)
-                               .left(kMaxValueLength);
+        change.read[i] = profile::valueIn(change.original, kSection, kLabels[i].key);
+        QByteArray value = change.read[i].value_or(kLabels[i].defaultValue).left(kMaxValueLength);
         change.before[i] = value;
         change.after[i] = value.replace(oldText, newText);
         change.updated =
@@ -77,8 +76,8 @@ LabelsRestore planLabelsRestore(const QString& path, const std::array<QByteArray
     change.updated = change.original;
     restore.asWritten = true;
     for (std::size_t i = 0; i < std::size(kLabels); ++i) {
-        change.before[i] =
-            profile::valueIn(change.original, kSection, kLabels[i].key).value_or(QByteArray());
+        change.read[i] = profile::valueIn(change.original, kSection, kLabels[i].key);
+        change.before[i] = change.read[i].value_or(QByteArray());
         change.after[i] = restored[i];
         restore.asWritten = restore.asWritten && change.before[i] == written[i];
         change.updated = profile::withValue(change.updated, kSection, kLabels[i].key, restored[i]);
@@ -86,27 +85,93 @@ LabelsRestore planLabelsRestore(const QString& path, const std::array<QByteArray
     return restore;
 }
 
+namespace {
+
+QString shownValue(const std::optional<QByteArray>& value) {
+    return value ? QStringLiteral("\"%1\"").arg(QString::fromUtf8(*value))
+                 : QStringLiteral("nothing");
+}
+
+bool keysRead(const QByteArray& contents, const QByteArray& model) {
+    for (const Label& label : kLabels)
+        if (profile::valueIn(contents, kSection, label.key) !=
+            profile::valueIn(model, kSection, label.key))
+            return false;
+    return true;
+}
+
+} // namespace
+
+LabelsChangedMeanwhile::LabelsChangedMeanwhile(const QString& path, const QByteArray& key,
+                                               const std::optional<QByteArray>& now,
+                                               const std::optional<QByteArray>& planned)
+    : Failure(QStringLiteral("%1 was changed meanwhile: \"%2\" reads %3, not %4")
+                  .arg(path, QString::fromUtf8(key), shownValue(now), shownValue(planned))),
+      path(path), key(key), now(now), planned(planned) {}
+
+LabelsChange replanOnFile(const LabelsChange& planned) {
+    LabelsChange change = planned;
+    change.existed = QFileInfo(planned.path).exists();
+    change.original = profile::contentsForWriting(planned.path);
+    change.updated = change.original;
+    for (std::size_t i = 0; i < std::size(kLabels); ++i) {
+        const std::optional<QByteArray> now =
+            profile::valueIn(change.original, kSection, kLabels[i].key);
+        if (now != planned.read[i])
+            throw LabelsChangedMeanwhile(planned.path, kLabels[i].key, now, planned.read[i]);
+        // A key left as it reads is not written: its line keeps its blanks and quotes.
+        if (!now || *now != planned.after[i])
+            change.updated =
+                profile::withValue(change.updated, kSection, kLabels[i].key, planned.after[i]);
+    }
+    return change;
+}
+
 void writeTaxLabels(const LabelsChange& change) {
     profile::replaceContents(change.path, change.updated, false);
 }
 
+LabelsStand labelsStand(const LabelsChange& change, const QByteArray& now) {
+    if (keysRead(now, change.original))
+        return LabelsStand::AsBefore;
+    if (keysRead(now, change.updated))
+        return LabelsStand::AsWritten;
+    return LabelsStand::ChangedSince;
+}
+
 void restoreTaxLabels(const LabelsChange& change) {
     QFile file(change.path);
+    if (!file.exists())
+        return; // nothing of the rewrite is left to take back
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(file.errorString());
     const QByteArray now = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Failure(file.errorString());
     file.close();
-    if (now == change.original || now != change.updated)
+    if (now == change.original)
         return;
-    if (!change.existed) {
+    if (now == change.updated && !change.existed) {
         if (!QFile::remove(change.path))
             throw Failure(QStringLiteral("it could not be removed"));
         return;
     }
+    QByteArray restored = now;
+    if (now == change.updated) {
+        restored = change.original; // nothing else changed since: the file as it was
+    } else {
+        for (const Label& label : kLabels) {
+            const std::optional<QByteArray> written =
+                profile::valueIn(change.updated, kSection, label.key);
+            if (profile::valueIn(now, kSection, label.key) == written &&
+                written != profile::valueIn(change.original, kSection, label.key))
+                restored = profile::withKeyLineOf(restored, change.original, kSection, label.key);
+        }
+        if (restored == now)
+            return;
+    }
     try {
-        profile::replaceContents(change.path, change.original, false);
+        profile::replaceContents(change.path, restored, false);
     } catch (const Failure&) {
         throw Failure(QStringLiteral("the file could not be replaced"));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/failure.h"
 #include "pricing/rate.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 // The two tax labels (section "TAX", keys "TAXABLE AMOUNT 1" and "TAX 1") of the front POS
 // file varnelpos.ini: every occurrence of the old rate's text becomes the new rate's.
@@ -24,6 +26,9 @@ struct LabelsChange {
     QByteArray updated;  // the same with both labels rewritten
     std::array<QByteArray, 2> before;
     std::array<QByteArray, 2> after;
+    // The keys' values as the plan read them (nothing for a key the file lacked): what the
+    // review shows, and what the file must still read when the rewrite is made.
+    std::array<std::optional<QByteArray>, 2> read;
 };
 
 // The labels' keys, in the order of before/after here and wherever a run keeps them (the
@@ -42,12 +47,35 @@ struct LabelsRestore {
 };
 LabelsRestore planLabelsRestore(const QString& path, const std::array<QByteArray, 2>& written,
                                 const std::array<QByteArray, 2>& restored);
+// A label that no longer reads what the plan read: someone edited the file in between.
+class LabelsChangedMeanwhile : public Failure {
+  public:
+    LabelsChangedMeanwhile(const QString& path, const QByteArray& key,
+                           const std::optional<QByteArray>& now,
+                           const std::optional<QByteArray>& planned);
+    QString path;
+    QByteArray key;
+    std::optional<QByteArray> now;
+    std::optional<QByteArray> planned;
+};
+
+// The planned rewrite made again on the file as it is now, for the moment of writing: the
+// file may have been edited while the run waited (the review), and those edits stay. Only
+// the two keys change, and only where their value does; every other byte is as it is now.
+// Throws LabelsChangedMeanwhile when a key no longer reads what the plan read, and the
+// write failure of planTaxLabels.
+LabelsChange replanOnFile(const LabelsChange& planned);
 // Replaces the file with the rewritten contents in one step; the same failure.
 void writeTaxLabels(const LabelsChange& change);
-// Puts the file back as it was, unless it no longer holds what the rewrite wrote (someone
-// changed it since: then it is left alone). Throws Failure with the reason when the file
+// Puts back the labels the rewrite wrote, each only where it still reads what was written
+// (one changed since is left alone), keeping every other byte as it is now; the file as it
+// was when nothing else was changed since. Throws Failure with the reason when the file
 // could not be put back.
 void restoreTaxLabels(const LabelsChange& change);
+
+// How the labels in `now` (a file's contents) stand against a rewrite.
+enum class LabelsStand { AsBefore, AsWritten, ChangedSince };
+LabelsStand labelsStand(const LabelsChange& change, const QByteArray& now);
 
 // Prepares and writes in one go, in the front POS folder.
 void UpdateTaxLabels(const QString& frontPosFolder, pricing::Rate oldRate, pricing::Rate newRate);

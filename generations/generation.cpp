@@ -165,6 +165,9 @@ Generation makeVarnel7() {
     g.fileTag = QStringLiteral("varnel7");
     g.keepsTaxGroups = false;
     g.textColumns = {"M_DESC", "M_DESC2", "M_STATUS", "M_TAX_INCLUSIVE"};
+    g.rateColumns = {"Mas_Tax.M_RATE", "Mas_Stock_Price.M_TAX_RATE"};
+    g.descriptionColumns = {"M_DESC"};
+    g.taxMasterKey = "M_TAX_CODE";
     return g;
 }
 
@@ -185,6 +188,9 @@ Generation makeVarnel8() {
     g.pricesAtNewRate = &v8PricesAtNewRate;
     g.fileTag = QStringLiteral("varnel8");
     g.textColumns = {"M_DESC", "M_DESC2", "M_STATUS", "M_TAX_INCLUSIVE"};
+    g.rateColumns = {"Mas_Tax.M_RATE", "Mas_Tax_Group.M_RATE", "Mas_Stock.M_TAX_RATE"};
+    g.descriptionColumns = {"M_DESC", "M_DESC2"};
+    g.taxMasterKey = "M_TAX_CODE";
     return g;
 }
 

@@ -96,6 +96,13 @@ struct Generation {
     // The columns the statements write as text (read back and written back byte for byte);
     // every other written column is a number.
     QByteArrayList textColumns;
+    // Where a run writes the new rate, as "table.column": a rate with more decimals than
+    // one of them holds is refused before anything is written.
+    QByteArrayList rateColumns;
+    // The tax master's columns whose old rate's text the tax statement replaces with the new
+    // one's: a longer text must still fit.
+    QByteArrayList descriptionColumns;
+    QByteArray taxMasterKey; // the tax master's code column
 };
 
 const Generation& varnel7Generation();

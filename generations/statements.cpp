@@ -192,6 +192,14 @@ QByteArray v8TaxGroup(Rate newRate, const QByteArray& taxCode) {
            "WHERE M_Code = " + quoted(taxCode);
 }
 
+QByteArray descriptionAfter(const QByteArray& column, const QByteArray& keyColumn, Rate oldRate,
+                            Rate newRate, const QByteArray& taxCode) {
+    const QByteArray replaced =
+        "replace(" + column + ", " + quoted(oldRate.text()) + ", " + quoted(newRate.text()) + ")";
+    return "SELECT " + replaced + " AS TEXT, CHAR_LENGTH(" + replaced +
+           ") AS CHARACTERS FROM Mas_Tax WHERE " + keyColumn + " = " + quoted(taxCode);
+}
+
 QByteArray v8TaxInclusiveFlag(const QByteArray& taxColumn) {
     return "UPDATE Mas_Stock SET M_TAX_INCLUSIVE = " + flagT + " " + "WHERE " + taxColumn + "=" +
            flagT + " " + "AND coalesce(M_TAX_INCLUSIVE, 'T') = " + flagT;

@@ -64,6 +64,10 @@ QByteArray v7PricesAtRate(const QByteArray& taxColumn, bool activeOnly, Rate rat
 QByteArray v8TaxMaster(Rate oldRate, Rate newRate, const QByteArray& taxCode,
                        bool statusHoldsOldRate = true);
 QByteArray v8TaxGroup(Rate newRate, const QByteArray& taxCode);
+// The tax master's description column as the tax statement would leave it, and its length in
+// characters ("TEXT", "CHARACTERS"), for the tax code's row.
+QByteArray descriptionAfter(const QByteArray& column, const QByteArray& keyColumn, Rate oldRate,
+                            Rate newRate, const QByteArray& taxCode);
 QByteArray v8TaxInclusiveFlag(const QByteArray& taxColumn);
 QByteArray v8TaxAmount(Rate newRate, double taxFraction, const QByteArray& taxColumn);
 QByteArray v8ActiveFilter(bool activeOnly);

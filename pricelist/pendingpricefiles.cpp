@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 
@@ -41,6 +42,21 @@ QString workbookPathFor(const QString& reportPath) {
     return base + QStringLiteral(".xlsx");
 }
 
+QString stagedFilesListFor(const QString& reportPath) {
+    return reportPath + QStringLiteral(".staged");
+}
+
+QStringList stagedFilesOf(const QString& reportPath) {
+    QFile list(stagedFilesListFor(reportPath));
+    if (!list.open(QIODevice::ReadOnly))
+        return {};
+    QStringList paths;
+    for (const QByteArray& line : list.readAll().split('\n'))
+        if (!line.isEmpty())
+            paths << QString::fromUtf8(line);
+    return paths;
+}
+
 PendingPriceFiles::PendingPriceFiles(const ChangeSet& changes, const PriceList& prices,
                                      const QString& reportPath, const PriceFilesRequest& request) {
     workbook_.finalPath = workbookPathFor(reportPath);
@@ -50,6 +66,24 @@ PendingPriceFiles::PendingPriceFiles(const ChangeSet& changes, const PriceList& 
     // What was written so far goes when a later file fails: no destructor runs for a
     // constructor that throws.
     const bool dry = changes.header.dryRun;
+    // The files that may go anywhere are listed before they are written: a start after a
+    // death finds them either way.
+    QStringList listed;
+    for (const QString& asked : {request.priceListPdf, request.labelsCsv})
+        if (!asked.isEmpty())
+            listed << finalPathOf(asked, dry);
+    if (!listed.isEmpty()) {
+        staged_ = stagedFilesListFor(reportPath);
+        QSaveFile list(staged_);
+        const QByteArray lines = listed.join(QLatin1Char('\n')).toUtf8() + '\n';
+        if (!list.open(QIODevice::WriteOnly) || list.write(lines) != lines.size() ||
+            !list.commit()) {
+            QFile::remove(workbook_.pendingPath);
+            throw Failure(QStringLiteral("The price list could not be written to %1: %2 could "
+                                         "not be written")
+                              .arg(listed.first(), staged_));
+        }
+    }
     const auto written = [this, dry](File& file, const QString& asked, auto write) {
         if (asked.isEmpty())
             return;
@@ -61,6 +95,8 @@ PendingPriceFiles::PendingPriceFiles(const ChangeSet& changes, const PriceList& 
             for (const File* done : {&workbook_, &pdf_})
                 if (done != &file && !done->pendingPath.isEmpty())
                     QFile::remove(done->pendingPath);
+            if (!staged_.isEmpty())
+                QFile::remove(staged_);
             throw;
         }
     };
@@ -71,9 +107,13 @@ PendingPriceFiles::PendingPriceFiles(const ChangeSet& changes, const PriceList& 
 }
 
 PendingPriceFiles::~PendingPriceFiles() {
+    if (kept_)
+        return;
     for (const File* file : {&workbook_, &pdf_, &labels_})
         if (!file->moved && !file->pendingPath.isEmpty())
             QFile::remove(file->pendingPath);
+    if (!staged_.isEmpty())
+        QFile::remove(staged_);
 }
 
 void PendingPriceFiles::move(File& file, const QString& what) {
@@ -90,4 +130,6 @@ void PendingPriceFiles::moveIntoPlace() {
     move(workbook_, QStringLiteral("workbook"));
     move(pdf_, QStringLiteral("price list"));
     move(labels_, QStringLiteral("label file"));
+    if (!staged_.isEmpty())
+        QFile::remove(staged_);
 }

@@ -3,6 +3,7 @@
 #include "pricelist/shelflabels.h"
 
 #include <QString>
+#include <QStringList>
 
 class ChangeSet;
 
@@ -31,6 +32,10 @@ class PendingPriceFiles {
 
     // Throws Failure when a file cannot be renamed (the run is committed by then).
     void moveIntoPlace();
+    // Leaves the files where they were written, beside the report's ".partial", for the next
+    // start to settle with it: whether the run was saved is not known, or its report could
+    // not be moved into place.
+    void keepPending() { kept_ = true; }
     const QString& workbookPath() const { return workbook_.finalPath; }
     const QString& priceListPath() const { return pdf_.finalPath; }
     const QString& labelsPath() const { return labels_.finalPath; }
@@ -46,7 +51,14 @@ class PendingPriceFiles {
     File workbook_;
     File pdf_;
     File labels_;
+    QString staged_; // the list of the files beside the workbook, for the next start
+    bool kept_ = false;
 };
 
 // The workbook beside a report: the same name, ".xlsx" for ".csv".
 QString workbookPathFor(const QString& reportPath);
+// Where a run lists, one final path a line, the files it stages besides the report and the
+// workbook (the printed list, which may go anywhere), so that a start that finds the report
+// unfinished settles them with it. There only while they are staged.
+QString stagedFilesListFor(const QString& reportPath);
+QStringList stagedFilesOf(const QString& reportPath);

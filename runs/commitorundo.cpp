@@ -9,7 +9,7 @@ CommitOrUndo::~CommitOrUndo() {
         return;
     try {
         restoreTaxLabels(pending_.labels);
-        removePendingLabels(toolFolder_);
+        removePendingLabels(pendingLabelsMarker(toolFolder_, pending_.databaseFile));
     } catch (const Failure& failure) {
         restoreFailure_ = failure.message();
     }
@@ -20,8 +20,13 @@ void CommitOrUndo::writeLabels(const PendingLabels& pending,
     if (pending.labels.updated == pending.labels.original)
         return;
     pending_ = pending;
+    // The file as it is now, with only the labels changed: whatever else was edited while
+    // the run waited stays, and the marker holds the rewrite as it is made.
+    pending_.labels = replanOnFile(pending.labels);
+    if (pending_.labels.updated == pending_.labels.original)
+        return;
     // A damaged marker would be written over: it is kept aside instead.
-    setAsideDamagedMarker(toolFolder_);
+    setAsideDamagedMarker(pendingLabelsMarker(toolFolder_, pending_.databaseFile));
     writePendingLabels(toolFolder_, pending_);
     markerWritten_ = true;
     if (markerWritten)
@@ -39,5 +44,5 @@ void CommitOrUndo::commit() {
     committed_ = true;
     interrupt::committed();
     if (markerWritten_)
-        removePendingLabels(toolFolder_);
+        removePendingLabels(pendingLabelsMarker(toolFolder_, pending_.databaseFile));
 }

@@ -23,6 +23,7 @@ class CommitOrUndo {
 
     // The marker first, then the file: a death in between leaves a marker of a rewrite that
     // did not happen, which the next start simply drops. markerWritten is called in between.
+    // Throws LabelsChangedMeanwhile when the labels no longer read what the run planned from.
     void writeLabels(const PendingLabels& pending, const std::function<void()>& markerWritten = {});
     void commit();
     // The labels were rewritten (and their marker is there).

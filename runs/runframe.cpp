@@ -59,6 +59,21 @@ QString conflictMessage(const DatabaseConflict& conflict, const QString& run) {
         .arg(kLockTimeoutSeconds);
 }
 
+QString labelsChangedMeanwhile(const ChangeHeader& header, const LabelsChangedMeanwhile& changed) {
+    const QString what =
+        header.kind == QLatin1String("undo") ? QStringLiteral("undo") : QStringLiteral("update");
+    const auto shown = [](const std::optional<QByteArray>& value) {
+        return value ? QStringLiteral("\"%1\"").arg(QString::fromUtf8(*value))
+                     : QStringLiteral("nothing");
+    };
+    return QStringLiteral("The front POS labels were changed while the %1 ran: \"%2\" in %3 "
+                          "reads %4, not %5 as the %1 read it. Nothing was saved: the database "
+                          "and the front POS labels are as they were. Start the %1 again to work "
+                          "from the labels as they are now.")
+        .arg(what, QString::fromUtf8(changed.key), changed.path, shown(changed.now),
+             shown(changed.planned));
+}
+
 } // namespace
 
 QString operatorName() {
@@ -190,10 +205,14 @@ void RunFrame::road(const QString& iniPath, bool review) {
         throw RunDeclined(discarded());
     if (labels && !dry) {
         progress_.setPhase(phases::labels(), 0);
-        commitOrUndo.writeLabels({header.when, target.generation->title, target.databaseFile,
-                                  target.generation->dbUser, target.generation->sqlDialect,
-                                  header.taxCode, header.oldRate, header.newRate, *labels},
-                                 [this] { stop("marker written"); });
+        try {
+            commitOrUndo.writeLabels({header.when, target.generation->title, target.databaseFile,
+                                     target.generation->dbUser, target.generation->sqlDialect,
+                                     header.taxCode, header.oldRate, header.newRate, *labels},
+                                    [this] { stop("marker written"); });
+        } catch (const LabelsChangedMeanwhile& changed) {
+            throw Failure(labelsChangedMeanwhile(header, changed));
+        }
     }
     stop("labels written");
     progress_.setPhase(phases::report(), 0);
@@ -209,18 +228,18 @@ void RunFrame::road(const QString& iniPath, bool review) {
             commitOrUndo.commit();
     } catch (const std::exception& failure) {
         report.keepPending();
-        backup.keep(); // the database may hold the run: its backup is the one before it
+        written.keepPending(); // they share the report's fate, settled at the next start
+        backup.keep();         // the database may hold the run: its backup is the one before it
         outcomeUnknown_ = true;
         throw OutcomeUnknown(commitFailed(header, failureMessage(failure), report.pendingPath(),
                                           commitOrUndo.labelsWritten()));
     }
     stop("committed");
     backup.saved(); // only now does it count among the backups kept
-    setAsideDamagedMarker(toolFolder(iniPath), target.databaseFile);
-    report.moveIntoPlace(); // before the signals end the program again: the report is whole
-    written.moveIntoPlace();
+    setAsideDamagedMarkersOf(toolFolder(iniPath), target.databaseFile);
+    // Saved: from here on nothing can fail the run, only be told with where things are.
+    const QString unfinished = finishFiles(header, report, written);
     running.reset();
-    reportPath_ = report.finalPath();
 
     progress_.setPhase(QString(), 0); // the bar stays full under the end message
     // The files as they were written (a dry run's say so in their names), not as asked.
@@ -233,10 +252,40 @@ void RunFrame::road(const QString& iniPath, bool review) {
             ended += QStringLiteral("\n%1: %2").arg(what, path);
             paths << path;
         }
+    if (!unfinished.isEmpty())
+        ended += QStringLiteral("\n\n") + unfinished;
     showEndMessage(prompts_, ended, reportPath_, paths, prices->rows.empty() ? nullptr : &*prices,
                    files.listOptions);
     progress_.setPosition(0);
     database_.Disconnect();
+}
+
+QString RunFrame::finishFiles(const ChangeHeader& header, PendingReport& report,
+                              PendingPriceFiles& written) {
+    const QString what =
+        header.kind == QLatin1String("undo") ? QStringLiteral("undo") : QStringLiteral("update");
+    // Before the signals end the program again: the report is whole.
+    try {
+        report.moveIntoPlace();
+    } catch (const Failure&) {
+        report.keepPending();
+        written.keepPending();
+        reportPath_ = report.pendingPath();
+        return QStringLiteral("The %1 is saved, but its change report could not be moved into "
+                              "place: it is %2. The next start finishes it, together with the "
+                              "workbook and the price list.")
+            .arg(what, report.pendingPath());
+    }
+    reportPath_ = report.finalPath();
+    try {
+        written.moveIntoPlace();
+    } catch (const Failure& failure) {
+        written.keepPending();
+        return QStringLiteral("The %1 is saved and its change report is %2. %3: rename it by "
+                              "hand.")
+            .arg(what, reportPath_, failure.message());
+    }
+    return {};
 }
 
 PendingBackup RunFrame::backUp(RunPassword&) {

@@ -13,6 +13,7 @@
 #include <optional>
 
 class ChangeSet;
+class PendingReport;
 class Prompts;
 struct ChangeHeader;
 struct Generation;
@@ -94,6 +95,9 @@ class RunFrame {
     virtual QString noun() const { return QStringLiteral("update"); }
 
     void road(const QString& iniPath, bool review);
+    // After the commit: the report and the files into place; what could not be, told.
+    QString finishFiles(const ChangeHeader& header, PendingReport& report,
+                        PendingPriceFiles& written);
     void connect(const RunTarget& target, RunPassword& password);
     void stop(const char* where) const;
 

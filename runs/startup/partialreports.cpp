@@ -4,6 +4,7 @@
 #include "common/failure.h"
 #include "database/database.h"
 #include "generations/generation.h"
+#include "pricelist/pendingpricefiles.h"
 #include "pricing/numbertext.h"
 #include "runs/prompts.h"
 #include "runs/rows/rownow.h"
@@ -92,20 +93,24 @@ QString runText(const ChangeHeader& run) {
              run.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
-// The workbook written beside the report shares its fate: into place with a saved run's
-// report, marked not saved with the report of a run that saved nothing.
-void settleWorkbook(const QString& partialReport, bool saved) {
-    const QString report = partialReport.chopped(kPartial.size());
-    if (!report.endsWith(QLatin1String(".csv")))
-        return;
-    const QString workbook = report.chopped(4) + QStringLiteral(".xlsx");
-    const QString pending = workbook + kPartial;
+// The files staged beside the report share its fate: into place with a saved run's report,
+// marked not saved with the report of a run that saved nothing.
+void settleFile(const QString& finalPath, bool saved) {
+    const QString pending = finalPath + kPartial;
     if (!QFileInfo::exists(pending))
         return;
-    const QString target = saved ? workbook : workbook + QStringLiteral(".not-saved");
-    if (!saved)
-        QFile::remove(target);
+    const QString target = saved ? finalPath : finalPath + QStringLiteral(".not-saved");
+    QFile::remove(target);
     QFile::rename(pending, target);
+}
+
+void settleWorkbook(const QString& partialReport, bool saved) {
+    const QString report = partialReport.chopped(kPartial.size());
+    if (report.endsWith(QLatin1String(".csv")))
+        settleFile(workbookPathFor(report), saved);
+    for (const QString& staged : stagedFilesOf(report))
+        settleFile(staged, saved);
+    QFile::remove(stagedFilesListFor(report));
 }
 
 void settle(const QString& partial, Database& database, Prompts& prompts) {

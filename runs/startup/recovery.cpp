@@ -25,7 +25,7 @@ QString storedRateText(const QByteArray& stored) {
     return QString::number(value, 'g', 15);
 }
 
-void adviseOnDamagedMarker(const QString& toolFolder, const QString& damage, Prompts& prompts) {
+void adviseOnDamagedMarker(const QString& marker, const QString& damage, Prompts& prompts) {
     const QString advice =
         damage +
         QStringLiteral(". An update may have been interrupted before its commit, and this start "
@@ -35,19 +35,19 @@ void adviseOnDamagedMarker(const QString& toolFolder, const QString& damage, Pro
                        "labels if they disagree. Once they agree, the marker can be moved aside "
                        "(to %1); a later saved run of the same back office also moves it aside. "
                        "Move it aside now?")
-            .arg(damagedMarkerPath(toolFolder));
+            .arg(damagedMarkerPath(marker));
     if (!prompts.ask(advice))
         return;
-    if (setAsideDamagedMarker(toolFolder))
+    if (setAsideDamagedMarker(marker))
         prompts.info(QStringLiteral("The damaged marker was moved aside to %1.")
-                         .arg(damagedMarkerPath(toolFolder)));
+                         .arg(damagedMarkerPath(marker)));
     else
         prompts.info(QStringLiteral("The damaged marker could not be moved aside; delete %1 by "
                                     "hand.")
-                         .arg(pendingLabelsMarker(toolFolder)));
+                         .arg(marker));
 }
 
-void recoverLabels(const QString& toolFolder, Database& database, Prompts& prompts);
+void recoverLabels(const QString& marker, Database& database, Prompts& prompts);
 
 } // namespace
 
@@ -55,7 +55,8 @@ void recoverInterruptedRun(const QString& toolFolder, Database& database, Prompt
     const QString reports = QDir(toolFolder).filePath(QStringLiteral("reports"));
     const bool partialReports =
         !QDir(reports).entryList({QStringLiteral("*.csv.partial")}, QDir::Files).isEmpty();
-    if (!QFile::exists(pendingLabelsMarker(toolFolder)) && !partialReports)
+    const QStringList markers = pendingLabelsMarkers(toolFolder);
+    if (markers.isEmpty() && !partialReports)
         return;
     // A marker (or a report) whose owner still runs is not the trace of a crash.
     const MarkerOwner owner(toolFolder);
@@ -66,19 +67,22 @@ void recoverInterruptedRun(const QString& toolFolder, Database& database, Prompt
                          .arg(toolFolder));
         return;
     }
-    recoverLabels(toolFolder, database, prompts);
+    // Each back office's marker settled on its own: one that cannot be checked now leaves the
+    // others be.
+    for (const QString& marker : markers)
+        recoverLabels(marker, database, prompts);
     // After the labels: their check may have told the operator about the same run already.
     settlePartialReports(reports, database, prompts);
 }
 
 namespace {
 
-void recoverLabels(const QString& toolFolder, Database& database, Prompts& prompts) {
+void recoverLabels(const QString& marker, Database& database, Prompts& prompts) {
     std::optional<PendingLabels> pending;
     try {
-        pending = readPendingLabels(toolFolder);
+        pending = readPendingLabels(marker);
     } catch (const DamagedMarker& damaged) {
-        adviseOnDamagedMarker(toolFolder, damaged.message(), prompts);
+        adviseOnDamagedMarker(marker, damaged.message(), prompts);
         return;
     } catch (const Failure& failure) {
         prompts.info(failure.message());
@@ -92,9 +96,10 @@ void recoverLabels(const QString& toolFolder, Database& database, Prompts& promp
     if (labelsFile.open(QIODevice::ReadOnly))
         now = labelsFile.readAll();
     labelsFile.close();
-    if (now == p.labels.original) {
+    const LabelsStand stand = labelsStand(p.labels, now);
+    if (stand == LabelsStand::AsBefore) {
         // The labels were never rewritten: nothing is out of step.
-        removePendingLabels(toolFolder);
+        removePendingLabels(marker);
         return;
     }
     const QString what =
@@ -103,8 +108,8 @@ void recoverLabels(const QString& toolFolder, Database& database, Prompts& promp
             .arg(p.databaseFile, p.generation, QString::fromUtf8(p.taxCode), rateText(p.oldRate),
                  rateText(p.newRate), p.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                  p.labels.path);
-    if (now != p.labels.updated) {
-        removePendingLabels(toolFolder);
+    if (stand == LabelsStand::ChangedSince) {
+        removePendingLabels(marker);
         prompts.info(what +
                      QStringLiteral(" The file has been changed since; it was left as it is. "
                                     "Check its TAX section against the database."));
@@ -141,7 +146,7 @@ void recoverLabels(const QString& toolFolder, Database& database, Prompts& promp
     }
 
     if (found && pricing::storedRateIs(stored, p.newRate) && p.oldRate != p.newRate) {
-        removePendingLabels(toolFolder);
+        removePendingLabels(marker);
         prompts.info(QStringLiteral("The database holds the update (%1 is at %2): the labels were "
                                     "kept as they are.")
                          .arg(QString::fromUtf8(p.taxCode), rateText(p.newRate)));
@@ -158,13 +163,13 @@ void recoverLabels(const QString& toolFolder, Database& database, Prompts& promp
                                   failure.message()));
             return;
         }
-        removePendingLabels(toolFolder);
+        removePendingLabels(marker);
         prompts.info(QStringLiteral("The database does not hold the update (%1 is at %2): the "
                                     "labels were put back as they were before it.")
                          .arg(QString::fromUtf8(p.taxCode), rateText(p.oldRate)));
         return;
     }
-    removePendingLabels(toolFolder);
+    removePendingLabels(marker);
     prompts.info(QStringLiteral(
                      "%1 is %2 in the database, neither the old nor the new rate: the labels were "
                      "left as they are. Check them against the database.")

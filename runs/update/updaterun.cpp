@@ -11,6 +11,7 @@
 #include "runs/rows/rowwriter.h"
 #include "runs/rows/taxcapture.h"
 #include "runs/update/backupstep.h"
+#include "runs/update/columnsguard.h"
 #include "runs/update/completedmessage.h"
 #include "runs/update/guards.h"
 
@@ -70,6 +71,7 @@ PendingBackup UpdateRun::backUp(RunPassword& password) {
 
 void UpdateRun::check(ChangeSet&) {
     checkUpdateGuards(*request_, values_, generation_, transaction(), prompts_, progress_);
+    checkColumnsHold(transaction(), generation_, values_, request_->typed.taxCheck);
 }
 
 RunValues UpdateRun::runValues() const {

@@ -32,6 +32,8 @@ class BackupTest : public QObject {
     void pendingBackupStaysOnlyForASavedRun();
     void secondBackupInTheSameSecondGetsItsOwnName();
     void passwordIsAskedOnceForConnectionAndBackup();
+    void prunedPerBackOfficeCountingSavedRuns_data();
+    void prunedPerBackOfficeCountingSavedRuns();
 };
 
 void BackupTest::restoredBackupHoldsTheRows_data() {
@@ -378,6 +380,55 @@ void BackupTest::passwordIsAskedOnceForConnectionAndBackup() {
         backupDatabase(shop.request, {}, shop.seams);
     }
     QCOMPARE(asked.calls, QStringList({shop.database + " / qordba"}));
+}
+
+void BackupTest::prunedPerBackOfficeCountingSavedRuns_data() {
+    // The runs in order, each "<back office>:<how it ended>", back office A or B (the same
+    // database file name in another folder, sharing A's settings folder); and which of them
+    // still have their backup afterwards.
+    QTest::addColumn<QStringList>("runs");
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<QList<int>>("kept");
+    QTest::newRow("another back office's file of the same name prunes nothing of this one")
+        << QStringList{"A:saved", "B:saved"} << 1 << QList<int>{0, 1};
+    QTest::newRow("its own older set goes")
+        << QStringList{"A:saved", "B:saved", "A:saved"} << 1 << QList<int>{1, 2};
+    QTest::newRow("a run not saved does not count towards KEEPBACKUPS")
+        << QStringList{"A:saved", "A:unknown", "A:saved"} << 2 << QList<int>{0, 1, 2};
+}
+
+void BackupTest::prunedPerBackOfficeCountingSavedRuns() {
+    QFETCH(QStringList, runs);
+    QFETCH(int, keep);
+    QFETCH(QList<int>, kept);
+
+    Shop shop(Schema::Varnel8);
+    shop.request.keep = keep;
+    // B: a copy of A's database under the same name in another folder.
+    QTemporaryDir otherFolder;
+    const QString other = QDir(otherFolder.path()).filePath("POS_PLMR.FDB");
+    QVERIFY(QFile::copy(shop.database, other));
+    BackupRequest otherRequest = shop.request;
+    otherRequest.location = parseDatabaseLocation(other);
+    otherRequest.databaseFile = other;
+
+    QList<BackupResult> taken;
+    for (int i = 0; i < runs.size(); ++i) {
+        const QStringList run = runs[i].split(':');
+        BackupSeams seams = shop.seams;
+        seams.moment = kMoment.addSecs(60 * i);
+        const BackupRequest& request = run[0] == "A" ? shop.request : otherRequest;
+        taken << backupDatabase(request, {}, seams);
+        PendingBackup pending(request, taken.last());
+        if (run[1] == "saved")
+            pending.saved();
+        else
+            pending.keep();
+    }
+    for (int i = 0; i < runs.size(); ++i) {
+        QCOMPARE(QFile::exists(taken[i].backupFile), kept.contains(i));
+        QCOMPARE(QFile::exists(taken[i].frontPosCopy), kept.contains(i));
+    }
 }
 
 QTEST_GUILESS_MAIN(BackupTest)

@@ -152,6 +152,11 @@ void TaxLabelsTest::restoreTakesBackOnlyItsOwnRewrite_data() {
     QTest::newRow("changed since the rewrite: left as it is")
         << written << labels("S - 5%", "Tax - 5%") << labels("S - 5%", "Tax - 5%");
     QTest::newRow("never rewritten: left as it is") << written << written << written;
+    QTest::newRow("a line added since: the labels put back, the line kept")
+        << written << "[GENERAL]\r\nSHOP=1\r\n" + labels("S - 0%", "Tax - 0%")
+        << "[GENERAL]\r\nSHOP=1\r\n" + written;
+    QTest::newRow("one label changed since: only the other put back")
+        << written << labels("S - 0%", "Tax - 5%") << labels("S - 6%", "Tax - 5%");
     QTest::newRow("made by the rewrite: removed") << QByteArray() << QByteArray() << QByteArray();
     QTest::newRow("made by the rewrite, changed since: left")
         << QByteArray() << labels("S - 1%", "Tax - 1%") << labels("S - 1%", "Tax - 1%");

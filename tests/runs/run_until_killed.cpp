@@ -3,7 +3,8 @@
 // whose section gives the input), the generation, 7 or 8, and optionally the stop to die at
 // ("labels written" unless given) and how: "kill" (the default) or "stop", which halts the
 // process there, alive, until it is killed; "--undo REPORT" undoes that run's report instead,
-// "--partial" with it putting back the rest when rows changed since the run.
+// "--partial" with it putting back the rest when rows changed since the run; "--price-list
+// FILE" has the update write the printed list too.
 #include "common/failure.h"
 #include "database/database.h"
 #include "generations/generation.h"
@@ -15,10 +16,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -35,7 +38,15 @@ void stopAt(RunFrame& run, const QByteArray& where, int how) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication application(argc, argv);
+    // The printed list is drawn with fonts, which want the application of a GUI.
+    bool drawsList = false;
+    for (int i = 1; i < argc; ++i)
+        drawsList = drawsList || std::strcmp(argv[i], "--price-list") == 0;
+    std::unique_ptr<QCoreApplication> application;
+    if (drawsList)
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        application = std::make_unique<QCoreApplication>(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     QString undoReport;
     if (const qsizetype undo = arguments.indexOf(QStringLiteral("--undo")); undo >= 0) {
@@ -45,6 +56,13 @@ int main(int argc, char* argv[]) {
         arguments.removeAt(undo);
     }
     const bool partial = arguments.removeAll(QStringLiteral("--partial")) > 0;
+    QString priceList;
+    if (const qsizetype list = arguments.indexOf(QStringLiteral("--price-list")); list >= 0) {
+        if (list + 1 >= arguments.size())
+            return 2;
+        priceList = arguments.takeAt(list + 1);
+        arguments.removeAt(list);
+    }
     if (arguments.size() < 2 || arguments.size() > 4)
         return 2;
     const QByteArray where =
@@ -59,6 +77,7 @@ int main(int argc, char* argv[]) {
     request.iniPath = QDir(folder).filePath(QStringLiteral("Update.ini"));
     request.typed = LoadSettings(request.iniPath, generation.section, generation.defaults);
     request.review = false;
+    request.priceListPath = priceList;
     request.taxColumn = QStringLiteral("M_TAX%1").arg(request.typed.taxIndex + 1);
     ScriptedPrompts prompts;
     if (!validate({request.typed.dbPath, request.typed.frontPos, request.typed.taxCode,

@@ -4,8 +4,11 @@
 // or marked as not saved, as the database says.
 #include "frontpos/markerowner.h"
 #include "frontpos/pendinglabels.h"
+#include "generations/generation.h"
 #include "runs/startup/partialreports.h"
 #include "runs/startup/recovery.h"
+#include "runs/update/updaterun.h"
+#include "tests/common/noprogress.h"
 #include "tests/common/testfiles.h"
 #include "tests/fixtures/shops.h"
 #include "tests/runs/runfixture.h"
@@ -60,6 +63,7 @@ class TestRecovery : public QObject {
     void damagedMarker();
     void reportLeftUnfinished_data();
     void reportLeftUnfinished();
+    void oneMarkerPerBackOffice();
 };
 
 void TestRecovery::recoveryBesideALiveRunChangesNothing() {
@@ -70,7 +74,7 @@ void TestRecovery::recoveryBesideALiveRunChangesNothing() {
     waitForStop(child, "labels written");
     const QByteArray labelsOfTheLiveRun = office.labels();
     QVERIFY(labelsOfTheLiveRun.contains("S - 0%"));
-    const QByteArray marker = readFile(pendingLabelsMarker(office.appFolder));
+    const QByteArray marker = readFile(pendingLabelsMarker(office.appFolder, office.databaseFile));
     QVERIFY(!marker.isEmpty());
 
     // A second instance starts: its recovery leaves the live run's labels and marker alone.
@@ -81,7 +85,7 @@ void TestRecovery::recoveryBesideALiveRunChangesNothing() {
                          office.appFolder +
                          ": its front POS labels, its marker and its report were left alone."});
     QCOMPARE(office.labels(), labelsOfTheLiveRun);
-    QCOMPARE(readFile(pendingLabelsMarker(office.appFolder)), marker);
+    QCOMPARE(readFile(pendingLabelsMarker(office.appFolder, office.databaseFile)), marker);
 
     // Nor does it start a run of its own beside it.
     office.prompts.clear();
@@ -97,7 +101,7 @@ void TestRecovery::recoveryBesideALiveRunChangesNothing() {
     later.answerPassword(QStringLiteral("any"));
     recover(office, later);
     QCOMPARE(office.labels(), BackOffice::defaultLabels);
-    QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QVERIFY(pendingLabelsMarkers(office.appFolder).isEmpty());
     QCOMPARE(office.everything(), before);
 }
 
@@ -113,7 +117,7 @@ void TestRecovery::damagedMarker() {
     QFETCH(QString, then);
     QFETCH(bool, setAside);
     BackOffice office(Schema::Varnel7, varnel7Shop);
-    const QString marker = pendingLabelsMarker(office.appFolder);
+    const QString marker = pendingLabelsMarker(office.appFolder, office.databaseFile);
     writeFile(marker, "not a marker");
 
     ScriptedPrompts startup;
@@ -126,7 +130,8 @@ void TestRecovery::damagedMarker() {
          {"\"TAXABLE AMOUNT 1\"", "\"TAX 1\"", "tax master (Mas_Tax)",
           "a later saved run of the same back office also moves it aside", "Move it aside now?"})
         QVERIFY2(advice.contains(check), check);
-    QVERIFY(advice.contains(damagedMarkerPath(office.appFolder)));
+    QVERIFY(advice.contains(
+        damagedMarkerPath(pendingLabelsMarker(office.appFolder, office.databaseFile))));
     QCOMPARE(office.labels(), BackOffice::defaultLabels);
 
     if (then == "saved run") {
@@ -134,8 +139,9 @@ void TestRecovery::damagedMarker() {
         QCOMPARE(office.prompts.headlines(), QStringList{"info: Update Completed"});
     }
     QCOMPARE(QFile::exists(marker), !setAside);
-    QCOMPARE(readFile(damagedMarkerPath(office.appFolder)),
-             setAside ? QByteArray("not a marker") : QByteArray());
+    QCOMPARE(
+        readFile(damagedMarkerPath(pendingLabelsMarker(office.appFolder, office.databaseFile))),
+        setAside ? QByteArray("not a marker") : QByteArray());
     ScriptedPrompts next;
     if (!setAside)
         next.answerAsk(false);
@@ -198,6 +204,46 @@ void TestRecovery::reportLeftUnfinished() {
     ScriptedPrompts again;
     recover(office, again);
     QCOMPARE(again.shown().size(), 0);
+}
+
+void TestRecovery::oneMarkerPerBackOffice() {
+    // A Varnel 8 run dies with its labels rewritten (its server out of reach at the next
+    // start, say); then a Varnel 7 back office is updated with the same Update.ini.
+    BackOffice eight(Schema::Varnel8, shops::mixed(Schema::Varnel8));
+    eight.window->btnSave->click(); // the child reads the window's settings from Update.ini
+    QProcess child;
+    child.setProgram(QStringLiteral(UPDATETAX_RUN_UNTIL_KILLED));
+    child.setArguments({eight.appFolder, "8"});
+    child.start();
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY(eight.labels().contains("S - 0%"));
+    const QStringList markers = pendingLabelsMarkers(eight.appFolder);
+    QCOMPARE(markers.size(), 1);
+    const QByteArray eightMarker = readFile(markers.first());
+
+    BackOffice seven(Schema::Varnel7, varnel7Shop);
+    std::optional<RunRequest> request = seven.window->prepareRun();
+    QVERIFY(request);
+    request->iniPath = QDir(eight.appFolder).filePath("Update.ini");
+    seven.prompts.answerPassword(QStringLiteral("any"));
+    NoProgress progress;
+    UpdateRun run(varnel7Generation(), seven.window->database(), seven.prompts, progress);
+    run.execute(*request);
+    QCOMPARE(seven.prompts.headlines(), QStringList{"info: Update Completed"});
+
+    // The Varnel 8 marker is as its run left it, and the next start settles it.
+    QCOMPARE(pendingLabelsMarkers(eight.appFolder), markers);
+    QCOMPARE(readFile(markers.first()), eightMarker);
+    ScriptedPrompts startup;
+    startup.answerPassword(QStringLiteral("any"));
+    recover(eight, startup);
+    QCOMPARE(startup.messages().last(),
+             QStringLiteral("info: The database does not hold the update (SR is at 6 %): the "
+                            "labels were put back as they were before it."));
+    QCOMPARE(eight.labels(), BackOffice::defaultLabels);
+    QVERIFY(seven.labels().contains("S - 0%"));
+    QVERIFY(pendingLabelsMarkers(eight.appFolder).isEmpty());
 }
 
 QTEST_MAIN(TestRecovery)

@@ -57,14 +57,14 @@ void TestRunInterrupted::failedRestoreIsTold() {
     QCOMPARE(dumpText(dump(office, Schema::Varnel7)), before);
     // The rewritten labels stay on disk with their marker, for the next start to mend.
     QVERIFY(office.labels().contains("S - 0%"));
-    QVERIFY(QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QVERIFY(!pendingLabelsMarkers(office.appFolder).isEmpty());
 
     Database database;
     ScriptedPrompts startup;
     startup.answerPassword(QStringLiteral("any"));
     recoverInterruptedRun(office.appFolder, database, startup);
     QCOMPARE(office.labels(), BackOffice::defaultLabels);
-    QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QVERIFY(pendingLabelsMarkers(office.appFolder).isEmpty());
     QCOMPARE(
         startup.messages().last(),
         QStringLiteral("info: The database does not hold the update (SR is at 6 %): the labels "
@@ -126,7 +126,7 @@ void TestRunInterrupted::killedBeforeCommit() {
 
     // What the death left: the database as before, the marker, the labels rewritten or not.
     QCOMPARE(dumpText(dump(office, schema)), before);
-    QVERIFY(QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QVERIFY(!pendingLabelsMarkers(office.appFolder).isEmpty());
     if (rewritten.isEmpty())
         QCOMPARE(office.labels(), labelsBefore);
     else
@@ -149,14 +149,14 @@ void TestRunInterrupted::killedBeforeCommit() {
                     "start."),
             qPrintable(unreachable.messages().join('\n')));
         QCOMPARE(office.labels(), labelsLeft);
-        QVERIFY(QFile::exists(pendingLabelsMarker(office.appFolder)));
+        QVERIFY(!pendingLabelsMarkers(office.appFolder).isEmpty());
     }
 
     ScriptedPrompts startup;
     startup.answerPassword(QStringLiteral("any"));
     recoverInterruptedRun(office.appFolder, database, startup);
     QCOMPARE(office.labels(), labelsBefore);
-    QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QVERIFY(pendingLabelsMarkers(office.appFolder).isEmpty());
     if (rewritten.isEmpty()) {
         // The labels were never rewritten: the marker goes without a word.
         QCOMPARE(startup.shown().size(), 0);
@@ -204,7 +204,7 @@ void TestRunInterrupted::committedButMarkerLeft() {
     QCOMPARE(startup.messages().last(),
              QStringLiteral("info: The database holds the update (SR is at 0 %): the labels were "
                             "kept as they are."));
-    QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QVERIFY(pendingLabelsMarkers(office.appFolder).isEmpty());
 }
 
 void TestRunInterrupted::commitFailsWithItsOutcomeUnknown_data() {
@@ -268,11 +268,14 @@ void TestRunInterrupted::commitFailsWithItsOutcomeUnknown() {
                  messages.first().contains("the connection was lost"),
              qPrintable(messages.first()));
     QVERIFY(office.labels() != labelsBefore);
-    QVERIFY(QFile::exists(pendingLabelsMarker(office.appFolder)));
-    const QStringList reports = files(QDir(office.appFolder).filePath("reports"));
-    QCOMPARE(reports.size(), reportsBefore.size() + 1);
+    QVERIFY(!pendingLabelsMarkers(office.appFolder).isEmpty());
+    // The change reports; the workbook waits beside the unfinished one, settled with it.
+    const QStringList all = files(QDir(office.appFolder).filePath("reports"));
+    const QStringList reports = all.filter(".csv");
+    QCOMPARE(reports.size(), reportsBefore.filter(".csv").size() + 1);
     QStringList partial = reports.filter(".partial");
     QCOMPARE(partial.size(), 1);
+    QVERIFY(all.contains(QString(partial.first()).replace(".csv.partial", ".xlsx.partial")));
     QVERIFY2(messages.first().contains(partial.first()), qPrintable(messages.first()));
     QVERIFY(office.otherEngineAttaches());
 
@@ -282,7 +285,7 @@ void TestRunInterrupted::commitFailsWithItsOutcomeUnknown() {
     Database database;
     recoverInterruptedRun(office.appFolder, database, startup);
     QCOMPARE(office.labels(), labelsBefore);
-    QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QVERIFY(pendingLabelsMarkers(office.appFolder).isEmpty());
     QCOMPARE(dumpText(dump(office, schema)), before);
 }
 

@@ -209,7 +209,7 @@ void TestRunServer::commitAnswerLost() {
     // Nothing was put back: the labels as written, their marker, the unfinished report.
     const QByteArray labelsWritten = office.labels();
     QVERIFY(labelsWritten.contains("S - 0%"));
-    QVERIFY(QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QVERIFY(!pendingLabelsMarkers(office.appFolder).isEmpty());
     const QString reports = QDir(office.appFolder).filePath("reports");
     const QStringList partial = files(reports).filter(".csv.partial");
     QCOMPARE(partial.size(), 1);
@@ -234,7 +234,7 @@ void TestRunServer::commitAnswerLost() {
     Database database;
     recoverInterruptedRun(office.appFolder, database, startup);
     QCOMPARE(office.labels(), held ? labelsWritten : labelsBefore);
-    QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QVERIFY(pendingLabelsMarkers(office.appFolder).isEmpty());
     const QString report = partial.first().chopped(QStringLiteral(".partial").size());
     QCOMPARE(files(reports).filter(".csv"),
              QStringList{held ? report : report + QStringLiteral(".not-saved")});

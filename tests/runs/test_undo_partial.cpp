@@ -163,7 +163,7 @@ void TestUndoPartial::changedSinceTheRunChangesNothing() {
         QVERIFY2(lines.contains(line), qPrintable(told.text));
     QCOMPARE(office.everything(), edited);
     QCOMPARE(office.labels(), labelsNow);
-    QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QVERIFY(pendingLabelsMarkers(office.appFolder).isEmpty());
     QCOMPARE(QDir(office.appFolder).entryList(QDir::AllEntries, QDir::Name), reports);
     QCOMPARE(QDir(QDir(office.appFolder).filePath("reports")).entryList({"*_undo*"}),
              QStringList());
@@ -239,7 +239,7 @@ void TestUndoPartial::putBackTheRestKeepsItemsTogether() {
     QCOMPARE(itemRows(office, item, true), othersBefore);
     QCOMPARE(itemRows(office, item), itemEdited);
     QCOMPARE(office.labels(), labels.isEmpty() ? BackOffice::defaultLabels : labelsEdited);
-    QVERIFY(!QFile::exists(pendingLabelsMarker(office.appFolder)));
+    QVERIFY(pendingLabelsMarkers(office.appFolder).isEmpty());
 
     // The undo's report holds each row it put back once, and none of the item left alone.
     ReportReader undone(office.newestReport());
@@ -313,7 +313,7 @@ void TestUndoPartial::startAfterAPartialUndosCommit() {
     while (!said.contains("report written") && child.state() == QProcess::Running)
         if (child.waitForReadyRead(60000))
             said += child.readAll();
-    const QString marker = pendingLabelsMarker(office.appFolder);
+    const QString marker = pendingLabelsMarker(office.appFolder, office.databaseFile);
     if (saved) {
         QVERIFY2(said.contains("report written"), said.constData());
         // Halted just before the commit: the labels and their marker are written.
