@@ -375,67 +375,69 @@ void TestCliPriceList::earlierListIsWrittenOver() {
     const Ended printed = runTool({"price-list", QString::fromUtf8(run.out.trimmed()), dryList});
     QVERIFY2(printed.status == 0, statusText(printed));
     QVERIFY(!pdfText(dryList).contains("(not saved)"));
-    void TestCliPriceList::labelFileAndWhereItWent_data() {
-        QTest::addColumn<bool>("dryRun");
-        QTest::addColumn<QString>("listName");
-        QTest::addColumn<QString>("labelsName");
-        QTest::newRow("saved") << false << "shelves.pdf"
-                               << "labels.csv";
-        QTest::newRow("dry run") << true << "shelves_not-saved.pdf"
-                                 << "labels_not-saved.csv";
-    }
+}
 
-    // The label file holds one record per shelf label of the levels asked, and the end message
-    // names the files where they were written, a dry run's "not-saved" name included.
-    void TestCliPriceList::labelFileAndWhereItWent() {
-        QFETCH(bool, dryRun);
-        QFETCH(QString, listName);
-        QFETCH(QString, labelsName);
-        BackOffice office(Schema::Varnel7, varnel7Shop);
-        const QString ini = saveSettings(office);
-        const QString password = writePassword(office, "any password\n");
-        const QDir dir(office.dir.path());
-        QStringList arguments{"run",
-                              "--generation",
-                              "7",
-                              "--settings",
-                              ini,
-                              "--yes",
-                              "--password-file",
-                              password,
-                              "--price-list",
-                              dir.filePath("shelves.pdf"),
-                              "--labels",
-                              dir.filePath("labels.csv"),
-                              "--price-list-levels",
-                              "2"};
-        if (dryRun)
-            arguments << "--dry-run";
-        const Ended run = runTool(arguments);
-        QVERIFY2(run.status == 0, statusText(run));
-        const QString list = dir.filePath(listName);
-        const QString labels = dir.filePath(labelsName);
-        QVERIFY2(run.err.contains("\nPrice list: " + list.toUtf8() +
-                                  "\nLabel file: " + labels.toUtf8() + "\n"),
-                 run.err.constData());
-        QFile file(labels);
-        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(labels));
-        QCOMPARE(file.readAll(), QByteArray("Code,Name,Level or sub-price,Old price,New price\r\n"
-                                            "\"ABC001\",\"Milo 1kg\",Level 2,9.55,9.00\r\n"));
-        const QString text = pdfText(list);
-        QVERIFY2(text.contains("Level 2") && !text.contains("Level 1"), qPrintable(text));
-        QCOMPARE(QFileInfo::exists(dir.filePath("shelves.pdf")), !dryRun);
-    }
+void TestCliPriceList::labelFileAndWhereItWent_data() {
+    QTest::addColumn<bool>("dryRun");
+    QTest::addColumn<QString>("listName");
+    QTest::addColumn<QString>("labelsName");
+    QTest::newRow("saved") << false << "shelves.pdf"
+                           << "labels.csv";
+    QTest::newRow("dry run") << true << "shelves_not-saved.pdf"
+                             << "labels_not-saved.csv";
+}
 
-    void TestCliPriceList::levelsThatAreNotNumbers() {
-        QTemporaryDir dir;
-        const Ended printed = runTool({"price-list", dir.filePath("report.csv"),
-                                       dir.filePath("list.pdf"), "--price-list-levels", "1,two"});
-        QVERIFY2(printed.status != 0, statusText(printed));
-        QVERIFY2(printed.err.contains("--price-list-levels takes the price levels to keep, as 1,2, "
-                                      "not 1,two"),
-                 printed.err.constData());
-    }
+// The label file holds one record per shelf label of the levels asked, and the end message
+// names the files where they were written, a dry run's "not-saved" name included.
+void TestCliPriceList::labelFileAndWhereItWent() {
+    QFETCH(bool, dryRun);
+    QFETCH(QString, listName);
+    QFETCH(QString, labelsName);
+    BackOffice office(Schema::Varnel7, varnel7Shop);
+    const QString ini = saveSettings(office);
+    const QString password = writePassword(office, "any password\n");
+    const QDir dir(office.dir.path());
+    QStringList arguments{"run",
+                          "--generation",
+                          "7",
+                          "--settings",
+                          ini,
+                          "--yes",
+                          "--password-file",
+                          password,
+                          "--price-list",
+                          dir.filePath("shelves.pdf"),
+                          "--labels",
+                          dir.filePath("labels.csv"),
+                          "--price-list-levels",
+                          "2"};
+    if (dryRun)
+        arguments << "--dry-run";
+    const Ended run = runTool(arguments);
+    QVERIFY2(run.status == 0, statusText(run));
+    const QString list = dir.filePath(listName);
+    const QString labels = dir.filePath(labelsName);
+    QVERIFY2(run.err.contains("\nPrice list: " + list.toUtf8() +
+                              "\nLabel file: " + labels.toUtf8() + "\n"),
+             run.err.constData());
+    QFile file(labels);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(labels));
+    QCOMPARE(file.readAll(), QByteArray("Code,Name,Level or sub-price,Old price,New price\r\n"
+                                        "\"ABC001\",\"Milo 1kg\",Level 2,9.55,9.00\r\n"));
+    const QString text = pdfText(list);
+    QVERIFY2(text.contains("Level 2") && !text.contains("Level 1"), qPrintable(text));
+    QCOMPARE(QFileInfo::exists(dir.filePath("shelves.pdf")), !dryRun);
+}
 
-    QTEST_MAIN(TestCliPriceList)
+void TestCliPriceList::levelsThatAreNotNumbers() {
+    QTemporaryDir dir;
+    const Ended printed = runTool({"price-list", dir.filePath("report.csv"),
+                                   dir.filePath("list.pdf"), "--price-list-levels", "1,two"});
+    QVERIFY2(printed.status != 0, statusText(printed));
+    QVERIFY2(printed.err.contains("--price-list-levels takes the price levels to keep, as 1,2, "
+                                  "not 1,two"),
+             printed.err.constData());
+}
+
+QTEST_MAIN(TestCliPriceList)
 #include "test_cli_pricelist.moc"
