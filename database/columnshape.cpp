@@ -34,7 +34,8 @@ QByteArray wholeTypeName(int type) {
 
 } // namespace
 
-ColumnShape columnShape(Transaction& transaction, const QByteArray& table, const QByteArray& column) {
+ColumnShape columnShape(Transaction& transaction, const QByteArray& table,
+                        const QByteArray& column) {
     const std::unique_ptr<Selection> open = transaction.OpenSelection(
         "SELECT F.RDB$FIELD_TYPE AS T, F.RDB$FIELD_SCALE AS S, F.RDB$FIELD_SUB_TYPE AS K, "
         "COALESCE(F.RDB$FIELD_PRECISION, 18) AS P, COALESCE(F.RDB$CHARACTER_LENGTH, "

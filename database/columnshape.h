@@ -16,4 +16,5 @@ struct ColumnShape {
 
 // Reads the shape of table.column (names as the statements spell them, matched as the
 // database matches unquoted names) inside the run's transaction. Throws DatabaseError.
-ColumnShape columnShape(Transaction& transaction, const QByteArray& table, const QByteArray& column);
+ColumnShape columnShape(Transaction& transaction, const QByteArray& table,
+                        const QByteArray& column);

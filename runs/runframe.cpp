@@ -207,9 +207,9 @@ void RunFrame::road(const QString& iniPath, bool review) {
         progress_.setPhase(phases::labels(), 0);
         try {
             commitOrUndo.writeLabels({header.when, target.generation->title, target.databaseFile,
-                                     target.generation->dbUser, target.generation->sqlDialect,
-                                     header.taxCode, header.oldRate, header.newRate, *labels},
-                                    [this] { stop("marker written"); });
+                                      target.generation->dbUser, target.generation->sqlDialect,
+                                      header.taxCode, header.oldRate, header.newRate, *labels},
+                                     [this] { stop("marker written"); });
         } catch (const LabelsChangedMeanwhile& changed) {
             throw Failure(labelsChangedMeanwhile(header, changed));
         }

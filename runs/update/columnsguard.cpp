@@ -27,8 +27,8 @@ QString holds(int decimals) {
 
 } // namespace
 
-void checkColumnsHold(Transaction& transaction, const Generation& generation, const RunValues& values,
-                      bool taxMaster) {
+void checkColumnsHold(Transaction& transaction, const Generation& generation,
+                      const RunValues& values, bool taxMaster) {
     const int decimals = decimalsOf(values.newRate);
     for (const QByteArray& name : generation.rateColumns) {
         const qsizetype dot = name.indexOf('.');
