@@ -109,7 +109,9 @@ void Database::Disconnect() {
                 failure = error;
         }
     };
-    Session& session = *impl_->session;
+    // Held until the end: replacing the connection's session below may free this one.
+    const std::shared_ptr<Session> ended = impl_->session;
+    Session& session = *ended;
     for (Transaction::State* running : std::vector<Transaction::State*>(session.live))
         step([running] { running->rollBack(); });
     impl_->canceller.disarm();
