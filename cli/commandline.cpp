@@ -78,10 +78,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             return true;
         };
         const bool priceListCommand = line.action == CommandLine::Action::PriceList;
-        const bool priceOption = option == QLatin1String("--price-mode") ||
-                                 option == QLatin1String("--price-step") ||
-                                 option == QLatin1String("--rounding") ||
-                                 option == QLatin1String("--price-ending");
+        const bool priceOption =
+            option == QLatin1String("--price-mode") || option == QLatin1String("--price-step") ||
+            option == QLatin1String("--rounding") || option == QLatin1String("--price-ending");
         const bool listOption =
             option == QLatin1String("--price-list-levels") || option == QLatin1String("--labels");
         const bool takesValue =

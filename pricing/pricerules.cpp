@@ -106,8 +106,7 @@ QString describeRules(const PriceRules& rules) {
     if (rules.mode == PriceMode::Shelf && rules.ending)
         return QStringLiteral("shelf price ending in %1, %2 (under 1.00: to the %3 step)")
             .arg(endingText(*rules.ending),
-                 QLatin1String(directions[static_cast<int>(rules.rounding)]),
-                 stepText(rules.step));
+                 QLatin1String(directions[static_cast<int>(rules.rounding)]), stepText(rules.step));
     return QStringLiteral("%1 to the %2 step, %3")
         .arg(QLatin1String(modes[static_cast<int>(rules.mode)]), stepText(rules.step),
              QLatin1String(directions[static_cast<int>(rules.rounding)]));

@@ -149,8 +149,8 @@ PriceNames windowPriceNames() {
 }
 
 PriceNames settingsPriceNames() {
-    return {QStringLiteral("PRICEMODE"), QStringLiteral("PRICESTEP"), QStringLiteral("ROUNDING"),
-            QStringLiteral("PRICEENDING"), pricing::modeKeys(), pricing::roundingKeys()};
+    return {QStringLiteral("PRICEMODE"),   QStringLiteral("PRICESTEP"), QStringLiteral("ROUNDING"),
+            QStringLiteral("PRICEENDING"), pricing::modeKeys(),         pricing::roundingKeys()};
 }
 
 bool validatePrices(const PriceInput& input, const PriceNames& names, CheckMessages& prompts,

@@ -82,9 +82,9 @@ class UpdateWindow : public QDialog, private RunProgress {
     QCheckBox* chkBackup;
     // "Prices": how tax-inclusive prices are worked out, enabled with chkUpdSP.
     QGroupBox* grpPrices;
-    QComboBox* cbPriceMode; // "Round"
-    QComboBox* cbPriceStep; // "Step", editable
-    QComboBox* cbRounding;  // "Direction"
+    QComboBox* cbPriceMode;   // "Round"
+    QComboBox* cbPriceStep;   // "Step", editable
+    QComboBox* cbRounding;    // "Direction"
     QComboBox* cbPriceEnding; // "Ending", editable; empty for none
     QProgressBar* ProgressBar1;
     QPushButton* btnSave;

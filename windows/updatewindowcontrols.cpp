@@ -215,10 +215,10 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     btnClose = pushButton(QStringLiteral("Close"), this, 552, 324, 91, 33);
 
     // The Prices group right after the option it belongs to, the rest in the original order.
-    QWidget* order[] = {edDBPath,    chkUpdRate,  edTaxCode,     edOldRate,      edNewRate,
-                        cbTax,       chkUpdSP,    chkUpdActiveItem, cbPriceMode, cbPriceStep,
-                        cbRounding,  cbPriceEnding, chkReview,   chkBackup,      btnBrowse,
-                        edFrontPOS,  btnFrontBrowse, btnExecute, btnClose,       btnSave,
+    QWidget* order[] = {edDBPath,   chkUpdRate,     edTaxCode,        edOldRate,   edNewRate,
+                        cbTax,      chkUpdSP,       chkUpdActiveItem, cbPriceMode, cbPriceStep,
+                        cbRounding, cbPriceEnding,  chkReview,        chkBackup,   btnBrowse,
+                        edFrontPOS, btnFrontBrowse, btnExecute,       btnClose,    btnSave,
                         btnUndo};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);

@@ -248,8 +248,8 @@ void TestPricesGroup::fieldsEnabledWhereTheyAct() {
         window.chkUpdSP->setChecked(prices);
         window.cbPriceMode->setCurrentIndex(mode);
         QString shown;
-        for (QComboBox* box : {window.cbPriceMode, window.cbPriceStep, window.cbRounding,
-                               window.cbPriceEnding}) {
+        for (QComboBox* box :
+             {window.cbPriceMode, window.cbPriceStep, window.cbRounding, window.cbPriceEnding}) {
             shown += box->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
             // A field's label goes grey with it.
             const auto labels = window.grpPrices->findChildren<QLabel*>();
@@ -276,8 +276,8 @@ void TestPricesGroup::listsShowTheirItemsWhole() {
     window->chkUpdSP->setChecked(true);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    for (QComboBox* box : {window->cbPriceMode, window->cbRounding, window->cbPriceStep,
-                           window->cbPriceEnding}) {
+    for (QComboBox* box :
+         {window->cbPriceMode, window->cbRounding, window->cbPriceStep, window->cbPriceEnding}) {
         QVERIFY(window->grpPrices->rect().contains(box->geometry()));
         for (int i = 0; i < box->count(); ++i) {
             box->setCurrentIndex(i);

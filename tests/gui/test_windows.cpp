@@ -351,11 +351,11 @@ void TestWindows::tabOrder() {
     QVERIFY(QTest::qWaitForWindowActive(&window));
     // The Prices group right after "Only update active items"; the rest in the original order.
     const QList<QWidget*> expected = {
-        window.edDBPath,    window.chkUpdRate,  window.edTaxCode,      window.edOldRate,
-        window.edNewRate,   window.cbTax,       window.chkUpdSP,       window.chkUpdActiveItem,
-        window.cbPriceMode, window.cbPriceStep, window.cbRounding,     window.cbPriceEnding,
-        window.chkReview,   window.chkBackup,   window.btnBrowse,      window.edFrontPOS,
-        window.btnFrontBrowse, window.btnExecute, window.btnClose,     window.btnSave,
+        window.edDBPath,       window.chkUpdRate,  window.edTaxCode,  window.edOldRate,
+        window.edNewRate,      window.cbTax,       window.chkUpdSP,   window.chkUpdActiveItem,
+        window.cbPriceMode,    window.cbPriceStep, window.cbRounding, window.cbPriceEnding,
+        window.chkReview,      window.chkBackup,   window.btnBrowse,  window.edFrontPOS,
+        window.btnFrontBrowse, window.btnExecute,  window.btnClose,   window.btnSave,
         window.btnUndo};
     // Where the Tab key leaves the focus: an editable list hands it to its line edit.
     const auto focused = [] {

@@ -353,32 +353,100 @@ void TestPriceRules::endings_data() {
     QTest::addColumn<QString>("up");
 
     // By hand: the ending plus whole units of (value - ending); below 1.00 the 0.05 step.
-    QTest::newRow("10.73 to .99") << "10.73" << "0.99" << "10.99" << "9.99" << "10.99";
-    QTest::newRow("x.99 itself stays") << "10.99" << "0.99" << "10.99" << "10.99" << "10.99";
-    QTest::newRow("a hair above x.99") << "10.9901" << "0.99" << "10.99" << "10.99" << "11.99";
-    QTest::newRow("a hair below x.99") << "10.9899" << "0.99" << "10.99" << "9.99" << "10.99";
+    QTest::newRow("10.73 to .99") << "10.73"
+                                  << "0.99"
+                                  << "10.99"
+                                  << "9.99"
+                                  << "10.99";
+    QTest::newRow("x.99 itself stays") << "10.99"
+                                       << "0.99"
+                                       << "10.99"
+                                       << "10.99"
+                                       << "10.99";
+    QTest::newRow("a hair above x.99") << "10.9901"
+                                       << "0.99"
+                                       << "10.99"
+                                       << "10.99"
+                                       << "11.99";
+    QTest::newRow("a hair below x.99") << "10.9899"
+                                       << "0.99"
+                                       << "10.99"
+                                       << "9.99"
+                                       << "10.99";
     // Exactly halfway between two endings: up, as the step's halves go.
-    QTest::newRow("exact half between 9.99 and 10.99")
-        << "10.49" << "0.99" << "10.99" << "9.99" << "10.99";
-    QTest::newRow("just below the half") << "10.4849" << "0.99" << "9.99" << "9.99" << "10.99";
+    QTest::newRow("exact half between 9.99 and 10.99") << "10.49"
+                                                       << "0.99"
+                                                       << "10.99"
+                                                       << "9.99"
+                                                       << "10.99";
+    QTest::newRow("just below the half") << "10.4849"
+                                         << "0.99"
+                                         << "9.99"
+                                         << "9.99"
+                                         << "10.99";
     // To the nearest looks at whole cents first (ties to even), as the step does.
-    QTest::newRow("cents first lift 10.4899 to the half")
-        << "10.4899" << "0.99" << "10.99" << "9.99" << "10.99";
-    QTest::newRow("a cent tie to even stays below the half")
-        << "10.485" << "0.99" << "9.99" << "9.99" << "10.99";
-    QTest::newRow(".95") << "4.02" << "0.95" << "3.95" << "3.95" << "4.95";
-    QTest::newRow(".90, half") << "4.40" << "0.90" << "4.9" << "3.9" << "4.9";
-    QTest::newRow(".00: whole units") << "12.50" << "0.00" << "13" << "12" << "13";
+    QTest::newRow("cents first lift 10.4899 to the half") << "10.4899"
+                                                          << "0.99"
+                                                          << "10.99"
+                                                          << "9.99"
+                                                          << "10.99";
+    QTest::newRow("a cent tie to even stays below the half") << "10.485"
+                                                             << "0.99"
+                                                             << "9.99"
+                                                             << "9.99"
+                                                             << "10.99";
+    QTest::newRow(".95") << "4.02"
+                         << "0.95"
+                         << "3.95"
+                         << "3.95"
+                         << "4.95";
+    QTest::newRow(".90, half") << "4.40"
+                               << "0.90"
+                               << "4.9"
+                               << "3.9"
+                               << "4.9";
+    QTest::newRow(".00: whole units") << "12.50"
+                                      << "0.00"
+                                      << "13"
+                                      << "12"
+                                      << "13";
     // 1.00 and just above: the ending below 1.00 is reachable down.
-    QTest::newRow("1.00 exactly") << "1.00" << "0.99" << "0.99" << "0.99" << "1.99";
-    QTest::newRow("1.50") << "1.50" << "0.99" << "1.99" << "0.99" << "1.99";
+    QTest::newRow("1.00 exactly") << "1.00"
+                                  << "0.99"
+                                  << "0.99"
+                                  << "0.99"
+                                  << "1.99";
+    QTest::newRow("1.50") << "1.50"
+                          << "0.99"
+                          << "1.99"
+                          << "0.99"
+                          << "1.99";
     // Below 1.00 the step applies as without an ending.
-    QTest::newRow("below 1.00") << "0.9999" << "0.99" << "1" << "0.95" << "1";
-    QTest::newRow("0.42") << "0.42" << "0.99" << "0.4" << "0.4" << "0.45";
-    QTest::newRow("zero") << "0" << "0.99" << "0" << "0" << "0";
-    QTest::newRow("negative") << "-3.6401" << "0.99" << "-3.65" << "-3.6" << "-3.65";
-    QTest::newRow("a large price") << "999999999.5" << "0.95" << "999999999.95"
-                                   << "999999998.95" << "999999999.95";
+    QTest::newRow("below 1.00") << "0.9999"
+                                << "0.99"
+                                << "1"
+                                << "0.95"
+                                << "1";
+    QTest::newRow("0.42") << "0.42"
+                          << "0.99"
+                          << "0.4"
+                          << "0.4"
+                          << "0.45";
+    QTest::newRow("zero") << "0"
+                          << "0.99"
+                          << "0"
+                          << "0"
+                          << "0";
+    QTest::newRow("negative") << "-3.6401"
+                              << "0.99"
+                              << "-3.65"
+                              << "-3.6"
+                              << "-3.65";
+    QTest::newRow("a large price") << "999999999.5"
+                                   << "0.95"
+                                   << "999999999.95"
+                                   << "999999998.95"
+                                   << "999999999.95";
 }
 
 void TestPriceRules::endings() {
@@ -388,7 +456,8 @@ void TestPriceRules::endings() {
     const MoneyCount end = count(qPrintable(ending));
     int direction = 0;
     for (const char* column : {"nearest", "down", "up"}) {
-        const QString expected = *static_cast<QString*>(QTest::qData(column, qMetaTypeId<QString>()));
+        const QString expected =
+            *static_cast<QString*>(QTest::qData(column, qMetaTypeId<QString>()));
         QCOMPARE(exact(pricing::roundToEnding(money, end, 500, Rounding(direction++))),
                  exact(decimal(qPrintable(expected))));
     }
@@ -433,16 +502,16 @@ void TestPriceRules::endingOnTheShelfRule() {
     item.price = 10.34;
     item.subPrices[0] = 0.5;
     item.subPrices[1] = 25.40; // 26.3585 exact
-    const pricing::ItemFigures f = pricing::itemFigures(item, pricing::computeFactors(6, 10), shelf);
+    const pricing::ItemFigures f =
+        pricing::itemFigures(item, pricing::computeFactors(6, 10), shelf);
     QCOMPARE(pricing::generalForm(f.gross), QByteArray("10.99"));
     QCOMPARE(pricing::generalForm(f.net), QByteArray("9.9909"));
     QCOMPARE(pricing::generalForm(f.subGross[0]), QByteArray("0.5"));
     QCOMPARE(pricing::generalForm(f.subGross[1]), QByteArray("25.99"));
     pricing::PriceRowInput row;
     row.price = 10.34;
-    QCOMPARE(pricing::generalForm(pricing::priceRowFigures(row, pricing::computeFactors(6, 10),
-                                                           shelf)
-                                      .gross),
+    QCOMPARE(pricing::generalForm(
+                 pricing::priceRowFigures(row, pricing::computeFactors(6, 10), shelf).gross),
              QByteArray("10.99"));
     QCOMPARE(pricing::describeRules(shelf),
              QStringLiteral("shelf price ending in 0.99, to the nearest (under 1.00: to the "

@@ -428,9 +428,9 @@ void ValidationTest::prices_data() {
     QTest::newRow("an ending with the shelf rule")
         << false << QStringList{"SHELF", "0.05", "UP", " 0.95 "} << QStringList()
         << "SHELF 500 UP ending 9500";
-    QTest::newRow("an ending in the window") << true
-                                             << QStringList{"Shelf price", "0.05", "Down", "0.99"}
-                                             << QStringList() << "SHELF 500 DOWN ending 9900";
+    QTest::newRow("an ending in the window")
+        << true << QStringList{"Shelf price", "0.05", "Down", "0.99"} << QStringList()
+        << "SHELF 500 DOWN ending 9900";
     QTest::newRow("an ending with the net rule, refused")
         << true << QStringList{"Net price, then new tax on top", "0.05", "To the nearest", "0.99"}
         << QStringList{"Ending 0.99 applies only with Round \"Shelf price\": choose \"Shelf "
@@ -471,9 +471,9 @@ void ValidationTest::prices() {
     QCOMPARE(prompts.messages(), infos(messages));
     if (passed)
         QCOMPARE(QStringLiteral("%1 %2 %3")
-                     .arg(pricing::modeKey(found.mode))
-                     .arg(found.step)
-                     .arg(pricing::roundingKey(found.rounding)) +
+                         .arg(pricing::modeKey(found.mode))
+                         .arg(found.step)
+                         .arg(pricing::roundingKey(found.rounding)) +
                      (found.ending ? QStringLiteral(" ending %1").arg(*found.ending) : QString()),
                  rules);
     else
