@@ -200,6 +200,19 @@ void PendingReport::moveIntoPlace() {
 }
 
 ReportReader::ReportReader(const QString& path) : file_(path) {
+    readHeader();
+    check();
+    if (!file_.seek(rowsStart_))
+        throw Failure(QStringLiteral("%1 is not a change report of this tool (%2)")
+                          .arg(path, file_.errorString()));
+}
+
+ReportReader::ReportReader(const QString& path, HeaderOnly) : file_(path) {
+    readHeader();
+}
+
+void ReportReader::readHeader() {
+    const QString path = file_.fileName();
     const auto notAReport = [&path](const QString& why) {
         return Failure(
             QStringLiteral("%1 is not a change report of this tool (%2)").arg(path, why));
@@ -282,9 +295,6 @@ ReportReader::ReportReader(const QString& path) : file_(path) {
     if (!csv::readRecord(file_, fields) || fields.isEmpty() || fields[0].bytes != "Step")
         throw notAReport(QStringLiteral("the rows have no heading"));
     rowsStart_ = file_.pos();
-    check();
-    if (!file_.seek(rowsStart_))
-        throw notAReport(file_.errorString());
 }
 
 ReportReader::~ReportReader() = default;

@@ -55,6 +55,10 @@ class ReportReader {
     // Throws Failure naming the file when it is not a change report, or when it was cut or
     // changed after the run ("this report is incomplete or was changed after the run").
     explicit ReportReader(const QString& path);
+    // Only the header and counts, for a list of reports: nothing past them is read or
+    // checked, so next() must not be called.
+    enum class HeaderOnly { Yes };
+    ReportReader(const QString& path, HeaderOnly);
     ~ReportReader();
 
     const ChangeHeader& header() const { return header_; }
@@ -68,6 +72,7 @@ class ReportReader {
     bool sealed() const { return sealed_; }
 
   private:
+    void readHeader();
     void check();
 
     QFile file_;

@@ -97,7 +97,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
              (option == QLatin1String("--yes") || option == QLatin1String("-y") ||
               option == QLatin1String("--no-review") ||
               (option == QLatin1String("--dry-run") && line.action == CommandLine::Action::Run) ||
-              (option == QLatin1String("--partial") && line.action == CommandLine::Action::Undo)));
+              ((option == QLatin1String("--partial") || option == QLatin1String("--last")) &&
+               line.action == CommandLine::Action::Undo)));
         if (!takesValue && !flag) {
             if (option.startsWith(QLatin1Char('-')) && option != QLatin1String("-"))
                 return usage(QStringLiteral("unknown option %1").arg(option));
@@ -130,6 +131,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                 line.yes = true;
             else if (name == QLatin1String("--partial"))
                 line.partial = true;
+            else if (name == QLatin1String("--last"))
+                line.last = true;
             else
                 line.noReview = true;
             continue;
@@ -149,8 +152,6 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             line.priceEnding = value;
             line.priceEndingGiven = true;
         } else if (name == QLatin1String("--generation")) {
-            if (line.action == CommandLine::Action::Undo)
-                return usage(QStringLiteral("undo takes the generation from the report"));
             if (value != QLatin1String("7") && value != QLatin1String("8"))
                 return usage(QStringLiteral("--generation is 7 or 8, not %1").arg(value));
             line.generation = value.toInt();
@@ -182,8 +183,16 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (line.backupPasswordFile == QLatin1String("-") && line.passwordFile == QLatin1String("-"))
         return usage(QStringLiteral("--password-file - and --backup-password-file - cannot both "
                                     "read standard input"));
-    if (line.action == CommandLine::Action::Undo && line.report.isEmpty())
-        return usage(QStringLiteral("undo needs the report of the run to undo"));
+    if (line.action == CommandLine::Action::Undo) {
+        if (line.last && !line.report.isEmpty())
+            return usage(QStringLiteral("undo takes a report or --last, not both"));
+        if (line.last && line.generation == 0)
+            return usage(QStringLiteral("undo --last needs --generation 7 or --generation 8"));
+        if (!line.last && line.generation != 0)
+            return usage(QStringLiteral("undo takes the generation from the report"));
+        if (!line.last && line.report.isEmpty())
+            return usage(QStringLiteral("undo needs the report of the run to undo, or --last"));
+    }
     if (line.action == CommandLine::Action::PriceList && line.priceList.isEmpty())
         return usage(QStringLiteral("price-list needs a report and the PDF file to write"));
     return line;
@@ -201,6 +210,7 @@ QString usageText(const QString& name) {
                "              [--backup-user NAME [--backup-password-file FILE|-]]\n"
                "       %1 undo REPORT [--settings FILE] [--yes] [--password-file FILE|-] "
                "[--no-review]\n"
+               "       %1 undo --last --generation 7|8 [the same options]\n"
                "              [--price-list FILE.pdf] [--labels FILE.csv] [--partial]\n"
                "       %1 price-list REPORT FILE.pdf [--labels FILE.csv] [--password-file FILE|-]\n"
                "       (with --price-list or --labels: [--by-name] [--price-list-levels 1,2])\n")
@@ -220,7 +230,9 @@ run    Updates the back office of one generation (Varnel 7 or 8) as the update w
 undo   Undoes the run recorded in a change report, on the database and front POS folder
        that Update.ini names now, as the window's "Undo a run..." does. Everything goes
        back, or nothing: when rows (or the labels) changed since the run, it lists them
-       and changes nothing (status 2), unless --partial is given.
+       and changes nothing (status 2), unless --partial is given. With --last instead of a
+       report: the newest saved run of --generation 7 or 8 in the reports folder beside the
+       settings (never a dry run or an undo), as the window's "Undo last run" does.
 price-list
        Prints the shelf prices a saved run changed to FILE.pdf, from its report: every
        shelf price that changed, its old and new price, by item code (--by-name: by

@@ -23,6 +23,7 @@ struct CommandLine {
     bool dryRun = false; // run: everything but the save
     // undo: when rows changed since the run, put back the rest (else nothing is changed)
     bool partial = false;
+    bool last = false; // undo: the newest saved run of --generation, not a report named
     // Where the password comes from: the terminal when empty, else the first line of this
     // file, "-" for standard input. Never the command line itself.
     QString passwordFile;

@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "changes/report.h"
+#include "changes/savedruns.h"
 #include "cli/commandface.h"
 #include "generations/generation.h"
 #include "runs/startup/recovery.h"
@@ -13,10 +14,23 @@
 
 int undoCommand(const CommandLine& line) {
     const QString iniPath = iniPathOf(line);
-    const QString reportPath = QFileInfo(line.report).absoluteFilePath();
+    QString reportPath = QFileInfo(line.report).absoluteFilePath();
     Face face(line);
     if (settingsFileMissing(line, face.prompts))
         return kInputRefused;
+    if (line.last) {
+        // The newest saved update of the generation beside the settings; the rest as for a
+        // report named.
+        const Generation& asked =
+            line.generation == 7 ? varnel7Generation() : varnel8Generation();
+        const QString reports = reportsFolder(iniPath);
+        const std::optional<ReportEntry> last = lastSavedRun(reports, asked.title);
+        if (!last) {
+            face.prompts.info(noSavedRunText(asked.title, reports));
+            return kInputRefused;
+        }
+        reportPath = last->path;
+    }
 
     // The report says which generation ran, and so which section of Update.ini to check.
     const Generation* generation = nullptr;

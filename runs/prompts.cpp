@@ -26,3 +26,7 @@ void Prompts::openPath(const QString&) {}
 std::optional<Prompts::BackupLogin> Prompts::backupLogin(const QString&, const QString&) {
     return std::nullopt;
 }
+
+std::optional<QString> Prompts::pickReport(const QString& folder, const QList<ReportChoice>&) {
+    return pickFile(folder, QStringLiteral("Change reports (*.csv)"));
+}

@@ -81,4 +81,18 @@ class Prompts : public CheckMessages {
                                                          const QByteArrayList& levels);
     // Opens a file or a folder with the desktop's own handler; nothing without a desktop.
     virtual void openPath(const QString& path);
+
+    // The undo's picker: the reports of the window's generation in `folder`, newest first,
+    // each described, in three groups: the saved runs, the undos, and the dry runs (shown
+    // apart, not to be picked: nothing of them was saved). Another report can be picked from
+    // the folder's files. The path picked; nothing when cancelled. Without a face of its
+    // own: pickFile on the folder.
+    struct ReportChoice {
+        enum class Group { Saved, Undo, DryRun };
+        QString path;
+        QString text; // "2026-12-18 08:15:02  SR 6 → 8.1 %  2,907 rows"
+        Group group = Group::Saved;
+    };
+    virtual std::optional<QString> pickReport(const QString& folder,
+                                              const QList<ReportChoice>& reports);
 };

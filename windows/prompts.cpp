@@ -3,6 +3,7 @@
 #include "common/dblocation.h"
 #include "common/text.h"
 #include "windows/pricelistdialog.h"
+#include "windows/reportpicker.h"
 #include "windows/reviewwindow.h"
 
 #include <QApplication>
@@ -283,6 +284,16 @@ std::optional<Prompts::PriceListChoice> QtPrompts::pickPriceList(const QString& 
     if (prompt(dialog).exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return PriceListChoice{dialog.selectedFiles().constFirst(), dialog.options()};
+}
+
+std::optional<QString> QtPrompts::pickReport(const QString& folder,
+                                             const QList<ReportChoice>& reports) {
+    ReportPicker picker(dialogParent(), reports);
+    if (prompt(picker).exec() != QDialog::Accepted)
+        return std::nullopt;
+    if (picker.otherAsked())
+        return pickFile(folder, QStringLiteral("Change reports (*.csv)"));
+    return picker.picked();
 }
 
 void QtPrompts::openPath(const QString& path) {

@@ -27,6 +27,8 @@ class QtPrompts : public Prompts {
                                                  const PriceListOptions& suggested,
                                                  const QByteArrayList& levels) override;
     void openPath(const QString& path) override;
+    std::optional<QString> pickReport(const QString& folder,
+                                      const QList<ReportChoice>& reports) override;
 
   private:
     QWidget* dialogParent() const;

@@ -1,5 +1,6 @@
 #include "windows/updatewindow.h"
 
+#include "changes/savedruns.h"
 #include "common/interrupt.h"
 #include "generations/generation.h"
 #include "runs/failureface.h"
@@ -190,36 +191,62 @@ void UpdateWindow::btnExecuteClick() {
     interrupt::exitIfRequested();
 }
 
-// Picks a change report, and undoes that run on the database and front POS file the window
-// names now, after the same checks as a run.
+// Picks a change report of the window's generation, and undoes that run on the database and
+// front POS file the window names now, after the same checks as a run.
 void UpdateWindow::btnUndoClick() {
     if (running_)
         return;
     guard([this] {
         const QString reports = reportsFolder(IniPath);
-        const std::optional<QString> report =
-            prompts_.pickFile(reports, QStringLiteral("Change reports (*.csv)"));
-        if (!report)
-            return;
-        if (!prompts_.confirm(QStringLiteral("Undo the run recorded in %1 ?").arg(*report)))
-            return;
-        UndoRequest request;
-        if (!validate(&request.checked))
-            return;
-        request.reportPath = *report;
-        request.iniPath = IniPath;
-        request.review = chkReview->isChecked();
-
-        setRunning(true);
-        struct EndOfRun {
-            UpdateWindow* window;
-            ~EndOfRun() { window->setRunning(false); }
-        } endOfRun{this};
-        UndoRun(database_, prompts_, *this).execute(request);
+        QList<Prompts::ReportChoice> choices;
+        for (const ReportEntry& entry : reportsOf(reports, generation_.title)) {
+            using Group = Prompts::ReportChoice::Group;
+            static const Group groups[] = {Group::Saved, Group::DryRun, Group::Undo};
+            choices.append({entry.path, describeReport(entry),
+                            groups[static_cast<int>(entry.kind)]});
+        }
+        const std::optional<QString> report = prompts_.pickReport(reports, choices);
+        if (report)
+            undoReport(*report);
     });
     btnExecute->setFocus();
     // A run broken off by a signal to end the program: its message was shown, now it ends.
     interrupt::exitIfRequested();
+}
+
+// The newest saved update of the window's generation: never a dry run nor an undo.
+void UpdateWindow::btnUndoLastClick() {
+    if (running_)
+        return;
+    guard([this] {
+        const QString reports = reportsFolder(IniPath);
+        const std::optional<ReportEntry> last = lastSavedRun(reports, generation_.title);
+        if (!last) {
+            prompts_.info(noSavedRunText(generation_.title, reports));
+            return;
+        }
+        undoReport(last->path);
+    });
+    btnExecute->setFocus();
+    interrupt::exitIfRequested();
+}
+
+void UpdateWindow::undoReport(const QString& report) {
+    if (!prompts_.confirm(QStringLiteral("Undo the run recorded in %1 ?").arg(report)))
+        return;
+    UndoRequest request;
+    if (!validate(&request.checked))
+        return;
+    request.reportPath = report;
+    request.iniPath = IniPath;
+    request.review = chkReview->isChecked();
+
+    setRunning(true);
+    struct EndOfRun {
+        UpdateWindow* window;
+        ~EndOfRun() { window->setRunning(false); }
+    } endOfRun{this};
+    UndoRun(database_, prompts_, *this).execute(request);
 }
 
 void UpdateWindow::btnCloseClick() {
@@ -235,7 +262,8 @@ void UpdateWindow::setRunning(bool running) {
     // The run needs the connection and its queries to itself until it ends: no second run,
     // no disconnect and no settings change may start from inside it.
     running_ = running;
-    for (QPushButton* button : {btnSave, btnExecute, btnClose, btnBrowse, btnFrontBrowse, btnUndo})
+    for (QPushButton* button :
+         {btnSave, btnExecute, btnClose, btnBrowse, btnFrontBrowse, btnUndo, btnUndoLast})
         button->setEnabled(!running);
 }
 

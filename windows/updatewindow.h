@@ -55,6 +55,7 @@ class UpdateWindow : public QDialog, private RunProgress {
     void btnExecuteClick();
     void btnCloseClick();
     void btnUndoClick();
+    void btnUndoLastClick();
     bool validate(CheckedInput* found = nullptr);
     // The input checks, then what a run of the window's current input needs; nothing when a
     // check failed (its messages have been shown).
@@ -90,6 +91,7 @@ class UpdateWindow : public QDialog, private RunProgress {
     QPushButton* btnSave;
     QPushButton* btnExecute;
     QPushButton* btnUndo;
+    QPushButton* btnUndoLast; // "Undo last run"
     QPushButton* btnClose;
 
   protected:
@@ -105,6 +107,8 @@ class UpdateWindow : public QDialog, private RunProgress {
     // The price checks of a run that recomputes prices; true when they pass (or it does not).
     bool validatePrices(CheckedInput& found);
     void applySettings(const WindowSettings& settings);
+    // Confirms, checks the window's input and undoes the run of the report.
+    void undoReport(const QString& report);
     void setRunning(bool running);
     // Shows whatever escaped a handler, as the platform's general error handler would.
     template <typename Handler> void guard(Handler handler);

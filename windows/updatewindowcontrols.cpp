@@ -212,6 +212,10 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     btnExecute = pushButton(QStringLiteral("Execute"), this, 456, 324, 91, 33);
     btnUndo = pushButton(QStringLiteral("Undo a run..."), this, 112, 324, 97, 33);
     fitCaption(btnUndo);
+    btnUndoLast = pushButton(QStringLiteral("Undo last run"), this,
+                             btnUndo->geometry().right() + 8, 324, 97, 33);
+    fitCaption(btnUndoLast);
+    btnUndoLast->setToolTip(QStringLiteral("Undo the newest saved run of this generation"));
     btnClose = pushButton(QStringLiteral("Close"), this, 552, 324, 91, 33);
 
     // The Prices group right after the option it belongs to, the rest in the original order.
@@ -219,7 +223,7 @@ void UpdateWindow::buildControls(const WindowLook& look) {
                         cbTax,      chkUpdSP,       chkUpdActiveItem, cbPriceMode, cbPriceStep,
                         cbRounding, cbPriceEnding,  chkReview,        chkBackup,   btnBrowse,
                         edFrontPOS, btnFrontBrowse, btnExecute,       btnClose,    btnSave,
-                        btnUndo};
+                        btnUndo,     btnUndoLast};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
@@ -239,6 +243,7 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     btnSave->setObjectName(QStringLiteral("btnSave"));
     btnExecute->setObjectName(QStringLiteral("btnExecute"));
     btnUndo->setObjectName(QStringLiteral("btnUndo"));
+    btnUndoLast->setObjectName(QStringLiteral("btnUndoLast"));
     btnClose->setObjectName(QStringLiteral("btnClose"));
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     grpPrices->setObjectName(QStringLiteral("grpPrices"));
@@ -255,4 +260,5 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     connect(btnExecute, &QPushButton::clicked, this, [this] { btnExecuteClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
     connect(btnUndo, &QPushButton::clicked, this, [this] { btnUndoClick(); });
+    connect(btnUndoLast, &QPushButton::clicked, this, [this] { btnUndoLastClick(); });
 }

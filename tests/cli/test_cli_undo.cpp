@@ -4,7 +4,10 @@
 // everything.
 #include "tests/cli/toolfixture.h"
 
+#include "changes/report.h"
+
 #include <QDir>
+#include <QLineEdit>
 #include <QtTest>
 
 namespace {
@@ -33,6 +36,8 @@ class TestCliUndo : public QObject {
     void rowsChangedSinceTheRun_data();
     void rowsChangedSinceTheRun();
     void partialIsAnUndoOption();
+    void lastTakesTheNewestSavedRun_data() { bothGenerations(); }
+    void lastTakesTheNewestSavedRun();
 };
 
 void TestCliUndo::rowsChangedSinceTheRun_data() {
@@ -126,6 +131,64 @@ void TestCliUndo::partialIsAnUndoOption() {
     const Ended ended = runTool({"run", "--generation", "7", "--partial"});
     QCOMPARE(ended.status, 64);
     QVERIFY2(ended.err.startsWith("updatetax: unknown option --partial\n"), ended.err.constData());
+}
+
+// Reports of every kind beside the settings, the newest last: a run undone, its undo, a run
+// still in force, then a dry run. --last takes the run in force, lists nothing else, and a
+// second --last meets that run undone and is refused as a report named would be.
+void TestCliUndo::lastTakesTheNewestSavedRun() {
+    QFETCH(Schema, schema);
+    BackOffice office(schema, shopOf(schema));
+    const QByteArray original = office.everything();
+    office.execute(); // 6 -> 0
+    const QString undone = office.newestReport();
+    office.undo(undone);
+    QCOMPARE(office.everything(), original);
+    office.window->edNewRate->setText(QStringLiteral("8.1"));
+    office.prompts.clear();
+    office.execute(); // 6 -> 8.1, in force
+    const QString inForce = reportsOf(office).filter(QStringLiteral("6-to-8.1.csv")).value(0);
+    QVERIFY2(!inForce.isEmpty(), qPrintable(reportsOf(office).join('\n')));
+    const QByteArray afterRun = office.everything();
+    // The day after: a dry run of the next change, 8.1 -> 9, from the saved settings.
+    office.window->edOldRate->setText(QStringLiteral("8.1"));
+    office.window->edNewRate->setText(QStringLiteral("9"));
+    const QString ini = saveSettings(office);
+    const QString password = writePassword(office, "any password\n");
+    Ended ended = runTool({"run", "--generation", generationArgument(schema), "--settings", ini,
+                           "--yes", "--password-file", password, "--dry-run"});
+    QVERIFY2(ended.status == 0, statusText(ended));
+    QCOMPARE(reportsOf(office).size(), 4);
+
+    // The other generation has no saved run: said, nothing changed, status 1.
+    const QString other = schema == Schema::Varnel7 ? QStringLiteral("8") : QStringLiteral("7");
+    ended = runTool({"undo", "--last", "--generation", other, "--settings", ini, "--yes",
+                     "--password-file", password});
+    QCOMPARE(ended.status, 1);
+    QVERIFY2(ended.err.startsWith("There is no saved run of Varnel " + other.toUtf8() +
+                                  " to undo in "),
+             ended.err.constData());
+    QCOMPARE(office.everything(), afterRun);
+
+    // The settings now say 8.1 -> 9; the undo takes its rates from the report.
+    ended = runTool({"undo", "--last", "--generation", generationArgument(schema), "--settings",
+                     ini, "--yes", "--no-review", "--password-file", password});
+    QVERIFY2(ended.status == 0, statusText(ended));
+    QCOMPARE(office.everything(), original);
+    const QString undoReport = QString::fromUtf8(ended.out.trimmed());
+    QCOMPARE(ReportReader(undoReport).header().undoneReport, inForce);
+
+    // Again: the newest saved run is the same one, undone already: refused, nothing changed.
+    ended = runTool({"undo", "--last", "--generation", generationArgument(schema), "--settings",
+                     ini, "--yes", "--no-review", "--password-file", password});
+    QCOMPARE(ended.status, 2);
+    QVERIFY2(ended.err.contains("Changed since the run"), ended.err.constData());
+    QCOMPARE(office.everything(), original);
+
+    // Without --generation, or with a report besides, the command line is wrong.
+    QCOMPARE(runTool({"undo", "--last", "--settings", ini}).status, 64);
+    QCOMPARE(runTool({"undo", "--last", "--generation", "8", inForce, "--settings", ini}).status,
+             64);
 }
 
 QTEST_MAIN(TestCliUndo)

@@ -75,6 +75,17 @@ std::optional<QString> ScriptedPrompts::pickFile(const QString& initialDir, cons
     return takeFront(files_, unscripted_).value_or(std::nullopt);
 }
 
+std::optional<QString> ScriptedPrompts::pickReport(const QString& folder,
+                                                   const QList<ReportChoice>& reports) {
+    static const char* const groups[] = {"saved", "undo", "dry run"};
+    QStringList lines;
+    for (const ReportChoice& report : reports)
+        lines << QStringLiteral("%1: %2").arg(QLatin1String(groups[static_cast<int>(report.group)]),
+                                             report.text);
+    shown_.append({QStringLiteral("pickReport"), folder, lines.join(QLatin1Char('\n'))});
+    return takeFront(files_, unscripted_).value_or(std::nullopt);
+}
+
 Prompts::EndChoice ScriptedPrompts::completed(const Completion& completion) {
     lastCompletion_ = completion;
     info(completion.text);

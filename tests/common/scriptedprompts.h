@@ -79,6 +79,10 @@ class ScriptedPrompts : public Prompts {
                                                  const PriceListOptions& suggested,
                                                  const QByteArrayList& levels) override;
     void openPath(const QString& path) override;
+    // Shown as "pickReport": the folder, and the reports offered as lines "group: text"
+    // (saved, undo, dry run); answered as pickFile is, by answerFile.
+    std::optional<QString> pickReport(const QString& folder,
+                                      const QList<ReportChoice>& reports) override;
 
     // The last end message's buttons and paths, as the run offered them.
     const Completion& lastCompletion() const { return lastCompletion_; }
