@@ -3,6 +3,7 @@
 // chooses to put back the rest (test_undo_partial.cpp has the rest of that); an undo undone; a
 // report of another database refused; a report cut or changed after the run refused.
 #include "changes/report.h"
+#include "tests/common/noprogress.h"
 #include "tests/common/testsecret.h"
 #include "tests/fixtures/shops.h"
 #include "tests/runs/runfixture.h"
@@ -66,6 +67,8 @@ class TestUndo : public QObject {
     void reportOfAnotherDatabase();
     void tamperedReportsAreRefused_data();
     void tamperedReportsAreRefused();
+    void undoLastAndThePicker_data() { bothGenerations(); }
+    void undoLastAndThePicker();
 };
 
 void TestUndo::undoGivesEverythingBack() {
@@ -319,6 +322,84 @@ void TestUndo::tamperedReportsAreRefused() {
     QCOMPARE(office.everything(), afterRun);
     QCOMPARE(office.labels(), labelsAfterRun);
     QCOMPARE(office.updateIni(), ini);
+}
+
+// Reports of every kind, newest last: a run, its undo, a run in force, a dry run, and a
+// report of the other generation. The picker lists this generation's, newest first, each
+// with its date, change and rows, dry runs and undos told apart; "Undo last run" takes the
+// run in force.
+void TestUndo::undoLastAndThePicker() {
+    QFETCH(Schema, schema);
+    BackOffice office(schema, shopOf(schema));
+    const QByteArray original = office.everything();
+    office.execute(); // 6 -> 0
+    const QString first = office.newestReport();
+    office.undo(first);
+    office.window->edNewRate->setText(QStringLiteral("8.1"));
+    office.execute(); // 6 -> 8.1, in force
+    const QString inForce = office.newestReport();
+    QVERIFY(inForce.endsWith(QStringLiteral("6-to-8.1.csv")));
+    const QByteArray afterRun = office.everything();
+    {
+        // A dry run of the next change, as the command line's --dry-run makes it.
+        office.window->edOldRate->setText(QStringLiteral("8.1"));
+        office.window->edNewRate->setText(QStringLiteral("9"));
+        std::optional<RunRequest> request = office.window->prepareRun();
+        QVERIFY(request);
+        request->dryRun = true;
+        office.prompts.answerPassword(QStringLiteral("any"));
+        NoProgress progress;
+        UpdateRun(office.window->generation(), office.window->database(), office.prompts,
+                  progress)
+            .execute(*request);
+        office.window->edOldRate->setText(QStringLiteral("6"));
+    }
+    QCOMPARE(office.everything(), afterRun);
+    // A report of the other generation beside them is not this window's to undo.
+    BackOffice other(schema == Schema::Varnel7 ? Schema::Varnel8 : Schema::Varnel7,
+                     shopOf(schema == Schema::Varnel7 ? Schema::Varnel8 : Schema::Varnel7));
+    other.execute();
+    QVERIFY(QFile::copy(other.newestReport(),
+                        QDir(office.appFolder).filePath("reports/other-generation.csv")));
+
+    office.prompts.clear();
+    office.prompts.answerFile(std::nullopt);
+    office.window->btnUndo->click();
+    QCOMPARE(office.prompts.shown().size(), 1);
+    const ScriptedPrompts::Shown picker = office.prompts.shown().first();
+    QCOMPARE(picker.kind, QStringLiteral("pickReport"));
+    QCOMPARE(picker.text, QDir(office.appFolder).filePath("reports"));
+    static const QRegularExpression when(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d "
+                                                        "\\d\\d:\\d\\d:\\d\\d  "));
+    QStringList lines = picker.detail.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        const qsizetype colon = line.indexOf(QStringLiteral(": "));
+        QVERIFY2(when.match(line.mid(colon + 2)).hasMatch(), qPrintable(line));
+        line = line.left(colon + 2) + line.mid(colon + 2 + 21); // the moment left out
+    }
+    // The rows: every step's rows the run wrote, together (a small shop: no separators).
+    std::uint64_t written = 0;
+    const ReportReader inForceReport(inForce);
+    for (int i = 0; i < kChangeStepCount; ++i)
+        written += inForceReport.count(static_cast<ChangeStep>(i)).affected;
+    QVERIFY(written > 1);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0].left(lines[0].lastIndexOf(QStringLiteral("  "))),
+             QStringLiteral("dry run: SR 8.1 → 9 %"));
+    QCOMPARE(lines[1].left(lines[1].lastIndexOf(QStringLiteral("  "))),
+             QStringLiteral("saved: SR 6 → 8.1 %"));
+    QVERIFY(lines[2].startsWith(QStringLiteral("undo: ")));
+    QCOMPARE(lines[3].left(lines[3].lastIndexOf(QStringLiteral("  "))),
+             QStringLiteral("saved: SR 6 → 0 %"));
+    QVERIFY2(lines[1].endsWith(QStringLiteral("  %1 rows").arg(written)), qPrintable(lines[1]));
+    office.prompts.clear();
+    office.prompts.answerConfirm(true);
+    office.prompts.answerPassword(QStringLiteral("any"));
+    office.window->btnUndoLast->click();
+    QCOMPARE(office.prompts.shown().first().text,
+             QStringLiteral("Undo the run recorded in %1 ?").arg(inForce));
+    QCOMPARE(office.prompts.headlines().value(0), QStringLiteral("info: Undo Completed"));
+    QCOMPARE(office.everything(), original);
 }
 
 QTEST_MAIN(TestUndo)
