@@ -1,10 +1,11 @@
 // The command line on a back office a Firebird server holds, with a real password check: the
 // private server scripts/test.sh starts (UPDATETAX_SERVER names its folder). A wrong password
-// is refused with status 4, a file the server does not have fails the input check (status 1).
-// Skipped without the server.
+// is refused with status 4, a file the server does not have fails the input check (status 1);
+// two desks running the same change make it once. Skipped without the server.
 #include "tests/cli/toolfixture.h"
 #include "tests/common/testfiles.h"
 #include "tests/common/testserver.h"
+#include "tests/fixtures/shops.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -36,6 +37,8 @@ class TestCliServer : public QObject {
     void backupLogin();
     void backupLoginAtTheTerminal_data();
     void backupLoginAtTheTerminal();
+    void twoDesks_data();
+    void twoDesks();
 
   private:
     TestServer server_;
@@ -240,6 +243,101 @@ void TestCliServer::backupLoginAtTheTerminal() {
         QDir(QDir(office.appFolder).filePath("backups")).entryList(QDir::Files, QDir::Name);
     QCOMPARE(backups.size(), backupFiles);
     QCOMPARE(office.everything() != before, status == 0);
+}
+
+void TestCliServer::twoDesks_data() {
+    QTest::addColumn<Schema>("schema");
+    QTest::addColumn<bool>("overlapping"); // B runs while A waits at its review
+    QTest::addColumn<int>("secondStatus");
+    QTest::addColumn<QByteArray>("secondTold");
+    QTest::addColumn<QByteArray>("prices"); // once the old tax is out of them
+    const QByteArray done = "SR is at 0 % in the database, not 6 %: this change may have been "
+                            "made already. Nothing was changed.\n";
+    const QByteArray conflict =
+        "Another program changed the database during the update (table Mas_Tax, row "
+        "M_TAX_CODE SR), or was still changing it after the update had waited 10 seconds for "
+        "it. Nothing was saved: the database and the front POS labels are as they were. The "
+        "update can be started again; it will start from what the database holds then.\n";
+    const QByteArray v7 = "ABC001 | 1 | 10.0000\n";
+    const QByteArray v8 = "A0001 | 10\n";
+    QTest::newRow("Varnel 7, after the first committed")
+        << Schema::Varnel7 << false << 5 << done << v7;
+    QTest::newRow("Varnel 8, after the first committed")
+        << Schema::Varnel8 << false << 5 << done << v8;
+    QTest::newRow("Varnel 7, overlapping") << Schema::Varnel7 << true << 3 << conflict << v7;
+    QTest::newRow("Varnel 8, overlapping") << Schema::Varnel8 << true << 3 << conflict << v8;
+}
+
+// Two desks, each with its own settings folder and front POS file, run 6 -> 0 on one database
+// the server holds: the change is made once and exactly one run is saved, whether the second
+// desk starts after the first committed or while the first holds its transaction open.
+void TestCliServer::twoDesks() {
+    QFETCH(Schema, schema);
+    QFETCH(bool, overlapping);
+    QFETCH(int, secondStatus);
+    QFETCH(QByteArray, secondTold);
+    QFETCH(QByteArray, prices);
+    BackOffice first(schema, shops::oneItem(schema));
+    BackOffice second(schema, shops::oneItem(schema));
+    QVERIFY(giveToServer(first));
+    const QString named =
+        schema == Schema::Varnel7 ? QFileInfo(first.databaseFile).path() : first.databaseFile;
+    const QString field =
+        QStringLiteral("127.0.0.1/%1:%2").arg(QString::fromLatin1(server_.port), named);
+    QStringList desks[2];
+    BackOffice* offices[2] = {&first, &second};
+    for (int i = 0; i < 2; ++i) {
+        offices[i]->window->edDBPath->setText(field);
+        offices[i]->window->chkReview->setChecked(true);
+        desks[i] = {"run",
+                    "--generation",
+                    generationArgument(schema),
+                    "--settings",
+                    saveSettings(*offices[i]),
+                    "--password-file",
+                    writePassword(*offices[i], server_.password + "\n")};
+    }
+
+    Ended ended[2];
+    if (overlapping) {
+        // The first desk's operator reads the review: its transaction holds what it wrote.
+        QProcess waiting;
+        prepare(waiting, kTool, desks[0]);
+        waiting.setReadChannel(QProcess::StandardError);
+        waiting.start();
+        QVERIFY(waiting.waitForStarted(30000));
+        waiting.write("y\n");
+        QByteArray err;
+        while (!err.contains("Apply?") && waiting.state() == QProcess::Running)
+            if (waiting.waitForReadyRead(60000))
+                err += waiting.readAllStandardError();
+        QVERIFY2(err.contains("Apply?"), err.constData());
+        ended[1] = runTool(desks[1] << "--yes");
+        waiting.write("y\n");
+        waiting.closeWriteChannel();
+        QVERIFY(waiting.waitForFinished(120000));
+        ended[0].status = waiting.exitStatus() == QProcess::NormalExit ? waiting.exitCode() : -2;
+        ended[0].err = err + waiting.readAllStandardError();
+    } else {
+        ended[0] = runTool(desks[0] << "--yes");
+        ended[1] = runTool(desks[1] << "--yes");
+    }
+
+    QVERIFY2(ended[0].status == 0, statusText(ended[0]));
+    QVERIFY2(ended[0].err.contains("Update Completed\n"), ended[0].err.constData());
+    QVERIFY2(ended[1].status == secondStatus, statusText(ended[1]));
+    QCOMPARE(ended[1].err, secondTold);
+    QCOMPARE(rowsText(first.query("SELECT M_RATE FROM Mas_Tax WHERE M_TAX_CODE = 'SR'")),
+             QByteArray("0.0000\n"));
+    QCOMPARE(rowsText(first.query(schema == Schema::Varnel7
+                                      ? "SELECT M_PLULINKID, M_LEVEL, M_Price FROM "
+                                        "Mas_Stock_Price ORDER BY 1, 2"
+                                      : "SELECT M_STOCK_ID, M_Price FROM Mas_Stock ORDER BY 1")),
+             prices);
+    QCOMPARE(reportsOf(first).size(), 1);
+    QCOMPARE(reportsOf(second), QStringList());
+    QVERIFY(first.labels().contains("S - 0%"));
+    QCOMPARE(second.labels(), BackOffice::defaultLabels);
 }
 
 QTEST_MAIN(TestCliServer)
