@@ -2,8 +2,10 @@
 // private server scripts/test.sh starts (UPDATETAX_SERVER names its folder). A wrong password
 // is refused with status 4, a file the server does not have fails the input check (status 1);
 // two desks running the same change make it once. Skipped without the server.
+#include "database/database.h"
 #include "tests/cli/toolfixture.h"
 #include "tests/common/testfiles.h"
+#include "tests/common/testsecret.h"
 #include "tests/common/testserver.h"
 #include "tests/fixtures/shops.h"
 
@@ -247,7 +249,9 @@ void TestCliServer::backupLoginAtTheTerminal() {
 
 void TestCliServer::twoDesks_data() {
     QTest::addColumn<Schema>("schema");
-    QTest::addColumn<bool>("overlapping"); // B runs while A waits at its review
+    // 0: B starts after A committed; 1: B runs to its end while A waits at its review;
+    // 2: A commits while B waits for the rows A holds.
+    QTest::addColumn<int>("overlapping");
     QTest::addColumn<int>("secondStatus");
     QTest::addColumn<QByteArray>("secondTold");
     QTest::addColumn<QByteArray>("prices"); // once the old tax is out of them
@@ -260,12 +264,14 @@ void TestCliServer::twoDesks_data() {
         "update can be started again; it will start from what the database holds then.\n";
     const QByteArray v7 = "ABC001 | 1 | 10.0000\n";
     const QByteArray v8 = "A0001 | 10\n";
-    QTest::newRow("Varnel 7, after the first committed")
-        << Schema::Varnel7 << false << 5 << done << v7;
-    QTest::newRow("Varnel 8, after the first committed")
-        << Schema::Varnel8 << false << 5 << done << v8;
-    QTest::newRow("Varnel 7, overlapping") << Schema::Varnel7 << true << 3 << conflict << v7;
-    QTest::newRow("Varnel 8, overlapping") << Schema::Varnel8 << true << 3 << conflict << v8;
+    QTest::newRow("Varnel 7, after the first committed") << Schema::Varnel7 << 0 << 5 << done << v7;
+    QTest::newRow("Varnel 8, after the first committed") << Schema::Varnel8 << 0 << 5 << done << v8;
+    QTest::newRow("Varnel 7, overlapping") << Schema::Varnel7 << 1 << 3 << conflict << v7;
+    QTest::newRow("Varnel 8, overlapping") << Schema::Varnel8 << 1 << 3 << conflict << v8;
+    QTest::newRow("Varnel 7, first commits while the second waits")
+        << Schema::Varnel7 << 2 << 3 << conflict << v7;
+    QTest::newRow("Varnel 8, first commits while the second waits")
+        << Schema::Varnel8 << 2 << 3 << conflict << v8;
 }
 
 // Two desks, each with its own settings folder and front POS file, run 6 -> 0 on one database
@@ -273,7 +279,7 @@ void TestCliServer::twoDesks_data() {
 // desk starts after the first committed or while the first holds its transaction open.
 void TestCliServer::twoDesks() {
     QFETCH(Schema, schema);
-    QFETCH(bool, overlapping);
+    QFETCH(int, overlapping);
     QFETCH(int, secondStatus);
     QFETCH(QByteArray, secondTold);
     QFETCH(QByteArray, prices);
@@ -299,6 +305,23 @@ void TestCliServer::twoDesks() {
     }
 
     Ended ended[2];
+    // Rows of a selection, read through the server.
+    const auto serverRows = [&](const QString& database, const QByteArray& selection) {
+        Database db;
+        const Secret secret = secretOf(server_.password);
+        db.OpenConnection({"127.0.0.1/" + QString::fromLatin1(server_.port) + ":" + database,
+                           QStringLiteral("SYSDBA"), 3},
+                          [&secret](const QString&, const QString&) { return &secret; });
+        Transaction tr = db.begin();
+        std::unique_ptr<Selection> rows = tr.OpenSelection(selection);
+        QByteArrayList found;
+        for (; !rows->eof(); rows->next())
+            found << rows->text("FOUND");
+        rows.reset();
+        tr.rollback();
+        db.Disconnect();
+        return found;
+    };
     if (overlapping) {
         // The first desk's operator reads the review: its transaction holds what it wrote.
         QProcess waiting;
@@ -312,9 +335,30 @@ void TestCliServer::twoDesks() {
             if (waiting.waitForReadyRead(60000))
                 err += waiting.readAllStandardError();
         QVERIFY2(err.contains("Apply?"), err.constData());
-        ended[1] = runTool(desks[1] << "--yes");
+        QProcess second;
+        if (overlapping == 1) {
+            ended[1] = runTool(desks[1] << "--yes");
+        } else {
+            prepare(second, kTool, desks[1] << "--yes");
+            second.start();
+            QVERIFY(second.waitForStarted(30000));
+            // Its lock of the tax master row waits for the first desk, which holds it.
+            while (second.state() == QProcess::Running &&
+                   serverRows(first.databaseFile,
+                              "SELECT 1 AS FOUND FROM MON$STATEMENTS s JOIN MON$ATTACHMENTS a ON "
+                              "a.MON$ATTACHMENT_ID = s.MON$ATTACHMENT_ID WHERE s.MON$STATE = 1 "
+                              "AND s.MON$SQL_TEXT CONTAINING 'WITH LOCK' AND a.MON$REMOTE_PID = " +
+                                  QByteArray::number(second.processId()))
+                       .isEmpty())
+                QTest::qWait(20);
+        }
         waiting.write("y\n");
         waiting.closeWriteChannel();
+        if (overlapping == 2) {
+            QVERIFY(second.waitForFinished(120000));
+            ended[1].status = second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
+            ended[1].err = second.readAllStandardError();
+        }
         QVERIFY(waiting.waitForFinished(120000));
         ended[0].status = waiting.exitStatus() == QProcess::NormalExit ? waiting.exitCode() : -2;
         ended[0].err = err + waiting.readAllStandardError();
