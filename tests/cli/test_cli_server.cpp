@@ -355,7 +355,7 @@ void TestCliServer::twoDesks() {
         waiting.write("y\n");
         waiting.closeWriteChannel();
         if (overlapping == 2) {
-            QVERIFY(second.waitForFinished(120000));
+            QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(120000));
             ended[1].status = second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
             ended[1].err = second.readAllStandardError();
         }
