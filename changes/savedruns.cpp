@@ -24,7 +24,7 @@ QList<ReportEntry> reportsOf(const QString& folder, const QString& generationTit
         }
         if (entry.header.generation != generationTitle)
             continue;
-        entry.kind = entry.header.dryRun                           ? ReportEntry::Kind::DryRun
+        entry.kind = entry.header.dryRun                          ? ReportEntry::Kind::DryRun
                      : entry.header.kind == QLatin1String("undo") ? ReportEntry::Kind::Undo
                                                                   : ReportEntry::Kind::Saved;
         entries << entry;

@@ -21,8 +21,7 @@ int undoCommand(const CommandLine& line) {
     if (line.last) {
         // The newest saved update of the generation beside the settings; the rest as for a
         // report named.
-        const Generation& asked =
-            line.generation == 7 ? varnel7Generation() : varnel8Generation();
+        const Generation& asked = line.generation == 7 ? varnel7Generation() : varnel8Generation();
         const QString reports = reportsFolder(iniPath);
         const std::optional<ReportEntry> last = lastSavedRun(reports, asked.title);
         if (!last) {

@@ -202,8 +202,8 @@ void UpdateWindow::btnUndoClick() {
         for (const ReportEntry& entry : reportsOf(reports, generation_.title)) {
             using Group = Prompts::ReportChoice::Group;
             static const Group groups[] = {Group::Saved, Group::DryRun, Group::Undo};
-            choices.append({entry.path, describeReport(entry),
-                            groups[static_cast<int>(entry.kind)]});
+            choices.append(
+                {entry.path, describeReport(entry), groups[static_cast<int>(entry.kind)]});
         }
         const std::optional<QString> report = prompts_.pickReport(reports, choices);
         if (report)

@@ -212,8 +212,8 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     btnExecute = pushButton(QStringLiteral("Execute"), this, 456, 324, 91, 33);
     btnUndo = pushButton(QStringLiteral("Undo a run..."), this, 112, 324, 97, 33);
     fitCaption(btnUndo);
-    btnUndoLast = pushButton(QStringLiteral("Undo last run"), this,
-                             btnUndo->geometry().right() + 8, 324, 97, 33);
+    btnUndoLast = pushButton(QStringLiteral("Undo last run"), this, btnUndo->geometry().right() + 8,
+                             324, 97, 33);
     fitCaption(btnUndoLast);
     btnUndoLast->setToolTip(QStringLiteral("Undo the newest saved run of this generation"));
     btnClose = pushButton(QStringLiteral("Close"), this, 552, 324, 91, 33);
@@ -223,7 +223,7 @@ void UpdateWindow::buildControls(const WindowLook& look) {
                         cbTax,      chkUpdSP,       chkUpdActiveItem, cbPriceMode, cbPriceStep,
                         cbRounding, cbPriceEnding,  chkReview,        chkBackup,   btnBrowse,
                         edFrontPOS, btnFrontBrowse, btnExecute,       btnClose,    btnSave,
-                        btnUndo,     btnUndoLast};
+                        btnUndo,    btnUndoLast};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 

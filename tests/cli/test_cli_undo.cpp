@@ -165,9 +165,9 @@ void TestCliUndo::lastTakesTheNewestSavedRun() {
     ended = runTool({"undo", "--last", "--generation", other, "--settings", ini, "--yes",
                      "--password-file", password});
     QCOMPARE(ended.status, 1);
-    QVERIFY2(ended.err.startsWith("There is no saved run of Varnel " + other.toUtf8() +
-                                  " to undo in "),
-             ended.err.constData());
+    QVERIFY2(
+        ended.err.startsWith("There is no saved run of Varnel " + other.toUtf8() + " to undo in "),
+        ended.err.constData());
     QCOMPARE(office.everything(), afterRun);
 
     // The settings now say 8.1 -> 9; the undo takes its rates from the report.

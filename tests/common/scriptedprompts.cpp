@@ -81,7 +81,7 @@ std::optional<QString> ScriptedPrompts::pickReport(const QString& folder,
     QStringList lines;
     for (const ReportChoice& report : reports)
         lines << QStringLiteral("%1: %2").arg(QLatin1String(groups[static_cast<int>(report.group)]),
-                                             report.text);
+                                              report.text);
     shown_.append({QStringLiteral("pickReport"), folder, lines.join(QLatin1Char('\n'))});
     return takeFront(files_, unscripted_).value_or(std::nullopt);
 }

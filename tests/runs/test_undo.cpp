@@ -349,8 +349,7 @@ void TestUndo::undoLastAndThePicker() {
         request->dryRun = true;
         office.prompts.answerPassword(QStringLiteral("any"));
         NoProgress progress;
-        UpdateRun(office.window->generation(), office.window->database(), office.prompts,
-                  progress)
+        UpdateRun(office.window->generation(), office.window->database(), office.prompts, progress)
             .execute(*request);
         office.window->edOldRate->setText(QStringLiteral("6"));
     }
