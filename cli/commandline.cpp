@@ -191,7 +191,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         if (!line.last && line.generation != 0)
             return usage(QStringLiteral("undo takes the generation from the report"));
         if (!line.last && line.report.isEmpty())
-            return usage(QStringLiteral("undo needs the report of the run to undo, or --last"));
+            return usage(QStringLiteral("undo needs the report of the run to undo"));
     }
     if (line.action == CommandLine::Action::PriceList && line.priceList.isEmpty())
         return usage(QStringLiteral("price-list needs a report and the PDF file to write"));
