@@ -288,8 +288,9 @@ Exit status:
   2   refused by a guard (a tax code not in the tax master, another rate there than the
       old one, another update in progress), an undo of rows changed since the run
       (without --partial), or declined at a question or in the review (nothing changed)
-  3   the run failed and was rolled back; or its commit failed and whether it was saved
-      is not known (the message says so; the next start checks the database)
+  3   the run failed and was rolled back; or its commit failed, or a signal came while
+      it was under way, and whether it was saved is not known (the message says so; the
+      next start checks the database)
   4   login cancelled or refused (the database could not be opened)
   5   nothing to do: the change is already in the database (the tax master holds the
       new rate; nothing changed)

@@ -45,6 +45,10 @@ struct State {
     std::function<void()> runInterrupted;
     std::function<void()> cancelOperation; // set while a run is in progress
     bool running = false;
+    // While the run's commit is on its way: what a signal ends the program with.
+    bool inDoubt = false;
+    int inDoubtStatus = 0;
+    QByteArray inDoubtTold;
 };
 
 State& state() {
@@ -79,10 +83,30 @@ bool anotherSignalWithin(int milliseconds) {
     }
 }
 
+void writeAll(int fd, const QByteArray& bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = write(fd, bytes.constData() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        done += written;
+    }
+}
+
 [[noreturn]] void endNow(int status, const std::function<void()>& beforeExit) {
     if (beforeExit)
         beforeExit();
     _exit(status);
+}
+
+// During the run's commit, with the state's mutex held: no cancel (a commit broken off half
+// way is as unknown as one left to finish), the program ends as the commit left it.
+void endIfInDoubt(const State& s) {
+    if (!s.inDoubt)
+        return;
+    writeAll(STDERR_FILENO, s.inDoubtTold);
+    _exit(s.inDoubtStatus);
 }
 
 void handleIdle(State& s, std::unique_lock<std::mutex>& lock, int number) {
@@ -126,6 +150,7 @@ void superviseRun(State& s) {
             break;
     }
     std::lock_guard<std::mutex> lock(s.mutex);
+    endIfInDoubt(s);
     endNow(exitStatus(), s.beforeExit);
 }
 
@@ -140,6 +165,7 @@ void watch() {
         State& s = state();
         std::unique_lock<std::mutex> lock(s.mutex);
         if (s.running) {
+            endIfInDoubt(s);
             handleDuringRun(s, number);
             lock.unlock();
             superviseRun(s);
@@ -230,6 +256,20 @@ RunScope::~RunScope() {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.cancelOperation = nullptr;
     s.running = false;
+}
+
+CommitInDoubt::CommitInDoubt(int status, const QString& told) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.inDoubtStatus = status;
+    s.inDoubtTold = told.toUtf8() + '\n';
+    s.inDoubt = true;
+}
+
+CommitInDoubt::~CommitInDoubt() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.inDoubt = false;
 }
 
 } // namespace interrupt

@@ -2,6 +2,8 @@
 
 #include "common/failure.h"
 
+#include <QString>
+
 #include <functional>
 
 // SIGINT, SIGTERM and SIGHUP, handled by the program itself whatever a library it loads does with
@@ -11,7 +13,8 @@
 // Outside a run the program ends at once, with status 0 (or the status of a run that was
 // interrupted earlier). During a run the request is noted, the database operation in progress
 // is cancelled, the run fails as interrupted (rolled back, labels put back, the message shown)
-// and the program then ends with exitStatus().
+// and the program then ends with exitStatus(). During the run's commit nothing is cancelled:
+// see CommitInDoubt.
 namespace interrupt {
 
 // What the run fails with when a signal stopped it; shown in the information box.
@@ -73,6 +76,19 @@ class RunScope {
     ~RunScope();
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
+};
+
+// The run's commit is on its way, from the call until it returns: whether the database holds
+// the run is not known meanwhile. A signal then cancels nothing (the engine, or a server, may
+// finish the commit whatever this program does): `told` is written to standard error and the
+// program ends at once with `status`, leaving the report, the labels and their marker for the
+// next start to settle from what the database holds, as after a lost answer.
+class CommitInDoubt {
+  public:
+    CommitInDoubt(int status, const QString& told);
+    ~CommitInDoubt();
+    CommitInDoubt(const CommitInDoubt&) = delete;
+    CommitInDoubt& operator=(const CommitInDoubt&) = delete;
 };
 
 } // namespace interrupt

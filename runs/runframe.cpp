@@ -25,13 +25,20 @@ QString toolFolder(const QString& iniPath) {
     return QFileInfo(iniPath).absolutePath();
 }
 
+// The commit's answer did not come (`failure` says why, or the program was asked to end while it
+// waited): what the operator is told, and what waits for the next start.
 QString commitFailed(const ChangeHeader& header, const QString& failure, const QString& report,
-                     bool labelsWritten) {
+                     bool labelsWritten, bool interrupted = false) {
     const QString what =
         header.kind == QLatin1String("undo") ? QStringLiteral("undo") : QStringLiteral("update");
-    QString message = QStringLiteral("The %1 could not be committed: %2. Whether the database "
-                                     "holds it is not known, so nothing was put back. ")
-                          .arg(what, failure);
+    QString message =
+        interrupted ? QStringLiteral("The %1 was being committed when a request to end the "
+                                     "program came; the program ended without waiting for the "
+                                     "commit's answer. ")
+                          .arg(what)
+                    : QStringLiteral("The %1 could not be committed: %2. ").arg(what, failure);
+    message += QStringLiteral("Whether the database holds it is not known, so nothing was put "
+                              "back. ");
     if (labelsWritten)
         return message + QStringLiteral("The front POS labels, their marker and the report %1 "
                                         "stay for the next start, which checks the database and "
@@ -224,8 +231,15 @@ void RunFrame::road(const QString& iniPath, bool review) {
     try {
         if (dry)
             transaction.rollback(); // everything but the save
-        else
+        else {
+            // A signal from here until the commit returns ends the program as an answer
+            // that was lost: the files stay for the next start.
+            const interrupt::CommitInDoubt inDoubt(
+                kRunFailed,
+                commitFailed(header, {}, report.pendingPath(), commitOrUndo.labelsWritten(), true));
+            stop("committing");
             commitOrUndo.commit();
+        }
     } catch (const std::exception& failure) {
         report.keepPending();
         written.keepPending(); // they share the report's fate, settled at the next start

@@ -45,8 +45,8 @@ class RunFrame {
 
     // Where the run stands, told at each stop of its road ("reviewing", "marker written" between
     // the labels' marker and the labels, "labels written" just before the report, "report written"
-    // just before the commit, "committed" just after it): for tests that stop a run there, and for
-    // the benchmark's timing of the report.
+    // before the commit, "committing" as it starts, "committed" just after it): for tests that
+    // stop a run there, and for the benchmark's timing of the report.
     std::function<void(const char* stop)> onStop;
 
     // The report of the last committed run.

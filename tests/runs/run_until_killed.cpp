@@ -2,10 +2,13 @@
 // POS labels were rewritten and before the commit. Arguments: the tool's folder (Update.ini,
 // whose section gives the input), the generation, 7 or 8, and optionally the stop to die at
 // ("labels written" unless given) and how: "kill" (the default) or "stop", which halts the
-// process there, alive, until it is killed; "--undo REPORT" undoes that run's report instead,
+// process there, alive, until it is killed, or "gate", which holds the row of COMMIT_GATE (a
+// table the test made) in a connection of its own from the start, says the stop and goes on,
+// taking signals as the program does; "--undo REPORT" undoes that run's report instead,
 // "--partial" with it putting back the rest when rows changed since the run; "--price-list
 // FILE" has the update write the printed list too.
 #include "common/failure.h"
+#include "common/interrupt.h"
 #include "database/database.h"
 #include "generations/generation.h"
 #include "runs/undo/undorun.h"
@@ -13,6 +16,7 @@
 #include "settings/settings.h"
 #include "tests/common/noprogress.h"
 #include "tests/common/scriptedprompts.h"
+#include "tests/common/testsecret.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,15 +26,20 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
+
+// How "gate" goes on at its stop.
+constexpr int kGoOn = 0;
 
 void stopAt(RunFrame& run, const QByteArray& where, int how) {
     run.onStop = [where, how](const char* stop) {
         if (where == stop) {
             std::fprintf(stderr, "%s\n", stop);
             std::fflush(stderr);
-            std::raise(how);
+            if (how != kGoOn)
+                std::raise(how);
         }
     };
 }
@@ -38,6 +47,9 @@ void stopAt(RunFrame& run, const QByteArray& where, int how) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const bool gate = argc > 4 && std::strcmp(argv[4], "gate") == 0;
+    if (gate)
+        interrupt::install(interrupt::IdleExit::AtOnceAsSignalled);
     // The printed list is drawn with fonts, which want the application of a GUI.
     bool drawsList = false;
     for (int i = 1; i < argc; ++i)
@@ -67,8 +79,9 @@ int main(int argc, char* argv[]) {
         return 2;
     const QByteArray where =
         arguments.size() > 2 ? arguments[2].toLocal8Bit() : QByteArray("labels written");
-    const int how =
-        arguments.size() > 3 && arguments[3] == QLatin1String("stop") ? SIGSTOP : SIGKILL;
+    const int how = gate                                                            ? kGoOn
+                    : arguments.size() > 3 && arguments[3] == QLatin1String("stop") ? SIGSTOP
+                                                                                    : SIGKILL;
     const QString folder = arguments[0];
     const Generation& generation =
         arguments[1] == QLatin1String("7") ? varnel7Generation() : varnel8Generation();
@@ -88,6 +101,17 @@ int main(int argc, char* argv[]) {
 
     NoProgress progress;
     Database database;
+    // Whatever writes COMMIT_GATE waits for this connection, up to the lock wait of its own.
+    Database holder;
+    const Secret any = secretOf("any");
+    std::optional<Transaction> held;
+    if (gate) {
+        holder.OpenConnection(
+            {request.checked.databaseFile, generation.dbUser, generation.sqlDialect},
+            [&any](const QString&, const QString&) { return &any; });
+        held.emplace(holder.begin());
+        held->RunStatement("UPDATE COMMIT_GATE SET N = 0");
+    }
     if (!undoReport.isEmpty()) {
         UndoRequest undo;
         undo.reportPath = undoReport;

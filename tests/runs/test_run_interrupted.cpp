@@ -7,6 +7,7 @@
 #include "runs/startup/recovery.h"
 #include "runs/update/updaterun.h"
 #include "tests/common/noprogress.h"
+#include "tests/common/signalledchild.h"
 #include "tests/common/testsecret.h"
 #include "tests/fixtures/shops.h"
 #include "tests/runs/runfixture.h"
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <signal.h>
+
 class TestRunInterrupted : public QObject {
     Q_OBJECT
   private slots:
@@ -28,6 +31,8 @@ class TestRunInterrupted : public QObject {
     void committedButMarkerLeft();
     void commitFailsWithItsOutcomeUnknown_data();
     void commitFailsWithItsOutcomeUnknown();
+    void signalWhileTheCommitIsAwaited_data();
+    void signalWhileTheCommitIsAwaited();
 };
 
 void TestRunInterrupted::failedRestoreIsTold() {
@@ -281,12 +286,119 @@ void TestRunInterrupted::commitFailsWithItsOutcomeUnknown() {
 
     // The next start finds the database without the run and brings the labels back to it.
     ScriptedPrompts startup;
-    startup.answerPassword(QStringLiteral("any"));
+    startup.answerPassword(QStringLiteral("any")); // for the labels
+    startup.answerPassword(QStringLiteral("any")); // for the report
     Database database;
     recoverInterruptedRun(office.appFolder, database, startup);
     QCOMPARE(office.labels(), labelsBefore);
     QVERIFY(pendingLabelsMarkers(office.appFolder).isEmpty());
     QCOMPARE(dumpText(dump(office, schema)), before);
+}
+
+void TestRunInterrupted::signalWhileTheCommitIsAwaited_data() {
+    QTest::addColumn<Schema>("schema");
+    QTest::addColumn<bool>("undo");
+    QTest::newRow("Varnel 7") << Schema::Varnel7 << false;
+    QTest::newRow("Varnel 8") << Schema::Varnel8 << false;
+    QTest::newRow("Varnel 8, undo") << Schema::Varnel8 << true;
+}
+
+// The commit waits for a row another connection of the child holds (a trigger at commit
+// writes it), as a commit waits for a server whose answer does not come. A signal then
+// cancels nothing and passes for no interruption that put everything back: the run ends as a
+// commit whose answer was lost, status 3, and the next start settles it from the database.
+void TestRunInterrupted::signalWhileTheCommitIsAwaited() {
+    QFETCH(Schema, schema);
+    QFETCH(bool, undo);
+    BackOffice office(schema, shops::mixed(schema));
+    QStringList arguments{office.appFolder, schema == Schema::Varnel7 ? "7" : "8", "committing",
+                          "gate"};
+    if (undo) {
+        office.execute();
+        arguments << "--undo" << office.newestReport();
+    }
+    const QByteArray before = dumpText(dump(office, schema));
+    const QByteArray labelsBefore = office.labels();
+    const QStringList reportsBefore = files(QDir(office.appFolder).filePath("reports"));
+    office.window->btnSave->click(); // the child reads the window's settings from Update.ini
+    // Only the run's own commit (it alone sees the rate it writes) goes through the gate.
+    for (const QByteArray& statement :
+         {QByteArray("CREATE TABLE COMMIT_GATE (N INTEGER)"),
+          QByteArray("INSERT INTO COMMIT_GATE VALUES (0)"),
+          QByteArray("GRANT ALL ON COMMIT_GATE TO PUBLIC"),
+          "CREATE TRIGGER THROUGH_THE_GATE ON TRANSACTION COMMIT AS BEGIN IF (EXISTS (SELECT 1 "
+          "FROM Mas_Tax WHERE M_TAX_CODE = 'SR' AND M_RATE = " +
+              QByteArray(undo ? "6" : "0") + ")) THEN UPDATE COMMIT_GATE SET N = N + 1; END"})
+        changeFixtureDatabase(office.databaseFile, {statement});
+
+    QProcess child;
+    child.setProgram(QStringLiteral(UPDATETAX_RUN_UNTIL_KILLED));
+    child.setArguments(arguments);
+    child.setReadChannel(QProcess::StandardError);
+    withoutLeakCheckAtExit(child);
+    child.start();
+    QByteArray err;
+    while (!err.contains("committing\n") && child.state() != QProcess::NotRunning)
+        if (child.waitForReadyRead(60000))
+            err += child.readAllStandardError();
+    QVERIFY2(err.contains("committing\n"), err.constData());
+    // The commit waits at the gate for as long as the lock wait lasts, far longer than this.
+    ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+    QVERIFY(child.waitForFinished(60000));
+    err += child.readAllStandardError();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 3);
+
+    // Nothing was put back: the labels, their marker and the report wait for the next start.
+    const QStringList partial =
+        files(QDir(office.appFolder).filePath("reports")).filter(".csv.partial");
+    QCOMPARE(partial.size(), 1);
+    const QString what = undo ? "undo" : "update";
+    const QString told =
+        QStringLiteral("committing\nThe %1 was being committed when a request to end the "
+                       "program came; the program ended without waiting for the commit's "
+                       "answer. Whether the database holds it is not known, so nothing was put "
+                       "back. The front POS labels, their marker and the report %2 stay for the "
+                       "next start, which checks the database and brings the labels into "
+                       "agreement with it.\n")
+            .arg(what, QDir(office.appFolder).filePath("reports/" + partial.first()));
+    QCOMPARE(QString::fromUtf8(err), told);
+    QVERIFY(office.labels() != labelsBefore);
+    QCOMPARE(pendingLabelsMarkers(office.appFolder).size(), 1);
+
+    // The commit died with the program: the next start finds the database without the run
+    // and brings the labels back to it; the report is kept as one not saved.
+    ScriptedPrompts startup;
+    startup.answerPassword(QStringLiteral("any")); // for the labels
+    startup.answerPassword(QStringLiteral("any")); // for the report
+    Database database;
+    recoverInterruptedRun(office.appFolder, database, startup);
+    QCOMPARE(office.labels(), labelsBefore);
+    QVERIFY(pendingLabelsMarkers(office.appFolder).isEmpty());
+    QCOMPARE(dumpText(dump(office, schema)), before);
+    const QStringList reports = files(QDir(office.appFolder).filePath("reports"));
+    // The workbook shares the report's fate.
+    QString notSaved = partial.first();
+    notSaved.chop(QByteArray(".csv.partial").size());
+    QStringList expected = QStringList(reportsBefore)
+                           << notSaved + ".csv.not-saved" << notSaved + ".xlsx.not-saved";
+    expected.sort();
+    QCOMPARE(reports, expected);
+    const QStringList messages = startup.messages();
+    const QString run = QStringLiteral("info: An update of %1 (%2, tax code SR, %3) ")
+                            .arg(office.databaseFile, QString::fromLatin1(generationName(schema)),
+                                 undo ? "0 % to 6 %" : "6 % to 0 %");
+    QCOMPARE(messages.size(), 3);
+    QVERIFY2(messages[0].startsWith(run + "was interrupted on "), qPrintable(messages[0]));
+    QCOMPARE(messages[1], QStringLiteral("info: The database does not hold the update (SR is at "
+                                         "%1 %): the labels were put back as they were before it.")
+                              .arg(undo ? "0" : "6"));
+    QVERIFY2(messages[2].startsWith(run + "begun on ") &&
+                 messages[2].endsWith(
+                     "was interrupted before its commit: it saved nothing. Its unfinished change "
+                     "report was renamed to " +
+                     QDir(office.appFolder).filePath("reports/" + notSaved + ".csv.not-saved.")),
+             qPrintable(messages[2]));
 }
 
 QTEST_MAIN(TestRunInterrupted)
