@@ -61,9 +61,13 @@ QByteArray headerBlock(const ChangeSet& changes) {
     out += line("Tax column", {h.taxColumn});
     out += line("Old rate %", {h.oldRate.text()});
     out += line("New rate %", {h.newRate.text()});
-    out += line("Price rules", {pricing::modeKey(h.prices.mode).toUtf8(),
-                                pricing::stepText(h.prices.step).toUtf8(),
-                                pricing::roundingKey(h.prices.rounding).toUtf8()});
+    QByteArrayList rules{pricing::modeKey(h.prices.mode).toUtf8(),
+                         pricing::stepText(h.prices.step).toUtf8(),
+                         pricing::roundingKey(h.prices.rounding).toUtf8()};
+    // The ending follows the three fields a reader of older reports takes, never among them.
+    if (h.prices.ending)
+        rules << pricing::endingText(*h.prices.ending).toUtf8();
+    out += line("Price rules", rules);
     out += line("Update Tax Rate", {yesNo(h.updateTaxRate)});
     out += line("Remove old tax from selling price", {yesNo(h.updatePrices)});
     out += line("Only active items", {yesNo(h.activeOnly)});
@@ -99,13 +103,17 @@ pricing::Rate rateIn(const QByteArray& text) {
     return rate;
 }
 
-// "Price rules", mode, step, rounding; a report without the line followed today's rules.
+// "Price rules", mode, step, rounding and, when there is one, the ending; a report without
+// the line followed today's rules.
 template <typename Fields> pricing::PriceRules priceRulesIn(const Fields& f) {
     pricing::PriceRules rules;
     rules.mode = pricing::modeFromKey(QString::fromUtf8(f.value(1).bytes)).value_or(rules.mode);
     rules.step = pricing::stepFromText(QString::fromUtf8(f.value(2).bytes)).value_or(rules.step);
     rules.rounding =
         pricing::roundingFromKey(QString::fromUtf8(f.value(3).bytes)).value_or(rules.rounding);
+    std::optional<pricing::MoneyCount> ending;
+    if (pricing::readEnding(QString::fromUtf8(f.value(4).bytes), &ending))
+        rules.ending = ending;
     return rules;
 }
 

@@ -78,9 +78,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             return true;
         };
         const bool priceListCommand = line.action == CommandLine::Action::PriceList;
-        const bool priceOption = option == QLatin1String("--price-mode") ||
-                                 option == QLatin1String("--price-step") ||
-                                 option == QLatin1String("--rounding");
+        const bool priceOption =
+            option == QLatin1String("--price-mode") || option == QLatin1String("--price-step") ||
+            option == QLatin1String("--rounding") || option == QLatin1String("--price-ending");
         const bool listOption =
             option == QLatin1String("--price-list-levels") || option == QLatin1String("--labels");
         const bool takesValue =
@@ -134,7 +134,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                 line.noReview = true;
             continue;
         }
-        if (!takeValue() || value.isEmpty())
+        // An empty ending is a value: none for this run, whatever Update.ini says.
+        if (!takeValue() || (value.isEmpty() && name != QLatin1String("--price-ending")))
             return usage(QStringLiteral("%1 needs a value").arg(name));
         if (priceOption && line.action == CommandLine::Action::Undo)
             return usage(QStringLiteral("undo takes the prices from the report"));
@@ -144,6 +145,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             line.priceStep = value;
         } else if (name == QLatin1String("--rounding")) {
             line.rounding = value;
+        } else if (name == QLatin1String("--price-ending")) {
+            line.priceEnding = value;
+            line.priceEndingGiven = true;
         } else if (name == QLatin1String("--generation")) {
             if (line.action == CommandLine::Action::Undo)
                 return usage(QStringLiteral("undo takes the generation from the report"));
@@ -192,6 +196,7 @@ QString usageText(const QString& name) {
                "[--password-file FILE|-] [--no-review]\n"
                "              [--price-mode NET|SHELF|KEEP] [--price-step STEP] "
                "[--rounding NEAREST|DOWN|UP]\n"
+               "              [--price-ending ENDING]\n"
                "              [--price-list FILE.pdf] [--labels FILE.csv] [--dry-run]\n"
                "              [--backup-user NAME [--backup-password-file FILE|-]]\n"
                "       %1 undo REPORT [--settings FILE] [--yes] [--password-file FILE|-] "
@@ -210,7 +215,8 @@ run    Updates the back office of one generation (Varnel 7 or 8) as the update w
        "Execute" does, with the window's inputs from its section of Update.ini (VARNEL7 or
        VARNEL8): paths, tax code, rates, tax column (TAX), options (TAXCHECK,
        PRICECHECK, ITEMCHECK, REVIEW, BACKUP) and prices (PRICEMODE, PRICESTEP,
-       ROUNDING). Same checks, guards, backup, messages and report.
+       ROUNDING, PRICEENDING), the price keys as the window's last run left them.
+       Same checks, guards, backup, messages and report.
 undo   Undoes the run recorded in a change report, on the database and front POS folder
        that Update.ini names now, as the window's "Undo a run..." does. Everything goes
        back, or nothing: when rows (or the labels) changed since the run, it lists them
@@ -241,6 +247,11 @@ Options:
   --rounding WAY         ROUNDING for this run: NEAREST (whole cents first, then the
                          nearest step; default), DOWN (towards zero, never above the exact
                          price) or UP (away from zero)
+  --price-ending ENDING  PRICEENDING for this run, with SHELF only: every new shelf price
+                         from 1.00 up ends in ENDING (0.99, 0.95, 0.90...): the ending plus
+                         whole units, in the direction of --rounding (10.73 with 0.99:
+                         10.99 to the nearest and up, 9.99 down); below 1.00 the step
+                         applies. "" for none (default)
   --price-list FILE.pdf  (run, undo) also print the list of the changed shelf prices
                          there, with the items' names; written before the save, like the
                          report. A dry run writes FILE_not-saved.pdf; the path written is

@@ -34,6 +34,8 @@ struct CommandLine {
     QString priceMode;
     QString priceStep;
     QString rounding;
+    QString priceEnding;
+    bool priceEndingGiven = false; // given, even as "" (no ending for this run)
 
     QString usageError; // Usage: what was wrong
 };

@@ -23,6 +23,8 @@ WindowSettings runSettings(const CommandLine& line, const QString& iniPath,
         typed.priceStep = line.priceStep;
     if (!line.rounding.isEmpty())
         typed.rounding = line.rounding;
+    if (line.priceEndingGiven)
+        typed.priceEnding = line.priceEnding;
     return typed;
 }
 
@@ -39,8 +41,10 @@ bool checkPrices(const CommandLine& line, const WindowSettings& typed, Prompts& 
         names.step = QStringLiteral("--price-step");
     if (!line.rounding.isEmpty())
         names.rounding = QStringLiteral("--rounding");
-    return validatePrices({typed.priceMode, typed.priceStep, typed.rounding}, names, prompts,
-                          &checked.prices);
+    if (line.priceEndingGiven)
+        names.ending = QStringLiteral("--price-ending");
+    return validatePrices({typed.priceMode, typed.priceStep, typed.rounding, typed.priceEnding},
+                          names, prompts, &checked.prices);
 }
 
 } // namespace

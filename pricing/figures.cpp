@@ -33,6 +33,8 @@ double grossOf(double net, double newFactor) {
 double shelfOf(double price, const RunFactors& factors, const PriceRules& rules) {
     const long double shelf =
         static_cast<long double>(price) / factors.oldFactor * factors.newFactor;
+    if (rules.ending)
+        return roundToEnding(toMoney(shelf), *rules.ending, rules.step, rules.rounding);
     return roundToStep(toMoney(shelf), rules.step, rules.rounding);
 }
 

@@ -75,11 +75,38 @@ const QStringList& offeredSteps() {
     return steps;
 }
 
+bool readEnding(const QString& text, std::optional<MoneyCount>* ending) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        *ending = std::nullopt;
+        return true;
+    }
+    Rate asHundredths;
+    if (readRate(trimmed, &asHundredths) != RateText::Valid || asHundredths.hundredths() >= 100)
+        return false;
+    *ending = asHundredths.hundredths() * 100;
+    return true;
+}
+
+QString endingText(MoneyCount ending) {
+    return stepText(ending);
+}
+
+const QStringList& offeredEndings() {
+    static const QStringList endings = {QStringLiteral("0.99"), QStringLiteral("0.95"),
+                                        QStringLiteral("0.90")};
+    return endings;
+}
+
 QString describeRules(const PriceRules& rules) {
     static const char* const modes[] = {"net price", "shelf price", "shelf prices kept"};
     static const char* const directions[] = {"to the nearest", "down", "up"};
     if (rules.mode == PriceMode::Keep)
         return QString::fromLatin1(modes[2]);
+    if (rules.mode == PriceMode::Shelf && rules.ending)
+        return QStringLiteral("shelf price ending in %1, %2 (under 1.00: to the %3 step)")
+            .arg(endingText(*rules.ending),
+                 QLatin1String(directions[static_cast<int>(rules.rounding)]), stepText(rules.step));
     return QStringLiteral("%1 to the %2 step, %3")
         .arg(QLatin1String(modes[static_cast<int>(rules.mode)]), stepText(rules.step),
              QLatin1String(directions[static_cast<int>(rules.rounding)]));
@@ -101,6 +128,29 @@ double roundToStep(MoneyCount value, MoneyCount step, Rounding rounding) {
         throw Failure(kInvalidFloatingPointOperation);
     return moneyToDouble(negative ? -static_cast<MoneyCount>(result)
                                   : static_cast<MoneyCount>(result));
+}
+
+double roundToEnding(MoneyCount value, MoneyCount ending, MoneyCount step, Rounding rounding) {
+    constexpr MoneyCount unit = 10000; // 1.00
+    if (value < unit)
+        return roundToStep(value, step, rounding);
+    MoneyCount exact = value;
+    if (rounding == Rounding::Nearest) {
+        // To whole cents first, ties to even, as RoundToValue does before its step.
+        const MoneyCount below = value % 100;
+        exact = value - below;
+        if (below > 50 || (below == 50 && (exact / 100) % 2 != 0))
+            exact += 100;
+    }
+    const MoneyCount above = exact - ending; // at least 0.01, since the ending is below 1.00
+    MoneyCount units = above / unit;
+    const MoneyCount rest = above % unit;
+    if ((rounding == Rounding::Nearest && rest >= unit / 2) ||
+        (rounding == Rounding::Up && rest > 0))
+        ++units;
+    if (units > (std::numeric_limits<MoneyCount>::max() - ending) / unit)
+        throw Failure(kInvalidFloatingPointOperation);
+    return moneyToDouble(units * unit + ending);
 }
 
 } // namespace pricing

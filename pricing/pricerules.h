@@ -27,9 +27,13 @@ struct PriceRules {
     PriceMode mode = PriceMode::Net;
     MoneyCount step = 500; // 0.05
     Rounding rounding = Rounding::Nearest;
+    // What every new shelf price from 1.00 up ends in (0.99), under the shelf rule only;
+    // none by default.
+    std::optional<MoneyCount> ending;
 
     friend bool operator==(const PriceRules& a, const PriceRules& b) {
-        return a.mode == b.mode && a.step == b.step && a.rounding == b.rounding;
+        return a.mode == b.mode && a.step == b.step && a.rounding == b.rounding &&
+               a.ending == b.ending;
     }
     friend bool operator!=(const PriceRules& a, const PriceRules& b) { return !(a == b); }
 };
@@ -49,6 +53,14 @@ std::optional<MoneyCount> stepFromText(const QString& text);
 inline constexpr MoneyCount kSmallestStep = 100;    // 0.01
 inline constexpr MoneyCount kLargestStep = 1000000; // 100
 
+// PRICEENDING: the empty text is no ending; else an amount from 0.00 to 0.99 with at most
+// two decimals ("0.99", "0.9"). False for any other text.
+bool readEnding(const QString& text, std::optional<MoneyCount>* ending);
+// An ending as written back: "0.99".
+QString endingText(MoneyCount ending);
+// The endings offered in the window's list (besides none).
+const QStringList& offeredEndings();
+
 // The steps offered in the window's list.
 const QStringList& offeredSteps();
 
@@ -61,5 +73,12 @@ QString describeRules(const PriceRules& rules);
 // result. Fails with "Invalid floating point operation" where the result leaves the count's
 // range.
 double roundToStep(MoneyCount value, MoneyCount step, Rounding rounding);
+
+// A new shelf price under an ending: the ending plus (value - ending) brought to whole units
+// of money in the given direction (10.73 with 0.99: 10.99 to the nearest and up, 9.99 down).
+// To the nearest rounds the value to whole cents first (ties to even), as the step does, and
+// a half unit goes up; down and up work on the value itself. A value below 1.00 (zero and
+// negatives included) has no ending to reach and goes onto the step instead.
+double roundToEnding(MoneyCount value, MoneyCount ending, MoneyCount step, Rounding rounding);
 
 } // namespace pricing

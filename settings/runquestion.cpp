@@ -7,9 +7,11 @@ QString runQuestion(bool recomputesPrices, const WindowSettings& settings) {
     const auto mode = pricing::modeFromKey(settings.priceMode);
     const auto step = pricing::stepFromText(settings.priceStep);
     const auto rounding = pricing::roundingFromKey(settings.rounding);
-    if (!recomputesPrices || !mode || !step || !rounding)
+    std::optional<pricing::MoneyCount> ending;
+    if (!recomputesPrices || !mode || !step || !rounding ||
+        !pricing::readEnding(settings.priceEnding, &ending))
         return question;
-    const pricing::PriceRules rules{*mode, *step, *rounding};
+    const pricing::PriceRules rules{*mode, *step, *rounding, ending};
     if (rules == pricing::PriceRules())
         return question;
     return question + QStringLiteral("\nPrices: %1").arg(pricing::describeRules(rules));

@@ -19,6 +19,7 @@ const QString kKeepBackups = QStringLiteral("KEEPBACKUPS");
 const QString kPriceMode = QStringLiteral("PRICEMODE");
 const QString kPriceStep = QStringLiteral("PRICESTEP");
 const QString kRounding = QStringLiteral("ROUNDING");
+const QString kPriceEnding = QStringLiteral("PRICEENDING");
 constexpr int kDefaultKeepBackups = 5;
 
 // cbTax holds M_TAX1 to M_TAX4; any other stored number selects nothing.
@@ -55,6 +56,7 @@ WindowSettings LoadSettings(const QString& iniPath, const QString& section,
     values.priceMode = profile::readString(iniPath, section, kPriceMode, values.priceMode);
     values.priceStep = profile::readString(iniPath, section, kPriceStep, values.priceStep);
     values.rounding = profile::readString(iniPath, section, kRounding, values.rounding);
+    values.priceEnding = profile::readString(iniPath, section, kPriceEnding, values.priceEnding);
     return values;
 }
 
@@ -75,10 +77,15 @@ void SaveSettings(const QString& iniPath, const QString& section, const WindowSe
     profile::writeString(iniPath, section, kItemCheck, flagText(values.itemCheck));
     profile::writeString(iniPath, section, kReview, flagText(values.review));
     profile::writeString(iniPath, section, kBackup, flagText(values.backup));
+    StorePriceRule(iniPath, section, values);
+}
+
+void StorePriceRule(const QString& iniPath, const QString& section, const WindowSettings& values) {
     const WindowSettings defaults;
     writeUnlessDefault(iniPath, section, kPriceMode, values.priceMode, defaults.priceMode);
     writeUnlessDefault(iniPath, section, kPriceStep, values.priceStep, defaults.priceStep);
     writeUnlessDefault(iniPath, section, kRounding, values.rounding, defaults.rounding);
+    writeUnlessDefault(iniPath, section, kPriceEnding, values.priceEnding, defaults.priceEnding);
 }
 
 int LoadKeepBackups(const QString& iniPath, const QString& section) {

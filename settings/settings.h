@@ -20,6 +20,7 @@ struct WindowSettings {
     QString priceMode = QStringLiteral("NET");
     QString priceStep = QStringLiteral("0.05");
     QString rounding = QStringLiteral("NEAREST");
+    QString priceEnding; // PRICEENDING: "0.99" and the like, under SHELF only; empty for none
 };
 
 // The per-generation defaults of the two path keys; the others are shared.
@@ -41,6 +42,11 @@ void SaveSettings(const QString& iniPath, const QString& section, const WindowSe
 
 // The first five keys of SaveSettings, written the same way, at the start of a run.
 void StoreRunSettings(const QString& iniPath, const QString& section, const WindowSettings& values);
+
+// The price keys of SaveSettings (PRICEMODE, PRICESTEP, ROUNDING, PRICEENDING), written the
+// same way: a run that recomputed prices from the window keeps the rule it showed, so that a
+// later run from this file follows the same rule.
+void StorePriceRule(const QString& iniPath, const QString& section, const WindowSettings& values);
 
 // KEEPBACKUPS: how many backup sets of the generation's database to keep, newest first
 // (default 5; 0 or less keeps every one). Read when a backup is taken; no window writes it.

@@ -142,14 +142,15 @@ PriceNames windowPriceNames() {
     return {QStringLiteral("Round"),
             QStringLiteral("Step"),
             QStringLiteral("Direction"),
+            QStringLiteral("Ending"),
             {QStringLiteral("Net price, then new tax on top"), QStringLiteral("Shelf price"),
              QStringLiteral("Keep shelf prices")},
             {QStringLiteral("To the nearest"), QStringLiteral("Down"), QStringLiteral("Up")}};
 }
 
 PriceNames settingsPriceNames() {
-    return {QStringLiteral("PRICEMODE"), QStringLiteral("PRICESTEP"), QStringLiteral("ROUNDING"),
-            pricing::modeKeys(), pricing::roundingKeys()};
+    return {QStringLiteral("PRICEMODE"),   QStringLiteral("PRICESTEP"), QStringLiteral("ROUNDING"),
+            QStringLiteral("PRICEENDING"), pricing::modeKeys(),         pricing::roundingKeys()};
 }
 
 bool validatePrices(const PriceInput& input, const PriceNames& names, CheckMessages& prompts,
@@ -174,8 +175,23 @@ bool validatePrices(const PriceInput& input, const PriceNames& names, CheckMessa
     const qsizetype rounding = pick(input.rounding, names.roundings);
     if (rounding < 0)
         refuse(names.rounding, input.rounding, orList(names.roundings));
+    std::optional<pricing::MoneyCount> ending;
+    if (!pricing::readEnding(input.ending, &ending)) {
+        refuse(names.ending, input.ending,
+               QStringLiteral("empty or an amount from 0.00 to 0.99 with at most two decimals, "
+                              "such as %1")
+                   .arg(orList(pricing::offeredEndings())));
+    } else if (ending && mode >= 0 && mode != static_cast<int>(pricing::PriceMode::Shelf)) {
+        // Only a shelf price can end in it: the net rule puts the tax on after the rounding,
+        // and keeping shelf prices rounds nothing.
+        const QString shelf = names.modes.value(static_cast<int>(pricing::PriceMode::Shelf));
+        prompts.info(QStringLiteral("%1 %2 applies only with %3 \"%4\": choose \"%4\" or "
+                                    "leave %1 empty")
+                         .arg(names.ending, input.ending.trimmed(), names.mode, shelf));
+        passed = false;
+    }
     if (passed && found)
         *found = {static_cast<pricing::PriceMode>(mode), *step,
-                  static_cast<pricing::Rounding>(rounding)};
+                  static_cast<pricing::Rounding>(rounding), ending};
     return passed;
 }

@@ -67,11 +67,13 @@ struct PriceInput {
     QString mode;
     QString step;
     QString rounding;
+    QString ending; // empty: none
 };
 struct PriceNames {
     QString mode;
     QString step;
     QString rounding;
+    QString ending;
     // How each mode and direction is shown there, in the order of the enums.
     QStringList modes;
     QStringList roundings;
@@ -79,7 +81,7 @@ struct PriceNames {
 PriceNames windowPriceNames();
 PriceNames settingsPriceNames();
 
-// Checks the three price settings after the nine checks, each failure shown at once with a
+// Checks the price settings after the nine checks, each failure shown at once with a
 // message that names the field or key and the values it takes. Returns true when all
 // passed; then `found` holds the rules.
 bool validatePrices(const PriceInput& input, const PriceNames& names, CheckMessages& prompts,

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -65,6 +66,7 @@ void UpdateWindow::applySettings(const WindowSettings& s) {
     cbPriceStep->setCurrentText(s.priceStep);
     const std::optional<pricing::Rounding> rounding = pricing::roundingFromKey(s.rounding);
     cbRounding->setCurrentIndex(rounding ? static_cast<int>(*rounding) : -1);
+    cbPriceEnding->setCurrentText(s.priceEnding);
 }
 
 WindowSettings UpdateWindow::currentSettings() const {
@@ -86,7 +88,23 @@ WindowSettings UpdateWindow::currentSettings() const {
     s.priceMode = key(cbPriceMode, pricing::modeKeys());
     s.priceStep = cbPriceStep->currentText();
     s.rounding = key(cbRounding, pricing::roundingKeys());
+    // A disabled ending does not act: the run and the file get none, the field keeps its text.
+    if (cbPriceEnding->isEnabledTo(grpPrices))
+        s.priceEnding = cbPriceEnding->currentText().trimmed();
     return s;
+}
+
+void UpdateWindow::updatePriceFields() {
+    const int mode = cbPriceMode->currentIndex();
+    const bool rounds = mode != static_cast<int>(pricing::PriceMode::Keep);
+    cbPriceStep->setEnabled(rounds);
+    cbRounding->setEnabled(rounds);
+    cbPriceEnding->setEnabled(mode == static_cast<int>(pricing::PriceMode::Shelf));
+    // Their labels go grey with them.
+    for (QComboBox* box : {cbPriceStep, cbRounding, cbPriceEnding})
+        for (QLabel* label : grpPrices->findChildren<QLabel*>())
+            if (label->buddy() == box)
+                label->setEnabled(box->isEnabledTo(grpPrices));
 }
 
 void UpdateWindow::chkUpdSPClick() {
@@ -130,9 +148,9 @@ bool UpdateWindow::validate(CheckedInput* found) {
 bool UpdateWindow::validatePrices(CheckedInput& found) {
     if (!chkUpdSP->isChecked())
         return true;
-    return ::validatePrices(
-        {cbPriceMode->currentText(), cbPriceStep->currentText(), cbRounding->currentText()},
-        windowPriceNames(), prompts_, &found.prices);
+    return ::validatePrices({cbPriceMode->currentText(), cbPriceStep->currentText(),
+                             cbRounding->currentText(), currentSettings().priceEnding},
+                            windowPriceNames(), prompts_, &found.prices);
 }
 
 std::optional<RunRequest> UpdateWindow::prepareRun() {
@@ -141,7 +159,11 @@ std::optional<RunRequest> UpdateWindow::prepareRun() {
     // The price checks come after the nine, whatever those found.
     if (!validatePrices(checked) || !inputPassed)
         return std::nullopt;
-    return runRequestFrom(currentSettings(), checked, IniPath);
+    RunRequest request = runRequestFrom(currentSettings(), checked, IniPath);
+    // The rule the window showed stays with the file for the next run, from here or the
+    // command line.
+    request.keepPriceRule = chkUpdSP->isChecked();
+    return request;
 }
 
 void UpdateWindow::btnExecuteClick() {

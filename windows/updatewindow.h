@@ -82,9 +82,10 @@ class UpdateWindow : public QDialog, private RunProgress {
     QCheckBox* chkBackup;
     // "Prices": how tax-inclusive prices are worked out, enabled with chkUpdSP.
     QGroupBox* grpPrices;
-    QComboBox* cbPriceMode; // "Round"
-    QComboBox* cbPriceStep; // "Step", editable
-    QComboBox* cbRounding;  // "Direction"
+    QComboBox* cbPriceMode;   // "Round"
+    QComboBox* cbPriceStep;   // "Step", editable
+    QComboBox* cbRounding;    // "Direction"
+    QComboBox* cbPriceEnding; // "Ending", editable; empty for none
     QProgressBar* ProgressBar1;
     QPushButton* btnSave;
     QPushButton* btnExecute;
@@ -98,6 +99,8 @@ class UpdateWindow : public QDialog, private RunProgress {
   private:
     void buildControls(const WindowLook& look);
     void buildPricesGroup(QWidget* parent);
+    // Step and Direction act unless shelf prices are kept; Ending under the shelf rule only.
+    void updatePriceFields();
     WindowSettings currentSettings() const;
     // The price checks of a run that recomputes prices; true when they pass (or it does not).
     bool validatePrices(CheckedInput& found);

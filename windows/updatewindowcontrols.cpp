@@ -73,40 +73,49 @@ void redBold(QLabel* label, int pixels) {
 
 } // namespace
 
-// "Prices" stands in the free column right of the rates and the options, so that every
-// control the window had keeps its place and the window its size. Disabled until prices are
-// to be recomputed.
+// "Prices" stands right of the rates, in the part of their frame that held nothing, as wide
+// as the longest rule needs: every other control keeps its place and the window its size.
+// Disabled until prices are to be recomputed; inside it, a field is enabled only under the
+// rules it acts for.
 void UpdateWindow::buildPricesGroup(QWidget* parent) {
-    grpPrices = place(new QGroupBox(QStringLiteral("Prices"), parent), 486, 75, 141, 166);
+    grpPrices = place(new QGroupBox(QStringLiteral("Prices"), parent), 302, 75, 325, 97);
     grpPrices->setFont(pixelFont(11));
-    const auto row = [this](const QString& caption, int y, QComboBox* box,
-                            const QStringList& items) {
-        QLabel* label = place(new QLabel(caption, grpPrices), 8, y, 125, 14);
-        place(box, 8, y + 15, 125, 22);
+    const auto field = [this](const QString& caption, int x, int y, int labelWidth, int width,
+                              const QStringList& items) {
+        QLabel* label = place(new QLabel(caption, grpPrices), x, y + 3, labelWidth, 16);
+        auto* box = place(new QComboBox(grpPrices), x + labelWidth, y, width, 22);
         box->addItems(items);
         box->setFont(pixelFont(13));
-        // The list opens as wide as its longest entry, wider than the box itself.
+        label->setFont(pixelFont(11));
+        // The list opens as wide as its longest entry.
         box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 8);
         labelFor(label, box);
         box->setAccessibleName(label->text().remove(QLatin1Char('&')));
         return box;
     };
-    cbPriceMode =
-        row(QStringLiteral("&Round"), 18, new QComboBox(grpPrices), windowPriceNames().modes);
-    cbPriceStep =
-        row(QStringLiteral("S&tep"), 60, new QComboBox(grpPrices), pricing::offeredSteps());
+    cbPriceMode = field(QStringLiteral("&Round"), 8, 16, 48, 261, windowPriceNames().modes);
+    cbPriceStep = field(QStringLiteral("S&tep"), 8, 42, 48, 64, pricing::offeredSteps());
     cbPriceStep->setEditable(true);
-    cbRounding = row(QStringLiteral("&Direction"), 102, new QComboBox(grpPrices),
-                     windowPriceNames().roundings);
+    cbRounding =
+        field(QStringLiteral("&Direction"), 128, 42, 62, 127, windowPriceNames().roundings);
+    cbPriceEnding = field(QStringLiteral("&Ending"), 8, 68, 48, 64,
+                          QStringList{QString()} + pricing::offeredEndings());
+    cbPriceEnding->setEditable(true);
     cbPriceMode->setToolTip(QStringLiteral("Which price goes onto the step: the net price (the "
                                            "new tax then put on top), the new shelf price, or "
                                            "none (every shelf price kept as it is)"));
     cbPriceStep->setToolTip(QStringLiteral("The price step, from 0.01 to 100"));
     cbRounding->setToolTip(QStringLiteral("Which way a price goes onto the step"));
+    cbPriceEnding->setToolTip(
+        QStringLiteral("Shelf price only: what every new shelf price from 1.00 up ends in "
+                       "(0.99, 0.95, 0.90), by whole units in the chosen direction; empty for "
+                       "none"));
     cbPriceMode->setCurrentIndex(0);
     cbPriceStep->setCurrentText(QStringLiteral("0.05"));
     cbRounding->setCurrentIndex(0);
+    cbPriceEnding->setCurrentText(QString());
     grpPrices->setEnabled(false);
+    updatePriceFields();
 }
 
 void UpdateWindow::buildControls(const WindowLook& look) {
@@ -134,7 +143,7 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     btnBrowse->setToolTip(btnBrowse->accessibleName());
 
     GroupBox2 =
-        place(new QGroupBox(groupBox1), look.groupBox2Pos.x(), look.groupBox2Pos.y(), 453, 97);
+        place(new QGroupBox(groupBox1), look.groupBox2Pos.x(), look.groupBox2Pos.y(), 270, 97);
     QLabel* label3 = fieldLabel(QStringLiteral("Tax Code"), GroupBox2, 8, 12, 59, 16);
     edTaxCode = place(new QLineEdit(GroupBox2), 99, 11, 86, 24);
     labelFor(label3, edTaxCode);
@@ -205,10 +214,12 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     fitCaption(btnUndo);
     btnClose = pushButton(QStringLiteral("Close"), this, 552, 324, 91, 33);
 
-    QWidget* order[] = {edDBPath,  chkUpdRate, edTaxCode,        edOldRate,   edNewRate,
-                        cbTax,     chkUpdSP,   chkUpdActiveItem, chkReview,   chkBackup,
-                        btnBrowse, edFrontPOS, btnFrontBrowse,   btnExecute,  btnClose,
-                        btnSave,   btnUndo,    cbPriceMode,      cbPriceStep, cbRounding};
+    // The Prices group right after the option it belongs to, the rest in the original order.
+    QWidget* order[] = {edDBPath,   chkUpdRate,     edTaxCode,        edOldRate,   edNewRate,
+                        cbTax,      chkUpdSP,       chkUpdActiveItem, cbPriceMode, cbPriceStep,
+                        cbRounding, cbPriceEnding,  chkReview,        chkBackup,   btnBrowse,
+                        edFrontPOS, btnFrontBrowse, btnExecute,       btnClose,    btnSave,
+                        btnUndo};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
@@ -234,8 +245,10 @@ void UpdateWindow::buildControls(const WindowLook& look) {
     cbPriceMode->setObjectName(QStringLiteral("cbPriceMode"));
     cbPriceStep->setObjectName(QStringLiteral("cbPriceStep"));
     cbRounding->setObjectName(QStringLiteral("cbRounding"));
+    cbPriceEnding->setObjectName(QStringLiteral("cbPriceEnding"));
 
     connect(chkUpdSP, &QCheckBox::toggled, this, [this] { chkUpdSPClick(); });
+    connect(cbPriceMode, &QComboBox::currentIndexChanged, this, [this] { updatePriceFields(); });
     connect(btnFrontBrowse, &QPushButton::clicked, this, [this] { btnFrontBrowseClick(); });
     connect(btnBrowse, &QPushButton::clicked, this, [this] { btnBrowseClick(); });
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });

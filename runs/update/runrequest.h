@@ -20,6 +20,9 @@ struct RunRequest {
     // Everything but the save: no backup, no labels, no review; the report, workbook and
     // price list written with "not saved" in their names and headings; then rolled back.
     bool dryRun = false;
+    // The window's run keeps its price rule in Update.ini with the five texts; the command
+    // line's price options are for its own run only.
+    bool keepPriceRule = false;
 };
 
 // The request of a run of the settings as typed, once the checks found `checked`: what the

@@ -59,6 +59,8 @@ void UpdateRun::execute(const RunRequest& request) {
 
 RunTarget UpdateRun::prepare() {
     StoreRunSettings(request_->iniPath, generation_.section, request_->typed);
+    if (request_->keepPriceRule)
+        StorePriceRule(request_->iniPath, generation_.section, request_->typed);
     return {&generation_, request_->checked.databaseFile, generation_.checks.dbNotFoundMessage};
 }
 

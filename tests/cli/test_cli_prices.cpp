@@ -3,6 +3,8 @@
 #include "tests/cli/toolfixture.h"
 #include "tests/common/testfiles.h"
 
+#include "changes/report.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -16,6 +18,8 @@ class TestCliPrices : public QObject {
     void badValuesRunNothing_data();
     void badValuesRunNothing();
     void helpNamesTheKeys();
+    void windowRunKeepsItsRuleForTheCommandLine_data() { bothGenerations(); }
+    void windowRunKeepsItsRuleForTheCommandLine();
 };
 
 namespace {
@@ -92,6 +96,14 @@ void TestCliPrices::badValuesRunNothing_data() {
                                    "--price-mode must be NET, SHELF or KEEP, not \"GROSS\"\n");
     QTest::newRow("key") << QStringList() << QByteArray("ROUNDING=SIDEWAYS\r\n")
                          << QByteArray("ROUNDING must be NEAREST, DOWN or UP, not \"SIDEWAYS\"\n");
+    QTest::newRow("an ending without the shelf rule")
+        << QStringList{"--price-ending", "0.99"} << QByteArray("PRICEMODE=KEEP\r\n")
+        << QByteArray("--price-ending 0.99 applies only with PRICEMODE \"SHELF\": choose "
+                      "\"SHELF\" or leave --price-ending empty\n");
+    QTest::newRow("a bad ending in Update.ini")
+        << QStringList{"--price-mode", "shelf"} << QByteArray("PRICEENDING=99\r\n")
+        << QByteArray("PRICEENDING must be empty or an amount from 0.00 to 0.99 with at most two "
+                      "decimals, such as 0.99, 0.95 or 0.90, not \"99\"\n");
     QTest::newRow("both, with a bad rate before them")
         << QStringList{"--price-step", "0.001"} << QByteArray("PRICEMODE=gross\r\n")
         << QByteArray("New rate must be 1000 or less\n"
@@ -133,6 +145,50 @@ void TestCliPrices::helpNamesTheKeys() {
         QVERIFY2(ended.out.contains(text), text);
     // Undo takes them from the report.
     QCOMPARE(runTool({"undo", "report.csv", "--rounding", "UP"}).status, 64);
+}
+
+// The checklist's road: the window saved once with today's rule, then a run with "Shelf
+// price" (not saved); the day after, a command-line dry run from the same Update.ini
+// reprices by the rule that run showed, figure for figure.
+void TestCliPrices::windowRunKeepsItsRuleForTheCommandLine() {
+    QFETCH(Schema, schema);
+    BackOffice office(schema, shopOf(schema));
+    office.window->edNewRate->setText(QStringLiteral("8.1"));
+    const QString ini = saveSettings(office);
+    QVERIFY(!office.updateIni().contains("PRICEMODE"));
+    const QByteArray before = office.everything();
+    choose(office, 1, QStringLiteral("0.10"), 1);
+    office.window->cbPriceEnding->setCurrentText(QStringLiteral("0.99"));
+    office.execute();
+    const QString saved = office.newestReport();
+    QVERIFY2(!saved.isEmpty(), qPrintable(office.prompts.messages().join('\n')));
+    const QByteArray settings = office.updateIni();
+    QVERIFY2(settings.contains("PRICEMODE=SHELF\r\n") && settings.contains("PRICESTEP=0.10\r\n") &&
+                 settings.contains("ROUNDING=DOWN\r\n") &&
+                 settings.contains("PRICEENDING=0.99\r\n"),
+             settings.constData());
+    // Undone in the window, so that the database holds the old rate again.
+    office.undo(saved);
+    QCOMPARE(office.everything(), before);
+
+    const QString password = writePassword(office, "any password\n");
+    const Ended ended = runTool({"run", "--generation", generationArgument(schema), "--settings",
+                                 ini, "--yes", "--password-file", password, "--dry-run"});
+    QVERIFY2(ended.status == 0, statusText(ended));
+    QCOMPARE(office.everything(), before);
+    const QString dry = QString::fromUtf8(ended.out.trimmed());
+    QVERIFY2(dry.endsWith(QStringLiteral("_not-saved.csv")), qPrintable(dry));
+    ReportReader report(dry);
+    pricing::PriceRules shelf{pricing::PriceMode::Shelf, 1000, pricing::Rounding::Down, 9900};
+    QVERIFY(report.header().prices == shelf);
+    // The rows (the counts, then every value before and after) are the window run's.
+    const QByteArray rows = reportContents(dry).mid(reportContents(dry).indexOf('\n') + 1);
+    QCOMPARE(rows, reportContents(saved).mid(reportContents(saved).indexOf('\n') + 1));
+    QVERIFY(rows.contains(".99"));
+    // The end message names the rule.
+    QVERIFY2(ended.err.contains("Price rules: shelf price ending in 0.99, down (under 1.00: to "
+                                "the 0.10 step)"),
+             ended.err.constData());
 }
 
 QTEST_MAIN(TestCliPrices)

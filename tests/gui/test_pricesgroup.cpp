@@ -46,6 +46,11 @@ class TestPricesGroup : public QObject {
     void loadedAndSaved();
     void checkedAfterTheNineChecks();
     void confirmationSaysTheRules();
+    void fieldsEnabledWhereTheyAct_data();
+    void fieldsEnabledWhereTheyAct();
+    void listsShowTheirItemsWhole_data() { generations_data(); }
+    void listsShowTheirItemsWhole();
+    void endingLoadedSavedAndLeftOutWhereItDoesNotAct();
 };
 
 void TestPricesGroup::generations_data() {
@@ -119,6 +124,7 @@ void TestPricesGroup::reachedByItsMnemonics_data() {
     QTest::newRow("Alt+R: Round") << int(Qt::Key_R) << "cbPriceMode";
     QTest::newRow("Alt+T: Step") << int(Qt::Key_T) << "cbPriceStep";
     QTest::newRow("Alt+D: Direction") << int(Qt::Key_D) << "cbRounding";
+    QTest::newRow("Alt+E: Ending") << int(Qt::Key_E) << "cbPriceEnding";
 }
 
 void TestPricesGroup::reachedByItsMnemonics() {
@@ -128,6 +134,7 @@ void TestPricesGroup::reachedByItsMnemonics() {
     ScriptedPrompts prompts;
     Tfrm_Varnel7 window(prompts, dir.path());
     window.chkUpdSP->setChecked(true);
+    window.cbPriceMode->setCurrentIndex(1); // the shelf rule: every field acts
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     window.edTaxCode->setFocus();
@@ -212,6 +219,127 @@ void TestPricesGroup::confirmationSaysTheRules() {
     window.btnExecute->click();
     QCOMPARE(prompts.shown().value(0).text,
              QStringLiteral("Are you sure you want to proceed the update ?"));
+}
+
+void TestPricesGroup::fieldsEnabledWhereTheyAct_data() {
+    QTest::addColumn<bool>("prices"); // "Remove old tax from selling price..." checked
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("enabled"); // of Round, Step, Direction, Ending: 1 or 0
+
+    QTest::newRow("net") << true << 0 << "1110";
+    QTest::newRow("shelf") << true << 1 << "1111";
+    QTest::newRow("keep") << true << 2 << "1000";
+    QTest::newRow("prices not recomputed, shelf") << false << 1 << "0000";
+}
+
+void TestPricesGroup::fieldsEnabledWhereTheyAct() {
+    QFETCH(bool, prices);
+    QFETCH(int, mode);
+    QFETCH(QString, enabled);
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    Tfrm_Varnel8 window(prompts, dir.path());
+    // From every other mode, so that the change of mode itself sets the fields.
+    for (int from = 0; from < 3; ++from) {
+        if (from == mode)
+            continue;
+        window.chkUpdSP->setChecked(!prices);
+        window.cbPriceMode->setCurrentIndex(from);
+        window.chkUpdSP->setChecked(prices);
+        window.cbPriceMode->setCurrentIndex(mode);
+        QString shown;
+        for (QComboBox* box :
+             {window.cbPriceMode, window.cbPriceStep, window.cbRounding, window.cbPriceEnding}) {
+            shown += box->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+            // A field's label goes grey with it.
+            const auto labels = window.grpPrices->findChildren<QLabel*>();
+            for (QLabel* label : labels)
+                if (label->buddy() == box)
+                    QCOMPARE(label->isEnabled(), box->isEnabled());
+        }
+        QCOMPARE(shown, enabled);
+    }
+    // Loaded from Update.ini the same: KEEP opens with Step, Direction and Ending disabled.
+    writeFile(QDir(dir.path()).filePath("Update.ini"),
+              "[VARNEL8]\r\nPRICECHECK=1\r\nPRICEMODE=KEEP\r\n");
+    Tfrm_Varnel8 kept(prompts, dir.path());
+    QVERIFY(kept.cbPriceMode->isEnabled() && !kept.cbPriceStep->isEnabled() &&
+            !kept.cbRounding->isEnabled() && !kept.cbPriceEnding->isEnabled());
+}
+
+// The closed list shows the whole of whichever item is chosen, in its own font.
+void TestPricesGroup::listsShowTheirItemsWhole() {
+    QFETCH(int, generation);
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    const auto window = windowOf(generation, prompts, dir.path());
+    window->chkUpdSP->setChecked(true);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    for (QComboBox* box :
+         {window->cbPriceMode, window->cbRounding, window->cbPriceStep, window->cbPriceEnding}) {
+        QVERIFY(window->grpPrices->rect().contains(box->geometry()));
+        for (int i = 0; i < box->count(); ++i) {
+            box->setCurrentIndex(i);
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = box->isEditable();
+            option.currentText = box->currentText();
+            const QRect text = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                            QStyle::SC_ComboBoxEditField, box);
+            const int needed = box->fontMetrics().horizontalAdvance(box->itemText(i));
+            QVERIFY2(needed <= text.width(), qPrintable(QStringLiteral("%1: %2 > %3")
+                                                            .arg(box->itemText(i))
+                                                            .arg(needed)
+                                                            .arg(text.width())));
+        }
+    }
+}
+
+void TestPricesGroup::endingLoadedSavedAndLeftOutWhereItDoesNotAct() {
+    QTemporaryDir dir;
+    const QString ini = QDir(dir.path()).filePath("Update.ini");
+    writeFile(ini, "[VARNEL7]\r\nPRICECHECK=1\r\nPRICEMODE=SHELF\r\nPRICEENDING=0.95\r\n");
+    ScriptedPrompts prompts;
+    Tfrm_Varnel7 window(prompts, dir.path());
+    QCOMPARE(window.cbPriceEnding->currentText(), QStringLiteral("0.95"));
+    QVERIFY(window.cbPriceEnding->isEnabled());
+
+    // The net rule: the field keeps its text, greyed, and neither the save nor the
+    // confirmation carries it.
+    window.cbPriceMode->setCurrentIndex(0);
+    window.cbPriceStep->setCurrentText(QStringLiteral("0.10"));
+    window.btnSave->click();
+    QCOMPARE(window.cbPriceEnding->currentText(), QStringLiteral("0.95"));
+    QVERIFY2(readFile(ini).contains("PRICEENDING=\r\n"), readFile(ini).constData());
+    prompts.clear();
+    prompts.answerConfirm(false);
+    window.btnExecute->click();
+    QCOMPARE(prompts.shown().value(0).text,
+             QStringLiteral("Are you sure you want to proceed the update ?\n"
+                            "Prices: net price to the 0.10 step, to the nearest"));
+
+    // Back to the shelf rule: saved again, and the confirmation names it.
+    window.cbPriceMode->setCurrentIndex(1);
+    window.cbPriceEnding->setCurrentText(QStringLiteral("0.99"));
+    window.btnSave->click();
+    QVERIFY2(readFile(ini).contains("PRICEENDING=0.99\r\n"), readFile(ini).constData());
+    prompts.clear();
+    prompts.answerConfirm(false);
+    window.btnExecute->click();
+    QCOMPARE(prompts.shown().value(0).text,
+             QStringLiteral("Are you sure you want to proceed the update ?\n"
+                            "Prices: shelf price ending in 0.99, to the nearest (under 1.00: "
+                            "to the 0.10 step)"));
+
+    // A wrong ending is named after the nine checks.
+    window.cbPriceEnding->setCurrentText(QStringLiteral("0,99"));
+    prompts.clear();
+    prompts.answerConfirm(true);
+    window.btnExecute->click();
+    QCOMPARE(prompts.messages().last(),
+             QStringLiteral("info: Ending must be empty or an amount from 0.00 to 0.99 with at "
+                            "most two decimals, such as 0.99, 0.95 or 0.90, not \"0,99\""));
 }
 
 QTEST_MAIN(TestPricesGroup)

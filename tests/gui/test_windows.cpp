@@ -344,21 +344,36 @@ void TestWindows::tabOrder() {
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     Tfrm_Varnel7 window(prompts, dir.path());
+    // Every field enabled: the prices recomputed by the shelf rule.
+    window.chkUpdSP->setChecked(true);
+    window.cbPriceMode->setCurrentIndex(1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // The Prices group right after "Only update active items"; the rest in the original order.
     const QList<QWidget*> expected = {
-        window.edDBPath,       window.chkUpdRate, window.edTaxCode, window.edOldRate,
-        window.edNewRate,      window.cbTax,      window.chkUpdSP,  window.chkUpdActiveItem,
-        window.chkReview,      window.chkBackup,  window.btnBrowse, window.edFrontPOS,
-        window.btnFrontBrowse, window.btnExecute, window.btnClose,  window.btnSave,
+        window.edDBPath,       window.chkUpdRate,  window.edTaxCode,  window.edOldRate,
+        window.edNewRate,      window.cbTax,       window.chkUpdSP,   window.chkUpdActiveItem,
+        window.cbPriceMode,    window.cbPriceStep, window.cbRounding, window.cbPriceEnding,
+        window.chkReview,      window.chkBackup,   window.btnBrowse,  window.edFrontPOS,
+        window.btnFrontBrowse, window.btnExecute,  window.btnClose,   window.btnSave,
         window.btnUndo};
-    // The next widget the tab key can reach, skipping containers that take no focus.
-    auto nextTabStop = [](QWidget* widget) {
-        do
-            widget = widget->nextInFocusChain();
-        while (!(widget->focusPolicy() & Qt::TabFocus));
+    // Where the Tab key leaves the focus: an editable list hands it to its line edit.
+    const auto focused = [] {
+        QWidget* widget = QApplication::focusWidget();
+        while (widget && widget->objectName().isEmpty())
+            widget = widget->parentWidget();
         return widget;
     };
-    for (int i = 1; i < expected.size(); ++i)
-        QCOMPARE(nextTabStop(expected[i - 1]), expected[i]);
+    window.edDBPath->setFocus();
+    for (int i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(focused(), expected[i]);
+    }
+    // Under "Keep shelf prices" Tab passes Step, Direction and Ending by.
+    window.cbPriceMode->setCurrentIndex(2);
+    window.cbPriceMode->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(focused(), window.chkReview);
 }
 
 void TestWindows::folderPickersFillOnlyWhenChosen() {

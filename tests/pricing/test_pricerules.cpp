@@ -56,6 +56,12 @@ class TestPriceRules : public QObject {
     void modes();
     void subPricesFollowTheMode_data();
     void subPricesFollowTheMode();
+
+    void endings_data();
+    void endings();
+    void endingTexts_data();
+    void endingTexts();
+    void endingOnTheShelfRule();
 };
 
 void TestPriceRules::roundToStep_data() {
@@ -204,7 +210,7 @@ void TestPriceRules::keysAndSteps() {
 namespace {
 
 PriceRules rules(PriceMode mode, const char* step, Rounding rounding) {
-    return {mode, count(step), rounding};
+    return {mode, count(step), rounding, std::nullopt};
 }
 
 } // namespace
@@ -337,6 +343,179 @@ void TestPriceRules::subPricesFollowTheMode() {
         item, pricing::computeFactors(6, 10), rules(PriceMode(mode), "0.05", Rounding(rounding)));
     for (int k = 0; k < subGross.size(); ++k)
         QCOMPARE(pricing::generalForm(f.subGross[k]), pricing::generalForm(subGross[k]));
+}
+
+void TestPriceRules::endings_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("nearest");
+    QTest::addColumn<QString>("down");
+    QTest::addColumn<QString>("up");
+
+    // By hand: the ending plus whole units of (value - ending); below 1.00 the 0.05 step.
+    QTest::newRow("10.73 to .99") << "10.73"
+                                  << "0.99"
+                                  << "10.99"
+                                  << "9.99"
+                                  << "10.99";
+    QTest::newRow("x.99 itself stays") << "10.99"
+                                       << "0.99"
+                                       << "10.99"
+                                       << "10.99"
+                                       << "10.99";
+    QTest::newRow("a hair above x.99") << "10.9901"
+                                       << "0.99"
+                                       << "10.99"
+                                       << "10.99"
+                                       << "11.99";
+    QTest::newRow("a hair below x.99") << "10.9899"
+                                       << "0.99"
+                                       << "10.99"
+                                       << "9.99"
+                                       << "10.99";
+    // Exactly halfway between two endings: up, as the step's halves go.
+    QTest::newRow("exact half between 9.99 and 10.99") << "10.49"
+                                                       << "0.99"
+                                                       << "10.99"
+                                                       << "9.99"
+                                                       << "10.99";
+    QTest::newRow("just below the half") << "10.4849"
+                                         << "0.99"
+                                         << "9.99"
+                                         << "9.99"
+                                         << "10.99";
+    // To the nearest looks at whole cents first (ties to even), as the step does.
+    QTest::newRow("cents first lift 10.4899 to the half") << "10.4899"
+                                                          << "0.99"
+                                                          << "10.99"
+                                                          << "9.99"
+                                                          << "10.99";
+    QTest::newRow("a cent tie to even stays below the half") << "10.485"
+                                                             << "0.99"
+                                                             << "9.99"
+                                                             << "9.99"
+                                                             << "10.99";
+    QTest::newRow(".95") << "4.02"
+                         << "0.95"
+                         << "3.95"
+                         << "3.95"
+                         << "4.95";
+    QTest::newRow(".90, half") << "4.40"
+                               << "0.90"
+                               << "4.9"
+                               << "3.9"
+                               << "4.9";
+    QTest::newRow(".00: whole units") << "12.50"
+                                      << "0.00"
+                                      << "13"
+                                      << "12"
+                                      << "13";
+    // 1.00 and just above: the ending below 1.00 is reachable down.
+    QTest::newRow("1.00 exactly") << "1.00"
+                                  << "0.99"
+                                  << "0.99"
+                                  << "0.99"
+                                  << "1.99";
+    QTest::newRow("1.50") << "1.50"
+                          << "0.99"
+                          << "1.99"
+                          << "0.99"
+                          << "1.99";
+    // Below 1.00 the step applies as without an ending.
+    QTest::newRow("below 1.00") << "0.9999"
+                                << "0.99"
+                                << "1"
+                                << "0.95"
+                                << "1";
+    QTest::newRow("0.42") << "0.42"
+                          << "0.99"
+                          << "0.4"
+                          << "0.4"
+                          << "0.45";
+    QTest::newRow("zero") << "0"
+                          << "0.99"
+                          << "0"
+                          << "0"
+                          << "0";
+    QTest::newRow("negative") << "-3.6401"
+                              << "0.99"
+                              << "-3.65"
+                              << "-3.6"
+                              << "-3.65";
+    QTest::newRow("a large price") << "999999999.5"
+                                   << "0.95"
+                                   << "999999999.95"
+                                   << "999999998.95"
+                                   << "999999999.95";
+}
+
+void TestPriceRules::endings() {
+    QFETCH(QString, value);
+    QFETCH(QString, ending);
+    const MoneyCount money = count(qPrintable(value));
+    const MoneyCount end = count(qPrintable(ending));
+    int direction = 0;
+    for (const char* column : {"nearest", "down", "up"}) {
+        const QString expected =
+            *static_cast<QString*>(QTest::qData(column, qMetaTypeId<QString>()));
+        QCOMPARE(exact(pricing::roundToEnding(money, end, 500, Rounding(direction++))),
+                 exact(decimal(qPrintable(expected))));
+    }
+}
+
+void TestPriceRules::endingTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("ending"); // -1: none
+
+    QTest::newRow("empty: none") << "" << true << qint64{-1};
+    QTest::newRow("blanks: none") << "  " << true << qint64{-1};
+    QTest::newRow("0.99") << "0.99" << true << qint64{9900};
+    QTest::newRow("0.9") << " 0.9 " << true << qint64{9000};
+    QTest::newRow("0") << "0" << true << qint64{0};
+    QTest::newRow("1.00") << "1.00" << false << qint64{-1};
+    QTest::newRow("three decimals") << "0.995" << false << qint64{-1};
+    QTest::newRow("comma") << "0,99" << false << qint64{-1};
+    QTest::newRow("negative") << "-0.01" << false << qint64{-1};
+    QTest::newRow("letters") << "x.99" << false << qint64{-1};
+}
+
+void TestPriceRules::endingTexts() {
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(qint64, ending);
+    std::optional<MoneyCount> read = MoneyCount{-7};
+    QCOMPARE(pricing::readEnding(text, &read), valid);
+    if (!valid)
+        return;
+    QCOMPARE(read.value_or(-1), ending);
+    if (read)
+        QCOMPARE(pricing::endingText(*read), pricing::stepText(*read));
+}
+
+// The new shelf price and every sub-price take the ending; the net is worked back from it.
+void TestPriceRules::endingOnTheShelfRule() {
+    PriceRules shelf = rules(PriceMode::Shelf, "0.05", Rounding::Nearest);
+    shelf.ending = 9900;
+    // 6 % to 10 %: 10.34 is 10.7302 exact; 0.50 is 0.5189, below 1.00: the step.
+    pricing::ItemInput item;
+    item.price = 10.34;
+    item.subPrices[0] = 0.5;
+    item.subPrices[1] = 25.40; // 26.3585 exact
+    const pricing::ItemFigures f =
+        pricing::itemFigures(item, pricing::computeFactors(6, 10), shelf);
+    QCOMPARE(pricing::generalForm(f.gross), QByteArray("10.99"));
+    QCOMPARE(pricing::generalForm(f.net), QByteArray("9.9909"));
+    QCOMPARE(pricing::generalForm(f.subGross[0]), QByteArray("0.5"));
+    QCOMPARE(pricing::generalForm(f.subGross[1]), QByteArray("25.99"));
+    pricing::PriceRowInput row;
+    row.price = 10.34;
+    QCOMPARE(pricing::generalForm(
+                 pricing::priceRowFigures(row, pricing::computeFactors(6, 10), shelf).gross),
+             QByteArray("10.99"));
+    QCOMPARE(pricing::describeRules(shelf),
+             QStringLiteral("shelf price ending in 0.99, to the nearest (under 1.00: to the "
+                            "0.05 step)"));
 }
 
 QTEST_GUILESS_MAIN(TestPriceRules)

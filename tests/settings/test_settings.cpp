@@ -361,10 +361,23 @@ void SettingsTest::priceKeys() {
     file = readFile(ini_);
     QVERIFY2(file.endsWith("PRICEMODE=NET\r\nROUNDING=DOWN\r\nPRICESTEP=0.10\r\n"),
              file.constData());
-    // A run stores only the five texts, never the price keys.
-    again.priceMode = QStringLiteral("KEEP");
+    // The five texts of a run leave the price keys alone; the window's run then keeps its
+    // rule with StorePriceRule, the ending after the others.
+    again.priceMode = QStringLiteral("SHELF");
+    again.priceEnding = QStringLiteral("0.99");
     StoreRunSettings(ini_, QStringLiteral("VARNEL7"), again);
     QVERIFY(readFile(ini_).contains("PRICEMODE=NET\r\n"));
+    StorePriceRule(ini_, QStringLiteral("VARNEL7"), again);
+    file = readFile(ini_);
+    QVERIFY2(file.endsWith("PRICEMODE=SHELF\r\nROUNDING=DOWN\r\nPRICESTEP=0.10\r\n"
+                           "PRICEENDING=0.99\r\n"),
+             file.constData());
+    QCOMPARE(LoadSettings(ini_, QStringLiteral("VARNEL7"), kVarnel7Defaults).priceEnding,
+             QStringLiteral("0.99"));
+    // No ending again: the key already there is emptied, not left at 0.99.
+    again.priceEnding.clear();
+    StorePriceRule(ini_, QStringLiteral("VARNEL7"), again);
+    QVERIFY2(readFile(ini_).endsWith("PRICEENDING=\r\n"), readFile(ini_).constData());
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)

@@ -403,7 +403,7 @@ void ValidationTest::eachCheckLooksWhenItsTurnComes() {
 
 void ValidationTest::prices_data() {
     QTest::addColumn<bool>("window");
-    QTest::addColumn<QStringList>("input"); // mode, step, rounding
+    QTest::addColumn<QStringList>("input"); // mode, step, rounding[, ending]
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("rules"); // as found, when all passed
 
@@ -425,6 +425,28 @@ void ValidationTest::prices_data() {
         << QStringList{"Step must be an amount from 0.01 to 100 with at most two decimals, such "
                        "as 0.01, 0.05, 0.10, 0.50 or 1.00, not \"0\""}
         << "";
+    QTest::newRow("an ending with the shelf rule")
+        << false << QStringList{"SHELF", "0.05", "UP", " 0.95 "} << QStringList()
+        << "SHELF 500 UP ending 9500";
+    QTest::newRow("an ending in the window")
+        << true << QStringList{"Shelf price", "0.05", "Down", "0.99"} << QStringList()
+        << "SHELF 500 DOWN ending 9900";
+    QTest::newRow("an ending with the net rule, refused")
+        << true << QStringList{"Net price, then new tax on top", "0.05", "To the nearest", "0.99"}
+        << QStringList{"Ending 0.99 applies only with Round \"Shelf price\": choose \"Shelf "
+                       "price\" or leave Ending empty"}
+        << "";
+    QTest::newRow("an ending with KEEP, refused")
+        << false << QStringList{"KEEP", "0.05", "NEAREST", "0.90"}
+        << QStringList{"PRICEENDING 0.90 applies only with PRICEMODE \"SHELF\": choose "
+                       "\"SHELF\" or leave PRICEENDING empty"}
+        << "";
+    QTest::newRow("an ending of 1.00") << false << QStringList{"SHELF", "0.05", "NEAREST", "1.00"}
+                                       << QStringList{"PRICEENDING must be empty or an amount "
+                                                      "from 0.00 to 0.99 with at most two "
+                                                      "decimals, such as 0.99, 0.95 or 0.90, "
+                                                      "not \"1.00\""}
+                                       << "";
     QTest::newRow("a step above 100") << false << QStringList{"NET", "100.01", "UP"}
                                       << QStringList{"PRICESTEP must be an amount from 0.01 to "
                                                      "100 with at most two decimals, such as "
@@ -443,15 +465,16 @@ void ValidationTest::prices() {
     pricing::PriceRules found;
     found.step = 1;
     const bool passed =
-        validatePrices({input[0], input[1], input[2]},
+        validatePrices({input[0], input[1], input[2], input.value(3)},
                        window ? windowPriceNames() : settingsPriceNames(), prompts, &found);
     QCOMPARE(passed, messages.isEmpty());
     QCOMPARE(prompts.messages(), infos(messages));
     if (passed)
         QCOMPARE(QStringLiteral("%1 %2 %3")
-                     .arg(pricing::modeKey(found.mode))
-                     .arg(found.step)
-                     .arg(pricing::roundingKey(found.rounding)),
+                         .arg(pricing::modeKey(found.mode))
+                         .arg(found.step)
+                         .arg(pricing::roundingKey(found.rounding)) +
+                     (found.ending ? QStringLiteral(" ending %1").arg(*found.ending) : QString()),
                  rules);
     else
         QCOMPARE(found.step, pricing::MoneyCount{1}); // nothing found from a refused input
