@@ -1,10 +1,13 @@
 // The command line on a back office a Firebird server holds, with a real password check: the
 // private server scripts/test.sh starts (UPDATETAX_SERVER names its folder). A wrong password
-// is refused with status 4, a file the server does not have fails the input check (status 1).
-// Skipped without the server.
+// is refused with status 4, a file the server does not have fails the input check (status 1);
+// two desks running the same change make it once. Skipped without the server.
+#include "database/database.h"
 #include "tests/cli/toolfixture.h"
 #include "tests/common/testfiles.h"
+#include "tests/common/testsecret.h"
 #include "tests/common/testserver.h"
+#include "tests/fixtures/shops.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -36,6 +39,8 @@ class TestCliServer : public QObject {
     void backupLogin();
     void backupLoginAtTheTerminal_data();
     void backupLoginAtTheTerminal();
+    void twoDesks_data();
+    void twoDesks();
 
   private:
     TestServer server_;
@@ -240,6 +245,143 @@ void TestCliServer::backupLoginAtTheTerminal() {
         QDir(QDir(office.appFolder).filePath("backups")).entryList(QDir::Files, QDir::Name);
     QCOMPARE(backups.size(), backupFiles);
     QCOMPARE(office.everything() != before, status == 0);
+}
+
+void TestCliServer::twoDesks_data() {
+    QTest::addColumn<Schema>("schema");
+    // 0: B starts after A committed; 1: B runs to its end while A waits at its review;
+    // 2: A commits while B waits for the rows A holds.
+    QTest::addColumn<int>("overlapping");
+    QTest::addColumn<int>("secondStatus");
+    QTest::addColumn<QByteArray>("secondTold");
+    QTest::addColumn<QByteArray>("prices"); // once the old tax is out of them
+    const QByteArray done = "SR is at 0 % in the database, not 6 %: this change may have been "
+                            "made already. Nothing was changed.\n";
+    const QByteArray conflict =
+        "Another program changed the database during the update (table Mas_Tax, row "
+        "M_TAX_CODE SR), or was still changing it after the update had waited 10 seconds for "
+        "it. Nothing was saved: the database and the front POS labels are as they were. The "
+        "update can be started again; it will start from what the database holds then.\n";
+    const QByteArray v7 = "ABC001 | 1 | 10.0000\n";
+    const QByteArray v8 = "A0001 | 10\n";
+    QTest::newRow("Varnel 7, after the first committed") << Schema::Varnel7 << 0 << 5 << done << v7;
+    QTest::newRow("Varnel 8, after the first committed") << Schema::Varnel8 << 0 << 5 << done << v8;
+    QTest::newRow("Varnel 7, overlapping") << Schema::Varnel7 << 1 << 3 << conflict << v7;
+    QTest::newRow("Varnel 8, overlapping") << Schema::Varnel8 << 1 << 3 << conflict << v8;
+    QTest::newRow("Varnel 7, first commits while the second waits")
+        << Schema::Varnel7 << 2 << 3 << conflict << v7;
+    QTest::newRow("Varnel 8, first commits while the second waits")
+        << Schema::Varnel8 << 2 << 3 << conflict << v8;
+}
+
+// Two desks, each with its own settings folder and front POS file, run 6 -> 0 on one database
+// the server holds: the change is made once and exactly one run is saved, whether the second
+// desk starts after the first committed or while the first holds its transaction open.
+void TestCliServer::twoDesks() {
+    QFETCH(Schema, schema);
+    QFETCH(int, overlapping);
+    QFETCH(int, secondStatus);
+    QFETCH(QByteArray, secondTold);
+    QFETCH(QByteArray, prices);
+    BackOffice first(schema, shops::oneItem(schema));
+    BackOffice second(schema, shops::oneItem(schema));
+    QVERIFY(giveToServer(first));
+    const QString named =
+        schema == Schema::Varnel7 ? QFileInfo(first.databaseFile).path() : first.databaseFile;
+    const QString field =
+        QStringLiteral("127.0.0.1/%1:%2").arg(QString::fromLatin1(server_.port), named);
+    QStringList desks[2];
+    BackOffice* offices[2] = {&first, &second};
+    for (int i = 0; i < 2; ++i) {
+        offices[i]->window->edDBPath->setText(field);
+        offices[i]->window->chkReview->setChecked(true);
+        desks[i] = {"run",
+                    "--generation",
+                    generationArgument(schema),
+                    "--settings",
+                    saveSettings(*offices[i]),
+                    "--password-file",
+                    writePassword(*offices[i], server_.password + "\n")};
+    }
+
+    Ended ended[2];
+    // Rows of a selection, read through the server.
+    const auto serverRows = [&](const QString& database, const QByteArray& selection) {
+        Database db;
+        const Secret secret = secretOf(server_.password);
+        db.OpenConnection({"127.0.0.1/" + QString::fromLatin1(server_.port) + ":" + database,
+                           QStringLiteral("SYSDBA"), 3},
+                          [&secret](const QString&, const QString&) { return &secret; });
+        Transaction tr = db.begin();
+        std::unique_ptr<Selection> rows = tr.OpenSelection(selection);
+        QByteArrayList found;
+        for (; !rows->eof(); rows->next())
+            found << rows->text("FOUND");
+        rows.reset();
+        tr.rollback();
+        db.Disconnect();
+        return found;
+    };
+    if (overlapping) {
+        // The first desk's operator reads the review: its transaction holds what it wrote.
+        QProcess waiting;
+        prepare(waiting, kTool, desks[0]);
+        waiting.setReadChannel(QProcess::StandardError);
+        waiting.start();
+        QVERIFY(waiting.waitForStarted(30000));
+        waiting.write("y\n");
+        QByteArray err;
+        while (!err.contains("Apply?") && waiting.state() == QProcess::Running)
+            if (waiting.waitForReadyRead(60000))
+                err += waiting.readAllStandardError();
+        QVERIFY2(err.contains("Apply?"), err.constData());
+        QProcess second;
+        if (overlapping == 1) {
+            ended[1] = runTool(desks[1] << "--yes");
+        } else {
+            prepare(second, kTool, desks[1] << "--yes");
+            second.start();
+            QVERIFY(second.waitForStarted(30000));
+            // Its lock of the tax master row waits for the first desk, which holds it.
+            while (second.state() == QProcess::Running &&
+                   serverRows(first.databaseFile,
+                              "SELECT 1 AS FOUND FROM MON$STATEMENTS s JOIN MON$ATTACHMENTS a ON "
+                              "a.MON$ATTACHMENT_ID = s.MON$ATTACHMENT_ID WHERE s.MON$STATE = 1 "
+                              "AND s.MON$SQL_TEXT CONTAINING 'WITH LOCK' AND a.MON$REMOTE_PID = " +
+                                  QByteArray::number(second.processId()))
+                       .isEmpty())
+                QTest::qWait(20);
+        }
+        waiting.write("y\n");
+        waiting.closeWriteChannel();
+        if (overlapping == 2) {
+            QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(120000));
+            ended[1].status = second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
+            ended[1].err = second.readAllStandardError();
+        }
+        QVERIFY(waiting.waitForFinished(120000));
+        ended[0].status = waiting.exitStatus() == QProcess::NormalExit ? waiting.exitCode() : -2;
+        ended[0].err = err + waiting.readAllStandardError();
+    } else {
+        ended[0] = runTool(desks[0] << "--yes");
+        ended[1] = runTool(desks[1] << "--yes");
+    }
+
+    QVERIFY2(ended[0].status == 0, statusText(ended[0]));
+    QVERIFY2(ended[0].err.contains("Update Completed\n"), ended[0].err.constData());
+    QVERIFY2(ended[1].status == secondStatus, statusText(ended[1]));
+    QCOMPARE(ended[1].err, secondTold);
+    QCOMPARE(rowsText(first.query("SELECT M_RATE FROM Mas_Tax WHERE M_TAX_CODE = 'SR'")),
+             QByteArray("0.0000\n"));
+    QCOMPARE(rowsText(first.query(schema == Schema::Varnel7
+                                      ? "SELECT M_PLULINKID, M_LEVEL, M_Price FROM "
+                                        "Mas_Stock_Price ORDER BY 1, 2"
+                                      : "SELECT M_STOCK_ID, M_Price FROM Mas_Stock ORDER BY 1")),
+             prices);
+    QCOMPARE(reportsOf(first).size(), 1);
+    QCOMPARE(reportsOf(second), QStringList());
+    QVERIFY(first.labels().contains("S - 0%"));
+    QCOMPARE(second.labels(), BackOffice::defaultLabels);
 }
 
 QTEST_MAIN(TestCliServer)

@@ -8,20 +8,22 @@
 #include "tests/runs/runfixture.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QtTest>
 
 namespace {
 
-// What a run that another program stood in the way of tells, naming where.
-QString conflictTold(const QString& where) {
-    return QStringLiteral("info: Another program changed the database during the update (%1), "
-                          "or was still changing it after the update had waited 10 seconds for "
+// What a run (an "update" or an "undo") that another program stood in the way of tells,
+// naming where.
+QString conflictTold(const QString& where, const QString& run = QStringLiteral("update")) {
+    return QStringLiteral("info: Another program changed the database during the %2 (%1), "
+                          "or was still changing it after the %2 had waited 10 seconds for "
                           "it. Nothing was saved: the database and the front POS labels are as "
-                          "they were. The update can be started again; it will start from what "
+                          "they were. The %2 can be started again; it will start from what "
                           "the database holds then.")
-        .arg(where);
+        .arg(where, run);
 }
 
 QByteArray pricesOf(const BackOffice& office) {
@@ -101,53 +103,92 @@ void TestRunOthers::secondDeskMakesTheChangeOnce() {
 
 void TestRunOthers::priceEditedDuringTheRunIsKept_data() {
     QTest::addColumn<Schema>("schema");
+    QTest::addColumn<bool>("undo"); // the undo of a run puts the price back meanwhile
     QTest::addColumn<bool>("rates");
     QTest::addColumn<QByteArray>("rowWrite"); // what only the run's row statement holds
     QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QByteArray>("row"); // the edited row's condition
     QTest::addColumn<QString>("where");
     QTest::addColumn<QByteArray>("edited");
-    QTest::newRow("Varnel 7") << Schema::Varnel7 << true << QByteArray("M_SubTotal")
-                              << QByteArray("Mas_Stock_Price")
-                              << "table Mas_Stock_Price, row M_LEVEL 1, M_PLULINKID ABC001"
-                              << QByteArray("ABC001 | 1 | 12.3400");
-    QTest::newRow("Varnel 8, prices only")
-        << Schema::Varnel8 << false << QByteArray("M_Price_BF_Tax") << QByteArray("Mas_Stock")
-        << "table Mas_Stock, row M_STOCK_ID A0001" << QByteArray("A0001 | 12.34");
+    for (const bool undo : {false, true}) {
+        const QByteArray name = undo ? ", undo" : "";
+        QTest::newRow("Varnel 7" + name)
+            << Schema::Varnel7 << undo << true << QByteArray("M_SubTotal")
+            << QByteArray("Mas_Stock_Price") << QByteArray("M_PLULINKID = 'ABC001' AND M_LEVEL = 1")
+            << (undo ? "table Mas_Stock_Price, row M_PLULINKID ABC001, M_LEVEL 1"
+                     : "table Mas_Stock_Price, row M_LEVEL 1, M_PLULINKID ABC001")
+            << QByteArray("ABC001 | 1 | 12.3400");
+        QTest::newRow("Varnel 8, prices only" + name)
+            << Schema::Varnel8 << undo << false << QByteArray("M_Price_BF_Tax")
+            << QByteArray("Mas_Stock") << QByteArray("M_STOCK_ID = 'A0001'")
+            << "table Mas_Stock, row M_STOCK_ID A0001" << QByteArray("A0001 | 12.34");
+    }
 }
 
-// The back office saves a price after the run read it and before the run writes it: the run
-// fails instead of writing a price worked out from the old one, and saves nothing.
+// The back office saves a price after the run (or the undo) read it and before it writes it:
+// the run fails instead of writing a price worked out from the old one, and saves nothing.
 void TestRunOthers::priceEditedDuringTheRunIsKept() {
     QFETCH(Schema, schema);
+    QFETCH(bool, undo);
     QFETCH(bool, rates);
     QFETCH(QByteArray, rowWrite);
     QFETCH(QByteArray, table);
+    QFETCH(QByteArray, row);
     QFETCH(QString, where);
     QFETCH(QByteArray, edited);
     BackOffice office(schema, shops::oneItem(schema));
     office.window->chkUpdRate->setChecked(rates);
+    QString report;
+    if (undo) {
+        office.execute();
+        report = office.newestReport();
+        QVERIFY(!report.isEmpty());
+        office.prompts.clear();
+    }
+    const QByteArray rate = rateOf(office);
+    const QByteArray labels = office.labels();
+    const QStringList reports =
+        QDir(QDir(office.appFolder).filePath("reports")).entryList(QDir::Files);
     bool done = false;
+    // The undo's rows are read and written after its savepoint.
     office.onStatement = [&](const QByteArray& statement) {
-        if (done || !statement.contains(rowWrite))
+        if (done || !statement.contains(undo ? QByteArray("SAVEPOINT UNDO_ROWS") : rowWrite))
             return;
         done = true;
-        changeFixtureDatabase(office.databaseFile, {"UPDATE " + table + " SET M_Price = 12.34" +
-                                                    statement.mid(statement.indexOf(" WHERE "))});
+        changeFixtureDatabase(office.databaseFile,
+                              {"UPDATE " + table + " SET M_Price = 12.34 WHERE " + row});
     };
-    office.execute();
+    const auto start = [&] {
+        if (undo)
+            office.undo(report);
+        else
+            office.execute();
+    };
+    start();
     QVERIFY(done);
-    QCOMPARE(office.prompts.messages(), QStringList{conflictTold(where)});
+    QCOMPARE(office.prompts.messages(), QStringList{conflictTold(where, undo ? "undo" : "update")});
     QCOMPARE(pricesOf(office), edited);
-    QCOMPARE(rateOf(office), QByteArray("6.0000"));
-    QCOMPARE(office.labels(), BackOffice::defaultLabels);
-    QCOMPARE(office.newestReport(), QString());
+    QCOMPARE(rateOf(office), rate);
+    QCOMPARE(office.labels(), labels);
+    QCOMPARE(QDir(QDir(office.appFolder).filePath("reports")).entryList(QDir::Files), reports);
 
-    // Started again, the run works from the price as it was edited.
+    // Started again, the run works from the price as it was edited: the update takes the
+    // old tax out of it; the undo names it as changed since the run before it puts back
+    // anything (unanswered here: nothing changes).
     office.onStatement = nullptr;
     office.prompts.clear();
-    office.execute();
-    QCOMPARE(office.prompts.headlines(), QStringList{"info: Update Completed"});
-    QVERIFY(pricesOf(office) != edited);
+    start();
+    if (undo) {
+        const ScriptedPrompts::Shown asked = office.prompts.shown().last();
+        QCOMPARE(asked.kind, QStringLiteral("ask"));
+        QVERIFY2(asked.text.startsWith("Changed since the run: 1 row\n  " + table) &&
+                     asked.text.contains(": M_PRICE is 12.34"),
+                 qPrintable(asked.text));
+        QCOMPARE(pricesOf(office), edited);
+    } else {
+        QCOMPARE(office.prompts.headlines(), QStringList{"info: Update Completed"});
+        QVERIFY(pricesOf(office) != edited);
+    }
 }
 
 // A price row another program holds and does not let go of: the run waits for it once, as
