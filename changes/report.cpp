@@ -167,7 +167,9 @@ PendingReport::PendingReport(const ChangeSet& changes, const QString& finalPath)
         refuse(writeFailure(file, errno));
     QIODevice& rows = changes.rowsFile();
     if (!rows.seek(0))
-        refuse(QStringLiteral("the captured rows could not be read"));
+        // The seek writes out what the change set still held: a full disk fails it.
+        refuse(writeFailure(pendingPath_, errno,
+                            QStringLiteral("the captured rows could not be read")));
     qint64 left = changes.rowsBytes();
     QByteArray buffer;
     while (left > 0) {

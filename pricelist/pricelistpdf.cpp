@@ -228,5 +228,5 @@ void writePriceListPdf(const QString& path, const PriceList& prices,
     if (!painter.end())
         refuse(writeFailure(path, errno, QStringLiteral("the file could not be finished")));
     if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
-        refuse(QStringLiteral("nothing was written"));
+        refuse(writeFailure(path, errno, QStringLiteral("nothing was written")));
 }

@@ -1,7 +1,7 @@
 // A full disk where the tool writes: the message names it and what to do, whatever file it
-// was (the run's change set, the printed list). The disk is a tiny file system of the test's
-// own, filled up, mounted over the folder in a mount namespace of the tool's own; skipped
-// where the system lets no one make such a namespace.
+// was (the change report with the rows the run captured, the printed list). The disk is a tiny file
+// system of the test's own, filled up, mounted over the folder in a mount namespace of the tool's
+// own; skipped where the system lets no one make such a namespace.
 #include "tests/cli/toolfixture.h"
 
 #include <QDir>
@@ -17,8 +17,8 @@ class TestCliFullDisk : public QObject {
 void TestCliFullDisk::fullDiskIsNamed_data() {
     QTest::addColumn<QString>("full"); // "reports", or "list" for the printed list's folder
     QTest::addColumn<QString>("told"); // %1 the full folder
-    QTest::newRow("the run's change set") << "reports"
-                                          << "Unable to write to %1/.changes-";
+    QTest::newRow("the change report") << "reports"
+                                       << "The change report could not be written to %1/";
     QTest::newRow("the printed list") << "list"
                                       << "The price list could not be written to %1/list.pdf: ";
 }
@@ -48,9 +48,12 @@ void TestCliFullDisk::fullDiskIsNamed() {
     const QByteArray before = office.everything();
     const QByteArray labels = office.labels();
 
-    const Ended ended = onSmallDisk(folder, arguments);
+    const Ended ended = onSmallDisk(folder, QDir(office.dir.path()).filePath("lock"), arguments);
     QVERIFY2(ended.status == 3, statusText(ended));
-    const QString err = QString::fromUtf8(ended.err);
+    // Qt's word on the missing runtime folder of a session-less child is not the tool's.
+    QStringList lines = QString::fromUtf8(ended.err).split('\n');
+    lines.removeIf([](const QString& line) { return line.startsWith("QStandardPaths: "); });
+    const QString err = lines.join('\n');
     QVERIFY2(err.startsWith(told.arg(folder)), qPrintable(err));
     QVERIFY2(err.contains(QStringLiteral(": the disk is full (%1): make room on it, or have the "
                                          "file written to another disk, and run again")

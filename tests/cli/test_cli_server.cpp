@@ -268,7 +268,7 @@ void TestCliServer::backupRoomCheckedThroughTheServer() {
 
     // 64 KiB free in the backups folder: room for the front POS file, not for the database.
     const Ended ended =
-        onSmallDisk(backups,
+        onSmallDisk(backups, QDir(office.dir.path()).filePath("lock"),
                     {"run", "--generation", "8", "--settings", ini, "--yes", "--password-file",
                      writePassword(office, server_.password + "\n")},
                     false);
