@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "pricelist/pricelistpdf.h"
 #include "pricelist/pricerows.h"
+#include "pricelist/shelflabels.h"
 #include "runs/prompts.h"
 
 #include <QDir>
@@ -12,6 +13,11 @@
 QString priceListPathFor(const QString& reportPath) {
     const QFileInfo report(reportPath);
     return report.dir().filePath(report.completeBaseName() + QStringLiteral("_prices.pdf"));
+}
+
+QString labelFilePathFor(const QString& reportPath) {
+    const QFileInfo report(reportPath);
+    return report.dir().filePath(report.completeBaseName() + QStringLiteral("_labels.csv"));
 }
 
 void showEndMessage(Prompts& prompts, const QString& text, const QString& reportPath,
@@ -30,6 +36,10 @@ void showEndMessage(Prompts& prompts, const QString& text, const QString& report
         case Prompts::EndChoice::PriceList:
             if (prices)
                 savePriceList(prompts, *prices, priceListPathFor(reportPath), options);
+            break;
+        case Prompts::EndChoice::LabelFile:
+            if (prices)
+                saveLabelFile(prompts, *prices, labelFilePathFor(reportPath), options);
             break;
         }
     }
@@ -50,6 +60,24 @@ void savePriceList(Prompts& prompts, const PriceList& prices, const QString& sug
     }
     if (prompts.confirm(QStringLiteral("The price list is saved in %1. Open it now?").arg(*path)))
         prompts.openPath(*path);
+}
+
+void saveLabelFile(Prompts& prompts, const PriceList& prices, const QString& suggestedPath,
+                   const PriceListOptions& options) {
+    const std::optional<Prompts::PriceListChoice> choice =
+        prompts.pickLabelFile(suggestedPath, options, repricedLevels(prices));
+    if (!choice)
+        return;
+    // The path as written, whole, whatever folder the dialog was relative to.
+    const QString path = QFileInfo(choice->path).absoluteFilePath();
+    try {
+        writeShelfLabelsCsv(path, prices, choice->options);
+    } catch (const Failure& failure) {
+        prompts.error(errorBoxText(failure.message()));
+        return;
+    }
+    if (prompts.confirm(QStringLiteral("The label file is saved in %1. Open it now?").arg(path)))
+        prompts.openPath(path);
 }
 
 void saveReviewedPriceList(Prompts& prompts, const PriceList& prices, const QString& reportPath,

@@ -21,6 +21,16 @@ std::optional<Prompts::PriceListChoice> Prompts::pickPriceList(const QString& su
     return PriceListChoice{*path, suggested};
 }
 
+std::optional<Prompts::PriceListChoice> Prompts::pickLabelFile(const QString& suggestedPath,
+                                                               const PriceListOptions& suggested,
+                                                               const QByteArrayList&) {
+    const std::optional<QString> path = pickSaveFile(QStringLiteral("Save the label file"),
+                                                     suggestedPath, QStringLiteral("CSV (*.csv)"));
+    if (!path)
+        return std::nullopt;
+    return PriceListChoice{*path, suggested};
+}
+
 void Prompts::openPath(const QString&) {}
 
 std::optional<Prompts::BackupLogin> Prompts::backupLogin(const QString&, const QString&) {

@@ -54,19 +54,21 @@ class Prompts : public CheckMessages {
     virtual bool review(const ChangeSet& changes, const std::function<void()>& savePriceList) = 0;
 
     // The end message of a saved run or undo: the information box with "OK" (the default,
-    // also Escape), "Open report", "Open folder" and, when there is one, "Price list...";
+    // also Escape), "Open report", "Open folder" and, when shelf prices changed, "Price
+    // list..." and "Label file...";
     // the button pressed. `paths` are the paths the text names, each kept whole on its line.
     // Without a face of its own, the text is shown as info() and the answer is OK.
     struct Completion {
         QString text;
         QString reportPath; // empty: no "Open report" nor "Open folder"
         QStringList paths;
-        bool priceList = false;
+        bool priceList = false; // shelf prices changed: "Price list..." and "Label file..."
     };
-    enum class EndChoice { Ok, OpenReport, OpenFolder, PriceList };
+    enum class EndChoice { Ok, OpenReport, OpenFolder, PriceList, LabelFile };
     virtual EndChoice completed(const Completion& completion);
     // Save-file chooser with the caption, proposing `suggestedPath`, one filter entry
-    // ("PDF (*.pdf)"); nothing when cancelled (and without a face of its own).
+    // ("PDF (*.pdf)", "CSV (*.csv)"), whose extension a name typed without one gets; nothing
+    // when cancelled (and without a face of its own).
     virtual std::optional<QString>
     pickSaveFile(const QString& caption, const QString& suggestedPath, const QString& filter);
     // The price list's save dialog: pickSaveFile with the list's choices besides, the order
@@ -77,6 +79,11 @@ class Prompts : public CheckMessages {
         PriceListOptions options;
     };
     virtual std::optional<PriceListChoice> pickPriceList(const QString& suggestedPath,
+                                                         const PriceListOptions& suggested,
+                                                         const QByteArrayList& levels);
+    // The label file's save dialog ("Save the label file", "CSV (*.csv)"): the same choices
+    // as the price list's. Without a face of its own: pickSaveFile, the choices as suggested.
+    virtual std::optional<PriceListChoice> pickLabelFile(const QString& suggestedPath,
                                                          const PriceListOptions& suggested,
                                                          const QByteArrayList& levels);
     // Opens a file or a folder with the desktop's own handler; nothing without a desktop.

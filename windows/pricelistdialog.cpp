@@ -8,12 +8,17 @@
 #include <QRadioButton>
 
 PriceListDialog::PriceListDialog(QWidget* parent, const QString& suggestedPath,
-                                 const PriceListOptions& suggested, const QByteArrayList& levels)
-    : QFileDialog(parent, QStringLiteral("Save the price list"), suggestedPath,
-                  QStringLiteral("PDF (*.pdf)")) {
+                                 const PriceListOptions& suggested, const QByteArrayList& levels,
+                                 Saves saves)
+    : QFileDialog(parent,
+                  saves == Saves::LabelFile ? QStringLiteral("Save the label file")
+                                            : QStringLiteral("Save the price list"),
+                  suggestedPath,
+                  saves == Saves::LabelFile ? QStringLiteral("CSV (*.csv)")
+                                            : QStringLiteral("PDF (*.pdf)")) {
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
-    setDefaultSuffix(QStringLiteral("pdf"));
+    setDefaultSuffix(saves == Saves::LabelFile ? QStringLiteral("csv") : QStringLiteral("pdf"));
     // Qt's own dialog, so that the choices can stand in it.
     setOption(QFileDialog::DontUseNativeDialog);
     selectFile(suggestedPath);

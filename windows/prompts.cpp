@@ -239,6 +239,7 @@ Prompts::EndChoice QtPrompts::completed(const Completion& completion) {
     QPushButton* report = nullptr;
     QPushButton* folder = nullptr;
     QPushButton* priceList = nullptr;
+    QPushButton* labelFile = nullptr;
     if (!completion.reportPath.isEmpty()) {
         report = box.addButton(QStringLiteral("Open report"), QMessageBox::ActionRole);
         report->setObjectName(QStringLiteral("openReport"));
@@ -248,6 +249,8 @@ Prompts::EndChoice QtPrompts::completed(const Completion& completion) {
     if (completion.priceList) {
         priceList = box.addButton(QStringLiteral("Price list\u2026"), QMessageBox::ActionRole);
         priceList->setObjectName(QStringLiteral("priceList"));
+        labelFile = box.addButton(QStringLiteral("Label file\u2026"), QMessageBox::ActionRole);
+        labelFile->setObjectName(QStringLiteral("labelFile"));
     }
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
@@ -260,6 +263,8 @@ Prompts::EndChoice QtPrompts::completed(const Completion& completion) {
         return EndChoice::OpenFolder;
     if (clicked && clicked == priceList)
         return EndChoice::PriceList;
+    if (clicked && clicked == labelFile)
+        return EndChoice::LabelFile;
     return EndChoice::Ok;
 }
 
@@ -268,7 +273,10 @@ std::optional<QString> QtPrompts::pickSaveFile(const QString& caption, const QSt
     QFileDialog dialog(dialogParent(), caption, suggestedPath, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    // "PDF (*.pdf)" gives "pdf": a name typed without its extension gets the filter's.
+    const qsizetype dot = filter.lastIndexOf(QStringLiteral("*."));
+    if (dot >= 0)
+        dialog.setDefaultSuffix(filter.mid(dot + 2).section(QLatin1Char(')'), 0, 0).trimmed());
     dialog.selectFile(suggestedPath);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (prompt(dialog).exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -280,6 +288,16 @@ std::optional<Prompts::PriceListChoice> QtPrompts::pickPriceList(const QString& 
                                                                  const PriceListOptions& suggested,
                                                                  const QByteArrayList& levels) {
     PriceListDialog dialog(dialogParent(), suggestedPath, suggested, levels);
+    if (prompt(dialog).exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return PriceListChoice{dialog.selectedFiles().constFirst(), dialog.options()};
+}
+
+std::optional<Prompts::PriceListChoice> QtPrompts::pickLabelFile(const QString& suggestedPath,
+                                                                 const PriceListOptions& suggested,
+                                                                 const QByteArrayList& levels) {
+    PriceListDialog dialog(dialogParent(), suggestedPath, suggested, levels,
+                           PriceListDialog::Saves::LabelFile);
     if (prompt(dialog).exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return PriceListChoice{dialog.selectedFiles().constFirst(), dialog.options()};

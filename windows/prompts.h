@@ -26,6 +26,9 @@ class QtPrompts : public Prompts {
     std::optional<PriceListChoice> pickPriceList(const QString& suggestedPath,
                                                  const PriceListOptions& suggested,
                                                  const QByteArrayList& levels) override;
+    std::optional<PriceListChoice> pickLabelFile(const QString& suggestedPath,
+                                                 const PriceListOptions& suggested,
+                                                 const QByteArrayList& levels) override;
     void openPath(const QString& path) override;
 
   private:

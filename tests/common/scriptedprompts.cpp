@@ -104,6 +104,19 @@ ScriptedPrompts::pickPriceList(const QString& suggestedPath, const PriceListOpti
     return choice;
 }
 
+std::optional<Prompts::PriceListChoice>
+ScriptedPrompts::pickLabelFile(const QString& suggestedPath, const PriceListOptions& suggested,
+                               const QByteArrayList& levels) {
+    offeredLevels_ = levels;
+    std::optional<PriceListChoice> choice =
+        Prompts::pickLabelFile(suggestedPath, suggested, levels);
+    if (choice && !listOptions_.empty()) {
+        choice->options = listOptions_.front();
+        listOptions_.pop_front();
+    }
+    return choice;
+}
+
 void ScriptedPrompts::openPath(const QString& path) {
     shown_.append({QStringLiteral("open"), path, {}});
 }

@@ -43,12 +43,12 @@ class ScriptedPrompts : public Prompts {
     // message is shown as an info box).
     void answerEnd(EndChoice choice) { ends_.push_back(choice); }
     void answerSaveFile(std::optional<QString> file) { saveFiles_.push_back(file); }
-    // The choices made in the price list's save dialog, beside the file answered as for
-    // pickSaveFile; the ones proposed when none is left.
+    // The choices made in the price list's (or the label file's) save dialog, beside the file
+    // answered as for pickSaveFile; the ones proposed when none is left.
     void answerPriceListOptions(const PriceListOptions& options) {
         listOptions_.push_back(options);
     }
-    // The levels the last price list's dialog offered.
+    // The levels the last price list's (or label file's) dialog offered.
     const QByteArrayList& offeredLevels() const { return offeredLevels_; }
     // Called when the review is shown, with the change set as the run captured it.
     std::function<void(const ChangeSet&)> onReview;
@@ -76,6 +76,9 @@ class ScriptedPrompts : public Prompts {
     std::optional<QString> pickSaveFile(const QString& caption, const QString& suggestedPath,
                                         const QString& filter) override;
     std::optional<PriceListChoice> pickPriceList(const QString& suggestedPath,
+                                                 const PriceListOptions& suggested,
+                                                 const QByteArrayList& levels) override;
+    std::optional<PriceListChoice> pickLabelFile(const QString& suggestedPath,
                                                  const PriceListOptions& suggested,
                                                  const QByteArrayList& levels) override;
     void openPath(const QString& path) override;

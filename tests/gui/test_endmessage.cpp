@@ -54,6 +54,7 @@ void TestEndMessage::buttons_data() {
     QTest::newRow("Open report") << "openReport" << Prompts::EndChoice::OpenReport;
     QTest::newRow("Open folder") << "openFolder" << Prompts::EndChoice::OpenFolder;
     QTest::newRow("Price list...") << "priceList" << Prompts::EndChoice::PriceList;
+    QTest::newRow("Label file...") << "labelFile" << Prompts::EndChoice::LabelFile;
     QTest::newRow("Escape") << "" << Prompts::EndChoice::Ok;
 }
 
@@ -84,7 +85,8 @@ void TestEndMessage::okIsTheDefaultAndTheIconIsTheWindows() {
     });
     QCOMPARE(defaultButton ? defaultButton->text() : QString(), QStringLiteral("OK"));
     texts.sort();
-    QCOMPARE(texts, QStringList({"OK", "Open folder", "Open report", "Price list\u2026"}));
+    QCOMPARE(texts, QStringList({"Label file\u2026", "OK", "Open folder", "Open report",
+                                 "Price list\u2026"}));
     QCOMPARE(icon, window.windowIcon().cacheKey());
     // The path may break after a "/" only: its blanks and hyphens hold, and it reads whole.
     QTextDocument document;

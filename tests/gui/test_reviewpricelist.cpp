@@ -20,6 +20,7 @@ class TestReviewPriceList : public QObject {
     void priceListBeforeDeciding();
     void priceListDialogChoices_data();
     void priceListDialogChoices();
+    void labelFileDialog();
 };
 
 void TestReviewPriceList::priceListBeforeDeciding_data() {
@@ -136,6 +137,33 @@ void TestReviewPriceList::priceListDialogChoices() {
     QCOMPARE(choice->path, path);
     QCOMPARE(choice->options.order == PriceListOrder::ByName, byName);
     QCOMPARE(choice->options.levels, levels);
+}
+
+// The label file's save dialog: its own caption and filter, the same choices, and a name typed
+// without its extension given ".csv".
+void TestReviewPriceList::labelFileDialog() {
+    QTemporaryDir dir;
+    QString caption;
+    QStringList filters;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<PriceListDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        caption = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        dialog->findChild<QRadioButton*>("byName")->click();
+        dialog->findChild<QCheckBox*>("level1")->click();
+        dialog->selectFile(dir.filePath("labels"));
+        static_cast<QDialog*>(dialog)->accept(); // as "Save" does
+    });
+    QtPrompts prompts;
+    const std::optional<Prompts::PriceListChoice> choice =
+        prompts.pickLabelFile(dir.filePath("proposed.csv"), {}, {"1", "2"});
+    QCOMPARE(caption, QStringLiteral("Save the label file"));
+    QCOMPARE(filters, QStringList{"CSV (*.csv)"});
+    QVERIFY(choice);
+    QCOMPARE(choice->path, dir.filePath("labels.csv"));
+    QVERIFY(choice->options.order == PriceListOrder::ByName);
+    QCOMPARE(choice->options.levels, Levels{"2"});
 }
 
 QTEST_MAIN(TestReviewPriceList)

@@ -113,6 +113,27 @@ bool holdsInOrder(const QString& text, const QStringList& words) {
     return true;
 }
 
+// The items' names as the shops above store them.
+QString nameOf(const QString& code) {
+    if (code == QLatin1String("A100"))
+        return QString::fromLatin1(kLongName);
+    return code == QLatin1String("B200") ? QStringLiteral("Zebra crackers")
+                                         : QStringLiteral("apple juice 1L");
+}
+
+// A stored price as a label shows it: two decimals, more only where the stored value has
+// digits there ("9.0094", "9.00").
+QString labelPrice(const QByteArray& stored) {
+    QString text = QString::fromLatin1(stored);
+    if (!text.contains('.'))
+        text += '.';
+    while (text.section('.', 1).size() > 2 && text.endsWith('0'))
+        text.chop(1);
+    while (text.section('.', 1).size() < 2)
+        text += '0';
+    return text;
+}
+
 } // namespace
 
 class TestShelfList : public QObject {
@@ -122,6 +143,9 @@ class TestShelfList : public QObject {
     void listForRelabelling();
     void columnsNeverCollide_data() { bothGenerations(); }
     void columnsNeverCollide();
+    void labelFileFromTheEndMessage_data();
+    void labelFileFromTheEndMessage();
+    void labelFileThatCannotBeWritten();
 };
 
 void TestShelfList::listForRelabelling_data() {
@@ -256,6 +280,110 @@ void TestShelfList::columnsNeverCollide() {
     QVERIFY(arrows > 0);
     // The widest price, whole.
     QVERIFY(pdfText(pdf).contains("123456.60"));
+}
+
+void TestShelfList::labelFileFromTheEndMessage_data() {
+    QTest::addColumn<Schema>("schema");
+    QTest::addColumn<bool>("byName");
+    QTest::addColumn<QByteArrayList>("levels");
+    QTest::addColumn<QStringList>("order"); // the items' codes as the file holds them
+    QTest::newRow("Varnel 7, by code, every level")
+        << Schema::Varnel7 << false << QByteArrayList() << QStringList{"A100", "B200", "C300"};
+    QTest::newRow("Varnel 7, by name, level 2 only")
+        << Schema::Varnel7 << true << QByteArrayList{"2"} << QStringList{"C300", "A100"};
+    QTest::newRow("Varnel 8, by name")
+        << Schema::Varnel8 << true << QByteArrayList() << QStringList{"C300", "A100", "B200"};
+}
+
+// The end message's "Label file..." writes, with the choices of its dialog, the file
+// --labels writes: a header, one record per shelf label, the codes and names quoted as text;
+// where it went is told, and the end message comes back.
+void TestShelfList::labelFileFromTheEndMessage() {
+    QFETCH(Schema, schema);
+    QFETCH(bool, byName);
+    QFETCH(QByteArrayList, levels);
+    QFETCH(QStringList, order);
+    BackOffice office(schema, schema == Schema::Varnel7 ? varnel7Shop() : varnel8Shop());
+    const QList<QByteArrayList> storedBefore = pricesOf(office);
+    const QString csv = QDir(office.dir.path()).filePath("shelf labels.csv");
+    office.prompts.answerEnd(Prompts::EndChoice::LabelFile);
+    office.prompts.answerSaveFile(csv);
+    office.prompts.answerPriceListOptions(
+        {byName ? PriceListOrder::ByName : PriceListOrder::ByCode, levels});
+    office.prompts.answerConfirm(true);  // "Are you sure...?"
+    office.prompts.answerConfirm(false); // "Open it now?"
+    office.prompts.answerPassword(QStringLiteral("any password"));
+    office.window->btnExecute->click();
+    QVERIFY2(!office.prompts.unscriptedQuestion(),
+             qPrintable(office.prompts.messages().join('\n')));
+    QCOMPARE(office.prompts.offeredLevels(),
+             schema == Schema::Varnel7 ? QByteArrayList({"1", "2", "3"}) : QByteArrayList());
+
+    // Asked for under the report's name, told where it went, then the end message again.
+    QList<ScriptedPrompts::Shown> shown = office.prompts.shown();
+    const auto save = std::find_if(shown.begin(), shown.end(), [](const auto& s) {
+        return s.kind == QLatin1String("pickSaveFile");
+    });
+    QVERIFY(save != shown.end() && save + 3 <= shown.end());
+    QCOMPARE(save->text, QStringLiteral("Save the label file"));
+    QCOMPARE(save->detail, QFileInfo(office.newestReport())
+                               .absoluteFilePath()
+                               .replace(QStringLiteral(".csv"), QStringLiteral("_labels.csv")));
+    QCOMPARE((save - 1)->kind, QStringLiteral("info"));
+    QVERIFY((save - 1)->text.startsWith("Update Completed\n"));
+    QCOMPARE(*(save + 1),
+             (ScriptedPrompts::Shown{
+                 "confirm", "The label file is saved in " + csv + ". Open it now?", {}}));
+    QCOMPARE(*(save + 2), *(save - 1));
+
+    // Each price as stored, before and after, for the labels of the levels kept, in the order
+    // asked; an item's labels together.
+    const QList<QByteArrayList> storedAfter = pricesOf(office);
+    QByteArray expected = "Code,Name,Level or sub-price,Old price,New price\r\n";
+    for (const QString& code : order)
+        for (int i = 0; i < storedAfter.size(); ++i) {
+            if (QString::fromLatin1(storedAfter[i][0]) != code)
+                continue;
+            const auto label = [&](const QString& what, const QByteArray& was,
+                                   const QByteArray& is) {
+                if (was == is || was == "<null>")
+                    return;
+                expected += QStringLiteral("\"%1\",\"%2\",%3,%4,%5\r\n")
+                                .arg(code, nameOf(code), what, labelPrice(was), labelPrice(is))
+                                .toUtf8();
+            };
+            if (schema == Schema::Varnel7) {
+                if (levels.isEmpty() || levels.contains(storedAfter[i][1]))
+                    label("Level " + QString(storedAfter[i][1]), storedBefore[i][2],
+                          storedAfter[i][2]);
+                continue;
+            }
+            label(QString(), storedBefore[i][1], storedAfter[i][1]);
+            label("Sub-price 1", storedBefore[i][2], storedAfter[i][2]);
+            label("Sub-price 3", storedBefore[i][3], storedAfter[i][3]);
+        }
+    QFile file(csv);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(csv));
+    QCOMPARE(file.readAll(), expected);
+}
+
+// A label file the folder refuses is told in the error box, and the end message comes back.
+void TestShelfList::labelFileThatCannotBeWritten() {
+    BackOffice office(Schema::Varnel7, varnel7Shop());
+    const QString csv = QDir(office.dir.path()).filePath("no such folder/labels.csv");
+    office.prompts.answerEnd(Prompts::EndChoice::LabelFile);
+    office.prompts.answerSaveFile(csv);
+    office.prompts.answerConfirm(true); // "Are you sure...?"
+    office.prompts.answerPassword(QStringLiteral("any password"));
+    office.window->btnExecute->click();
+    QVERIFY(!office.prompts.unscriptedQuestion());
+    const QStringList headlines = office.prompts.headlines();
+    QCOMPARE(headlines.size(), 3);
+    QCOMPARE(headlines[0], QStringLiteral("info: Update Completed"));
+    QVERIFY2(headlines[1].startsWith("error: The label file could not be written to " + csv),
+             qPrintable(headlines[1]));
+    QCOMPARE(headlines[2], headlines[0]);
+    QVERIFY(!QFileInfo::exists(csv));
 }
 
 QTEST_MAIN(TestShelfList)
