@@ -95,6 +95,14 @@ struct TransactionOptions {
 // concurrency), write, and the bounded wait.
 std::string transactionParameters(const TransactionOptions& options);
 
+// A statement meant for one row met several: two keys the database takes as one (text keys
+// that differ only by trailing blanks, where nothing makes them unique). The message is the
+// engine's; the caller knows which key it asked for.
+class DatabaseManyRows : public DatabaseError {
+  public:
+    explicit DatabaseManyRows(const QString& message) : DatabaseError(message) {}
+};
+
 // Another transaction stood in the way of a write or a lock: it committed a change to the
 // row since this transaction began (Changed), or it still held the row when the wait ran out
 // (Held). The message is the engine's.

@@ -36,6 +36,8 @@ void rethrowTranslated(const fb::Error& error) {
         throw DatabaseConflict(DatabaseConflict::Kind::Changed, error.message());
     if (error.has(isc_deadlock))
         throw DatabaseConflict(DatabaseConflict::Kind::Held, error.message());
+    if (error.has(isc_sing_select_err))
+        throw DatabaseManyRows(error.message());
     throw error;
 }
 

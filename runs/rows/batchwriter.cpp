@@ -117,17 +117,19 @@ void BatchWriter::flush() {
         done_(written);
 }
 
-DatabaseConflict BatchWriter::placed(const DatabaseConflict& conflict) const {
+QString BatchWriter::keyOf(const std::vector<SqlValue>& values) const {
     QStringList key;
-    if (queued_.size() == 1) {
-        const std::vector<SqlValue>& values = queued_.front();
-        for (qsizetype i = 0; i < update_.where.size(); ++i) {
-            const std::size_t at = static_cast<std::size_t>(update_.set.size() + i);
-            if (at < values.size())
-                key << QString::fromUtf8(update_.where[i] + " " + values[at].bytes().trimmed());
-        }
+    for (qsizetype i = 0; i < update_.where.size(); ++i) {
+        const std::size_t at = static_cast<std::size_t>(update_.set.size() + i);
+        if (at < values.size())
+            key << QString::fromUtf8(update_.where[i] + " " + values[at].bytes().trimmed());
     }
-    return conflict.at(QString::fromUtf8(update_.table), key.join(QStringLiteral(", ")));
+    return key.join(QStringLiteral(", "));
+}
+
+DatabaseConflict BatchWriter::placed(const DatabaseConflict& conflict) const {
+    const QString key = queued_.size() == 1 ? keyOf(queued_.front()) : QString();
+    return conflict.at(QString::fromUtf8(update_.table), key);
 }
 
 void BatchWriter::writeOneByOne() {
@@ -143,6 +145,14 @@ void BatchWriter::writeOneByOne() {
         } catch (const DatabaseConflict& conflict) {
             queued_ = {values};
             throw placed(conflict);
+        } catch (const DatabaseManyRows& many) {
+            queued_ = {values};
+            throw DatabaseError(
+                QStringLiteral("%1. %2 holds more than one row for %3 (keys that differ only by "
+                               "trailing blanks are one key to the database): make the key unique "
+                               "in the back office, then run the update again. Nothing was changed")
+                    .arg(many.message().trimmed(), QString::fromUtf8(update_.table),
+                         keyOf(values)));
         }
         written.returned.resize(written.changed ? returned : 0);
         for (unsigned i = 0; i < written.returned.size(); ++i)

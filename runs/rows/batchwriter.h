@@ -59,6 +59,8 @@ class BatchWriter {
     void writeOneByOne();
     // The conflict with the table, and the key when one row was being written.
     DatabaseConflict placed(const DatabaseConflict& conflict) const;
+    // The row's key as the operator reads it: "COLUMN value, …".
+    QString keyOf(const std::vector<SqlValue>& values) const;
 
     Transaction& transaction_;
     QByteArray rowStatement_;

@@ -244,6 +244,26 @@ void TestRunVarnel8::failures_data() {
            "worked out from its price of 1e+15: correct the item's prices in the back "
            "office, then run the update again."
         << 1;
+    // Nothing in some back offices makes the item code unique; the database takes codes that
+    // differ only by trailing blanks as one.
+    QTest::newRow("two items whose codes differ by a trailing blank, named")
+        << QByteArrayList{"EXECUTE BLOCK AS DECLARE c CHAR(63); BEGIN "
+                          "SELECT RDB$CONSTRAINT_NAME FROM RDB$RELATION_CONSTRAINTS WHERE "
+                          "RDB$RELATION_NAME = 'MAS_STOCK' AND RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                          "INTO c; EXECUTE STATEMENT 'ALTER TABLE Mas_Stock DROP CONSTRAINT ' || "
+                          "TRIM(c); END",
+                          // metadata: commits the key's drop before the rows that need it
+                          "GRANT SELECT ON Mas_Stock TO PUBLIC",
+                          "INSERT INTO Mas_Stock SELECT * FROM Mas_Stock WHERE M_STOCK_ID = "
+                          "'OFF01'",
+                          "UPDATE Mas_Stock SET M_STOCK_ID = 'OFF01 ' WHERE M_STOCK_ID = 'OFF01' "
+                          "ROWS 1"}
+        << 0 << true
+        << "info: Selling Price update failed, with message : multiple rows in singleton "
+           "select. Mas_Stock holds more than one row for M_STOCK_ID OFF01 (keys that differ "
+           "only by trailing blanks are one key to the database): make the key unique in the "
+           "back office, then run the update again."
+        << 1;
     QTest::newRow("item statement")
         << refuse + QByteArrayList{"CREATE TRIGGER item_refuse FOR Mas_Stock BEFORE UPDATE AS "
                                    "BEGIN IF (new.M_STOCK_ID = 'OFF01' AND new.M_Price_BF_Tax IS "
