@@ -167,7 +167,8 @@ Reviewed reviewIn(const ChangeSet& changes) {
         QSet<QString> codes;
         for (int row = 0; row < model->rowCount(); ++row)
             codes << model->index(row, ReviewModel::Key).data().toString();
-        reviewed.shown[review.cbShow->itemText(i).section(" (", 0, 0)] = codes;
+        const QString item = review.cbShow->itemText(i); // "Zero or below (1)"
+        reviewed.shown[item.left(item.lastIndexOf(" ("))] = codes;
     }
     review.cbShow->setCurrentIndex(0);
     reviewed.everyRowAgain = model->rowCount();
@@ -257,9 +258,10 @@ void TestCliPriceCheck::terminalReview() {
     QVERIFY2(checkAt > 0, qPrintable(err));
     const QString largestHeading =
         QStringLiteral("\nThe %1 largest price changes:\n  ").arg(expected.largest.size());
-    const QString check = err.mid(checkAt).section(largestHeading, 0, 0);
+    const QString reportLine = QStringLiteral("\nA report will be written when you apply.");
+    const QString check = err.mid(checkAt).section(reportLine, 0, 0);
     compareCheck(check, expected, schema);
-    QVERIFY2(err.contains(check + largestHeading + expected.largest.join("\n  ") +
+    QVERIFY2(err.contains(check + reportLine + largestHeading + expected.largest.join("\n  ") +
                           "\nNothing is saved yet"),
              qPrintable(err));
     // The end message, after the answer, has the same check.
