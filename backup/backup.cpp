@@ -239,7 +239,8 @@ BackupResult backupDatabase(const BackupRequest& request, const BackupProgress& 
     if (!QDir().mkpath(request.folder))
         throw BackupFailed(QStringLiteral("Cannot create the backup folder %1")
                                .arg(QDir::toNativeSeparators(request.folder)));
-    const std::int64_t databaseBytes = QFileInfo(request.databaseFile).size();
+    const std::int64_t databaseBytes =
+        request.databaseBytes >= 0 ? request.databaseBytes : QFileInfo(request.databaseFile).size();
     checkFreeSpace(request, seams, databaseBytes + QFileInfo(request.frontPosFile).size());
 
     const QString stem =

@@ -43,6 +43,10 @@ struct BackupRequest {
     // The database file on this machine, as the input checks found it: its size is what the
     // backup may need, its name goes into the backup's.
     QString databaseFile;
+    // The database's size as its engine tells it (pages in use × page size), when the run
+    // asked: a file on a server has no size here, and the free space the backup needs is
+    // checked against this instead. Negative: the file's size on this machine.
+    std::int64_t databaseBytes = -1;
     // The login the backup is taken as: the run's, or one the operator gave for the backup.
     // The server checks it; the embedded engine checks no password, and its backup is taken
     // as SYSDBA, since whoever may open the file may read all of it.

@@ -2,11 +2,13 @@
 
 #include "common/csv.h"
 #include "common/failure.h"
+#include "common/files.h"
 
 #include <QDir>
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <vector>
 
@@ -158,7 +160,7 @@ void ChangeSet::add(const RowChange& row) {
         impl_->file.seek(impl_->end);
     if (impl_->file.write(line) != line.size())
         throw Failure(QStringLiteral("Unable to write to %1: %2")
-                          .arg(impl_->file.fileName(), impl_->file.errorString()));
+                          .arg(impl_->file.fileName(), writeFailure(impl_->file, errno)));
     impl_->end += line.size();
     ++impl_->rows;
     ++impl_->counts[step].recorded;

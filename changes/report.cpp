@@ -2,11 +2,13 @@
 
 #include "common/csv.h"
 #include "common/failure.h"
+#include "common/files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <functional>
 
 namespace {
@@ -162,10 +164,12 @@ PendingReport::PendingReport(const ChangeSet& changes, const QString& finalPath)
     const QByteArray header = headerBlock(changes);
     digest.addData(header);
     if (file.write(header) != header.size())
-        refuse(file.errorString());
+        refuse(writeFailure(file, errno));
     QIODevice& rows = changes.rowsFile();
     if (!rows.seek(0))
-        refuse(QStringLiteral("the captured rows could not be read"));
+        // The seek writes out what the change set still held: a full disk fails it.
+        refuse(writeFailure(pendingPath_, errno,
+                            QStringLiteral("the captured rows could not be read")));
     qint64 left = changes.rowsBytes();
     QByteArray buffer;
     while (left > 0) {
@@ -174,17 +178,17 @@ PendingReport::PendingReport(const ChangeSet& changes, const QString& finalPath)
             refuse(QStringLiteral("the captured rows could not be read"));
         digest.addData(buffer);
         if (file.write(buffer) != buffer.size())
-            refuse(file.errorString());
+            refuse(writeFailure(file, errno));
         left -= buffer.size();
     }
     const QByteArray seal = csv::record({"SHA-256", digest.result().toHex()});
     if (file.write(seal) != seal.size())
-        refuse(file.errorString());
+        refuse(writeFailure(file, errno));
     if (!file.flush() || file.error() != QFileDevice::NoError)
-        refuse(file.errorString());
+        refuse(writeFailure(file, errno));
     file.close();
     if (file.error() != QFileDevice::NoError)
-        refuse(file.errorString());
+        refuse(writeFailure(file, errno));
 }
 
 PendingReport::~PendingReport() {

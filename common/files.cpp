@@ -1,6 +1,7 @@
 #include "common/files.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QStringList>
 
 QString joinPath(const QString& folder, const QString& fileName) {
@@ -64,4 +66,35 @@ void openClosedStandardDescriptors() {
         if (opened >= 0 && opened != fd)
             close(opened);
     }
+}
+
+namespace {
+
+// Room below which a failed write is taken for a full disk: less than a page of the file
+// system is no room for anything the tool writes.
+constexpr qint64 kNoRoom = 64 * 1024;
+
+bool diskFull(const QString& path, int systemError) {
+    if (systemError == ENOSPC || systemError == EDQUOT)
+        return true;
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    return disk.isValid() && disk.isReady() && disk.bytesAvailable() < kNoRoom;
+}
+
+} // namespace
+
+QString writeFailure(const QString& path, int systemError, const QString& otherwise) {
+    if (diskFull(path, systemError))
+        return QStringLiteral("the disk is full (%1): make room on it, or have the file written "
+                              "to another disk, and run again")
+            .arg(QStorageInfo(QFileInfo(path).absolutePath()).rootPath());
+    if (!otherwise.isEmpty())
+        return otherwise;
+    return systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError))
+                            : QStringLiteral("the file could not be written");
+}
+
+QString writeFailure(const QFileDevice& file, int systemError) {
+    return writeFailure(file.fileName(), systemError,
+                        file.error() == QFileDevice::NoError ? QString() : file.errorString());
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QFileDevice;
+
 // The folder joined to a file name whose case may differ on disk, as on the platform the
 // back office comes from, where file names compare without regard to case. Returns the
 // path of an existing regular file (the exact name preferred), or "" when none.
@@ -24,3 +26,11 @@ bool listedButUnreachable(const QString& folder, const QString& fileName);
 // numbers: reading "standard input" would then wait on one of those for ever, and a message
 // meant for standard error could land in a database file. First thing in main.
 void openClosedStandardDescriptors();
+
+// Why a write to the file at `path` failed or fell short, as the operator is told it: a full
+// disk (the system's error just after the write says so, or no room is left where the file
+// goes) named with what to do about it; else the system's reason, else `otherwise`.
+QString writeFailure(const QString& path, int systemError, const QString& otherwise);
+// The same for a file written through Qt, whose own text reads "Unknown error" when a write
+// falls short without failing outright.
+QString writeFailure(const QFileDevice& file, int systemError);

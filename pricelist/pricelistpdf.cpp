@@ -1,6 +1,7 @@
 #include "pricelist/pricelistpdf.h"
 
 #include "common/failure.h"
+#include "common/files.h"
 #include "pricelist/pricelistlayout.h"
 #include "pricelist/pricelisttarget.h"
 
@@ -12,6 +13,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -185,7 +187,7 @@ void writePriceListPdf(const QString& path, const PriceList& prices,
         const ListPage& page = pages[number - 1];
         const ListColumns& c = page.columns;
         if (number > 1 && !writer.newPage())
-            refuse(QStringLiteral("no room for another page"));
+            refuse(writeFailure(path, errno, QStringLiteral("no room for another page")));
         painter.setFont(fonts.title.font());
         painter.drawText(QPointF(0, baseline(fonts.title.metrics(), 0, headingTop)), title);
         painter.setFont(fonts.heading.font());
@@ -224,7 +226,7 @@ void writePriceListPdf(const QString& path, const PriceList& prices,
             pageText);
     }
     if (!painter.end())
-        refuse(QStringLiteral("the file could not be finished"));
+        refuse(writeFailure(path, errno, QStringLiteral("the file could not be finished")));
     if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
-        refuse(QStringLiteral("nothing was written"));
+        refuse(writeFailure(path, errno, QStringLiteral("nothing was written")));
 }

@@ -63,7 +63,7 @@ BackupResult takeBackup(const BackupRequest& backup, RunProgress& progress) {
 
 PendingBackup backUpBeforeUpdate(const RunRequest& request, const Generation& generation,
                                  Database& database, Prompts& prompts, RunProgress& progress,
-                                 RunPassword& password) {
+                                 RunPassword& password, std::int64_t databaseBytes) {
     if (!request.typed.backup || request.dryRun)
         return {};
     // The guards have let the run through and nothing is written yet: the run goes on only
@@ -72,6 +72,7 @@ PendingBackup backUpBeforeUpdate(const RunRequest& request, const Generation& ge
     backup.route = database.route();
     backup.location = parseDatabaseLocation(database.attachedName());
     backup.databaseFile = request.checked.databaseFile;
+    backup.databaseBytes = databaseBytes;
     backup.user = generation.dbUser;
     backup.password = password.password();
     backup.generation = generation.fileTag;

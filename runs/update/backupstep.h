@@ -2,6 +2,8 @@
 
 #include "backup/pendingbackup.h"
 
+#include <cstdint>
+
 class Database;
 class Prompts;
 class RunPassword;
@@ -13,6 +15,7 @@ struct RunRequest;
 // write, with the password the operator gave for the connection. When the run's login may
 // not back up (a server lets only SYSDBA and the database's owner), asks for one that may, or
 // whether to go on without a backup. Nothing for a dry run or when no backup is asked for.
+// `databaseBytes` is the database's size as the engine told the run (negative: unknown).
 PendingBackup backUpBeforeUpdate(const RunRequest& request, const Generation& generation,
                                  Database& database, Prompts& prompts, RunProgress& progress,
-                                 RunPassword& password);
+                                 RunPassword& password, std::int64_t databaseBytes = -1);

@@ -64,9 +64,21 @@ RunTarget UpdateRun::prepare() {
     return {&generation_, request_->checked.databaseFile, generation_.checks.dbNotFoundMessage};
 }
 
+// The database's size as the engine tells it: through a server the file cannot be looked at
+// here, yet the backup still needs as much room in the backups folder. Only when a backup is
+// asked for.
+std::int64_t UpdateRun::databaseBytes() {
+    if (!request_->typed.backup || request_->dryRun)
+        return -1;
+    const std::unique_ptr<Selection> rows = transaction().OpenSelection(
+        "SELECT CAST(MON$PAGE_SIZE AS BIGINT) * MON$PAGES AS BYTES FROM MON$DATABASE",
+        Reading::Quiet);
+    return rows->eof() ? -1 : rows->text("BYTES").toLongLong();
+}
+
 PendingBackup UpdateRun::backUp(RunPassword& password) {
-    PendingBackup backup =
-        backUpBeforeUpdate(*request_, generation_, database_, prompts_, progress_, password);
+    PendingBackup backup = backUpBeforeUpdate(*request_, generation_, database_, prompts_,
+                                              progress_, password, databaseBytes());
     backupFile_ = backup.file();
     return backup;
 }

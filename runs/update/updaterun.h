@@ -25,6 +25,7 @@ class UpdateRun : public RunFrame {
     void describe(ChangeHeader& header) override;
     void check(ChangeSet& changes) override;
     PendingBackup backUp(RunPassword& password) override;
+    std::int64_t databaseBytes();
     std::optional<LabelsChange> change(ChangeSet& changes) override;
     QString discarded() const override;
     QString completed(const ChangeSet& changes) const override;

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -39,6 +40,7 @@ class TestCliServer : public QObject {
     void backupLogin();
     void backupLoginAtTheTerminal_data();
     void backupLoginAtTheTerminal();
+    void backupRoomCheckedThroughTheServer();
     void twoDesks_data();
     void twoDesks();
 
@@ -245,6 +247,44 @@ void TestCliServer::backupLoginAtTheTerminal() {
         QDir(QDir(office.appFolder).filePath("backups")).entryList(QDir::Files, QDir::Name);
     QCOMPARE(backups.size(), backupFiles);
     QCOMPARE(office.everything() != before, status == 0);
+}
+
+// The file is the server's, so its size cannot be read here: the room the backup needs is the
+// server's own figure for the database, checked before anything is written.
+void TestCliServer::backupRoomCheckedThroughTheServer() {
+    if (!mountNamespacesAllowed())
+        QSKIP("no mount namespace may be made here");
+    BackOffice office(Schema::Varnel8, shopOf(Schema::Varnel8));
+    QVERIFY(giveToServer(office));
+    const QString field = QStringLiteral("127.0.0.1/%1:%2")
+                              .arg(QString::fromLatin1(server_.port), office.databaseFile);
+    office.window->edDBPath->setText(field);
+    office.window->chkBackup->setChecked(true);
+    const QString ini = saveSettings(office);
+    const QString backups = QDir(office.appFolder).filePath("backups");
+    QVERIFY(QDir().mkpath(backups));
+    const QByteArray before = office.everything();
+    const qint64 databaseMiB = QFileInfo(office.databaseFile).size() >> 20;
+
+    // 64 KiB free in the backups folder: room for the front POS file, not for the database.
+    const Ended ended =
+        onSmallDisk(backups, QDir(office.dir.path()).filePath("lock"),
+                    {"run", "--generation", "8", "--settings", ini, "--yes", "--password-file",
+                     writePassword(office, server_.password + "\n")},
+                    false);
+    QVERIFY2(ended.status == 3, statusText(ended));
+    const QRegularExpressionMatch told =
+        QRegularExpression(
+            QRegularExpression::anchoredPattern(
+                QRegularExpression::escape(
+                    QStringLiteral("Not enough free space in %1 for a backup of %2: 0 MB free, ")
+                        .arg(backups, field)) +
+                "(\\d+) MB needed\n"))
+            .match(QString::fromUtf8(ended.err));
+    QVERIFY2(told.hasMatch(), ended.err.constData());
+    QVERIFY(told.captured(1).toLongLong() >= std::max<qint64>(databaseMiB, 1));
+    QCOMPARE(office.everything(), before);
+    QCOMPARE(office.labels(), BackOffice::defaultLabels);
 }
 
 void TestCliServer::twoDesks_data() {

@@ -114,6 +114,24 @@ Ended runTool(const QStringList& arguments, const QByteArray& input, const QStri
     return ended;
 }
 
+Ended onSmallDisk(const QString& folder, const QString& lockFolder, const QStringList& arguments,
+                  bool fill) {
+    QDir().mkpath(lockFolder);
+    const QString filler =
+        fill ? QStringLiteral("dd if=/dev/zero of=\"$dir/filler\" bs=4k 2>/dev/null; ") : QString();
+    return runTool(QStringList{"-Urm", "sh", "-c",
+                               "dir=$1; export FIREBIRD_LOCK=$2; shift 2; mount -t tmpfs -o "
+                               "size=64k tmpfs \"$dir\" && { " +
+                                   filler + "exec \"$@\"; }",
+                               "sh", folder, lockFolder, kTool} +
+                       arguments,
+                   {}, QStringLiteral("unshare"));
+}
+
+bool mountNamespacesAllowed() {
+    return runTool({"-Urm", "true"}, {}, QStringLiteral("unshare")).status == 0;
+}
+
 QByteArray statusText(const Ended& ended) {
     return "status " + QByteArray::number(ended.status) + ", stderr:\n" + ended.err;
 }

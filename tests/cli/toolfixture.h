@@ -46,6 +46,15 @@ Ended runTool(const QStringList& arguments, const QByteArray& input = {},
               const QString& program = kTool);
 QByteArray statusText(const Ended& ended);
 
+// Runs the tool with `folder` the only folder of a small disk of its own (a 64 KiB file system,
+// filled up unless `fill` is false) mounted over it in a mount namespace of the tool's own; the
+// rest as it is. The system's Firebird lock folder is out of reach there: the embedded engine
+// keeps its locks in `lockFolder` (made when missing) instead. mountNamespacesAllowed() tells
+// whether the system lets such a namespace be made.
+Ended onSmallDisk(const QString& folder, const QString& lockFolder, const QStringList& arguments,
+                  bool fill = true);
+bool mountNamespacesAllowed();
+
 extern const QByteArray kConfirm;        // the confirmation as the command line asks it
 extern const QByteArray kNothingSaved;   // under the review
 extern const QByteArray kLoginCancelled; // the message of a cancelled login
