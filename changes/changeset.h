@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -108,6 +109,9 @@ class ChangeSet {
     ChangeSet& operator=(const ChangeSet&) = delete;
 
     ChangeHeader header;
+    // The descriptions of the repriced items by their code, when the run read them before its
+    // review (the review names the items whose price moved most); empty otherwise.
+    QHash<QByteArray, QByteArray> itemNames;
 
     // Appends one written row. Throws Failure when the disk refuses it.
     void add(const RowChange& row);

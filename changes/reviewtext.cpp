@@ -1,6 +1,7 @@
 #include "changes/reviewtext.h"
 
 #include "changes/changeset.h"
+#include "changes/pricecheck.h"
 #include "frontpos/taxlabels.h"
 #include "generations/generation.h"
 
@@ -137,6 +138,8 @@ QString reviewText(const ChangeSet& changes) {
     QStringList lines{reviewHeading(header), reviewCounts(changes)};
     if (const QString labels = reviewLabels(header); !labels.isEmpty())
         lines << labels;
+    if (const QString check = checkText(checkPrices(changes), header); !check.isEmpty())
+        lines << check;
     if (const std::uint64_t skipped = changes.skippedSize()) {
         lines
             << QStringLiteral("Rows changed since the run, left alone: %1").arg(countText(skipped));

@@ -1,5 +1,6 @@
 #include "cli/terminalprompts.h"
 
+#include "changes/pricecheck.h"
 #include "changes/reviewtext.h"
 #include "common/interrupt.h"
 
@@ -8,6 +9,9 @@
 #include <unistd.h>
 
 namespace {
+
+// The review in the terminal has no table to sort: the prices that moved most stand for it.
+constexpr int kLargestShown = 10;
 
 bool isYes(const QByteArray& answer) {
     const QByteArray word = answer.trimmed().toLower();
@@ -94,6 +98,11 @@ bool TerminalPrompts::review(const ChangeSet& changes, const std::function<void(
     if (answers_.yes)
         return true;
     say(reviewText(changes));
+    if (const QStringList largest = largestChanges(changes, kLargestShown); !largest.isEmpty())
+        say((largest.size() == 1
+                 ? QStringLiteral("The largest price change:")
+                 : QStringLiteral("The %1 largest price changes:").arg(largest.size())) +
+            QStringLiteral("\n  ") + largest.join(QStringLiteral("\n  ")));
     say(QStringLiteral("Nothing is saved yet: y saves these changes, N leaves the database and "
                        "the front POS labels as they were. Until you answer, the database stays "
                        "locked for other users' changes to these rows."));

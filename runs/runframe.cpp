@@ -2,6 +2,7 @@
 
 #include "backup/backup.h"
 #include "changes/changeset.h"
+#include "changes/pricecheck.h"
 #include "changes/report.h"
 #include "common/interrupt.h"
 #include "common/text.h"
@@ -208,8 +209,13 @@ void RunFrame::road(const QString& iniPath, bool review) {
         }
     };
     const bool dry = dryRun();
-    if (review && !dry && !prompts_.review(changes, savePriceList))
-        throw RunDeclined(discarded());
+    if (review && !dry) {
+        // The review names the items whose price moved most.
+        for (const PriceRow& row : priceRows().rows)
+            changes.itemNames.insert(row.code, row.name);
+        if (!prompts_.review(changes, savePriceList))
+            throw RunDeclined(discarded());
+    }
     if (labels && !dry) {
         progress_.setPhase(phases::labels(), 0);
         try {
@@ -266,6 +272,8 @@ void RunFrame::road(const QString& iniPath, bool review) {
             ended += QStringLiteral("\n%1: %2").arg(what, path);
             paths << path;
         }
+    if (const QString check = checkText(checkPrices(changes), header); !check.isEmpty())
+        ended += QStringLiteral("\n\n") + check;
     if (!unfinished.isEmpty())
         ended += QStringLiteral("\n\n") + unfinished;
     showEndMessage(prompts_, ended, reportPath_, paths, prices->rows.empty() ? nullptr : &*prices,

@@ -1,6 +1,7 @@
 #include "windows/reviewmodel.h"
 
 #include "changes/changeset.h"
+#include "changes/pricecheck.h"
 #include "changes/reviewtext.h"
 #include "common/failure.h"
 #include "pricelist/pricerows.h"
@@ -103,8 +104,9 @@ class WaitCursor {
 ReviewModel::ReviewModel(const ChangeSet& changes, QObject* parent)
     : QAbstractTableModel(parent), changes_(changes), first_(changes.firstOf(ChangeStep::Prices)) {
     const std::uint64_t recorded = changes.count(ChangeStep::Prices).recorded;
-    rows_ = static_cast<int>(
+    total_ = static_cast<int>(
         std::min<std::uint64_t>(recorded, std::numeric_limits<std::uint32_t>::max() / 2));
+    rows_ = total_;
     if (rows_ > 0)
         hasLevels_ = changes.at(first_).key.size() > 1;
 }
@@ -118,7 +120,7 @@ int ReviewModel::columnCount(const QModelIndex& parent) const {
 }
 
 std::uint64_t ReviewModel::changeIndex(int row) const {
-    const std::uint32_t inStep = order_.empty() ? static_cast<std::uint32_t>(row) : order_[row];
+    const std::uint32_t inStep = identity() ? static_cast<std::uint32_t>(row) : order_[row];
     return first_ + inStep;
 }
 
@@ -190,10 +192,10 @@ void ReviewModel::readSortKeys(int column) {
     std::vector<char>().swap(keyBytes_);
     std::vector<std::uint32_t>().swap(keyEnds_);
     if (isNumberColumn(column))
-        numbers_.reserve(rows_);
+        numbers_.reserve(total_);
     else
-        keyEnds_.reserve(rows_);
-    for (int row = 0; row < rows_; ++row) {
+        keyEnds_.reserve(total_);
+    for (int row = 0; row < total_; ++row) {
         const StoredValue value = storedValue(changes_.at(first_ + row), column);
         if (isNumberColumn(column)) {
             numbers_.push_back(numberOf(value));
@@ -207,11 +209,13 @@ void ReviewModel::readSortKeys(int column) {
 
 void ReviewModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= ColumnCount) {
-        if (!order_.empty())
-            reorder({});
+        if (!sorted_.empty()) {
+            sorted_.clear();
+            reorder(shownOrder());
+        }
         return;
     }
-    if (rows_ == 0)
+    if (total_ == 0)
         return;
     if (keyColumn_ != column) {
         const WaitCursor wait;
@@ -235,34 +239,73 @@ void ReviewModel::sort(int column, Qt::SortOrder order) {
         const int compared = std::memcmp(aBytes, bBytes, std::min(aSize, bSize));
         return compared < 0 || (compared == 0 && aSize < bSize);
     };
-    std::vector<std::uint32_t> sorted(static_cast<std::size_t>(rows_));
+    std::vector<std::uint32_t> sorted(static_cast<std::size_t>(total_));
     std::iota(sorted.begin(), sorted.end(), 0u);
     if (order == Qt::AscendingOrder)
         std::stable_sort(sorted.begin(), sorted.end(), less);
     else
         std::stable_sort(sorted.begin(), sorted.end(),
                          [&](std::uint32_t a, std::uint32_t b) { return less(b, a); });
-    reorder(std::move(sorted));
+    sorted_ = std::move(sorted);
+    reorder(shownOrder());
 }
 
+std::vector<std::uint32_t> ReviewModel::shownOrder() const {
+    if (shownFlag_ == 0)
+        return sorted_;
+    std::vector<std::uint32_t> shown;
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(total_); ++i) {
+        const std::uint32_t row = sorted_.empty() ? i : sorted_[i];
+        if ((flags_[row] & shownFlag_) != 0)
+            shown.push_back(row);
+    }
+    return shown;
+}
+
+// The same rows in another order (a sort keeps the filter, so the count stays).
 void ReviewModel::reorder(std::vector<std::uint32_t> order) {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const bool wasIdentity = identity();
     const QModelIndexList before = persistentIndexList();
     if (!before.isEmpty()) {
         // Where each row of the step is shown after the change.
-        std::vector<std::uint32_t> shownAt(static_cast<std::size_t>(rows_));
+        std::vector<std::uint32_t> shownAt(static_cast<std::size_t>(total_));
         for (std::uint32_t row = 0; row < static_cast<std::uint32_t>(rows_); ++row)
-            shownAt[order.empty() ? row : order[row]] = row;
+            shownAt[order.empty() && shownFlag_ == 0 ? row : order[row]] = row;
         QModelIndexList after;
         after.reserve(before.size());
         for (const QModelIndex& index : before) {
-            const std::uint32_t inStep = order_.empty() ? index.row() : order_[index.row()];
+            const std::uint32_t inStep = wasIdentity ? index.row() : order_[index.row()];
             after.append(this->index(static_cast<int>(shownAt[inStep]), index.column()));
         }
         changePersistentIndexList(before, after);
     }
     order_ = std::move(order);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ReviewModel::showOnly(unsigned flag) {
+    if (flag == shownFlag_)
+        return;
+    if (flag != 0 && flags_.empty() && total_ > 0) {
+        const WaitCursor wait;
+        std::vector<unsigned char> flags;
+        flags.reserve(static_cast<std::size_t>(total_));
+        try {
+            for (int row = 0; row < total_; ++row)
+                flags.push_back(static_cast<unsigned char>(
+                    priceFlags(changes_.at(first_ + row), changes_.header)));
+        } catch (const Failure& failure) {
+            qWarning("The review cannot filter: %s", qPrintable(failure.message()));
+            return;
+        }
+        flags_ = std::move(flags);
+    }
+    beginResetModel();
+    shownFlag_ = flag;
+    order_ = shownOrder();
+    rows_ = shownFlag_ == 0 ? total_ : static_cast<int>(order_.size());
+    endResetModel();
 }
 
 SkippedRowsModel::SkippedRowsModel(const ChangeSet& changes, QObject* parent)

@@ -38,6 +38,13 @@ class ReviewModel : public QAbstractTableModel {
     // The change set's index of a shown row.
     std::uint64_t changeIndex(int row) const;
 
+    // Shows only the rows whose new price has the check's flag (a PriceFlag), in the order
+    // sorted; 0 shows every row. The rows' flags are read once, the first time.
+    void showOnly(unsigned flag);
+    unsigned shownFlag() const { return shownFlag_; }
+    // How many repriced rows there are, whatever is shown.
+    int totalRows() const { return total_; }
+
   private:
     struct Line {
         QString texts[ColumnCount];  // as shown: prices and tax amounts to two decimals at least
@@ -46,13 +53,21 @@ class ReviewModel : public QAbstractTableModel {
     const Line& line(int row) const;
     void readSortKeys(int column);
     void reorder(std::vector<std::uint32_t> order);
+    // The rows of the step to show, in the order sorted, with the flag asked.
+    std::vector<std::uint32_t> shownOrder() const;
+    bool identity() const { return order_.empty() && shownFlag_ == 0; }
 
     const ChangeSet& changes_;
     std::uint64_t first_ = 0;
-    int rows_ = 0;
+    int total_ = 0; // rows of the step
+    int rows_ = 0;  // rows shown
     bool hasLevels_ = false;
-    // Shown row -> row of the step; empty while the rows are in the order they were written.
+    // Shown row -> row of the step; unused while every row is shown in the order written.
     std::vector<std::uint32_t> order_;
+    // Every row of the step in the order sorted; empty while in the order written.
+    std::vector<std::uint32_t> sorted_;
+    unsigned shownFlag_ = 0;
+    std::vector<unsigned char> flags_; // each row's check flags, once a filter asked for them
     // The sort keys of one column only, kept so that reversing the order reads nothing.
     int keyColumn_ = -1;
     std::vector<double> numbers_;        // NaN for a null

@@ -1,9 +1,11 @@
 #include "windows/reviewwindow.h"
 
 #include "changes/changeset.h"
+#include "changes/pricecheck.h"
 #include "changes/reviewtext.h"
 #include "windows/reviewmodel.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -66,12 +68,48 @@ ReviewWindow::ReviewWindow(const ChangeSet& changes, QWidget* parent,
     lblLabels->setText(reviewLabels(header));
     lblLabels->setVisible(!lblLabels->text().isEmpty());
 
+    const PriceCheck check = checkPrices(changes);
+    lblCheck = textLabel(QStringLiteral("lblCheck"), this);
+    lblCheck->setText(checkText(check, header));
+    lblCheck->setAccessibleName(QStringLiteral("Check of the new shelf prices"));
+    lblCheck->setVisible(!lblCheck->text().isEmpty());
+
     const int priceRows = priceModel_->rowCount();
     lblPrices = textLabel(QStringLiteral("lblPrices"), this);
-    lblPrices->setText(priceRows > 0 ? QStringLiteral("Every repriced row (click a column "
-                                                      "heading to sort by it):")
-                                     : QStringLiteral("No price was changed."));
+    const QString everyRow =
+        QStringLiteral("Every repriced row (click a column heading to sort by it):");
+    lblPrices->setText(priceRows > 0 ? everyRow : QStringLiteral("No price was changed."));
     lblPrices->setVisible(priceRows > 0 || header.updatePrices);
+
+    cbShow = new QComboBox(this);
+    cbShow->setObjectName(QStringLiteral("cbShow"));
+    cbShow->setAccessibleName(QStringLiteral("Show"));
+    cbShow->addItem(QStringLiteral("Every repriced row"), 0u);
+    for (const PriceFlag flag : kPriceFlags) {
+        // The step means nothing where shelf prices are kept; the check leaves it out too.
+        if (flag == PriceFlag::OffStep && header.prices.mode == pricing::PriceMode::Keep)
+            continue;
+        cbShow->addItem(
+            QStringLiteral("%1 (%2)").arg(flagName(flag, header), countText(check.count(flag))),
+            static_cast<unsigned>(flag));
+    }
+    cbShow->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* lblShow = new QLabel(QStringLiteral("&Show:"), this);
+    lblShow->setBuddy(cbShow);
+    connect(cbShow, &QComboBox::currentIndexChanged, this, [this, everyRow](int index) {
+        const unsigned flag = cbShow->itemData(index).toUInt();
+        priceModel_->showOnly(flag);
+        lblPrices->setText(
+            flag == 0
+                ? everyRow
+                : QStringLiteral("%1 of %2 repriced rows: %3 (click a column heading to "
+                                 "sort by it):")
+                      .arg(countText(static_cast<std::uint64_t>(priceModel_->rowCount())),
+                           countText(static_cast<std::uint64_t>(priceModel_->totalRows())),
+                           cbShow->itemText(index).section(QStringLiteral(" ("), 0, 0).toLower()));
+    });
+    lblShow->setVisible(priceRows > 0);
+    cbShow->setVisible(priceRows > 0);
 
     tblPrices = new QTableView(this);
     tblPrices->setObjectName(QStringLiteral("tblPrices"));
@@ -154,7 +192,12 @@ ReviewWindow::ReviewWindow(const ChangeSet& changes, QWidget* parent,
     layout->addWidget(lblHeading);
     layout->addWidget(lblCounts);
     layout->addWidget(lblLabels);
-    layout->addWidget(lblPrices);
+    layout->addWidget(lblCheck);
+    auto* pricesRow = new QHBoxLayout;
+    pricesRow->addWidget(lblPrices, 1);
+    pricesRow->addWidget(lblShow);
+    pricesRow->addWidget(cbShow);
+    layout->addLayout(pricesRow);
     layout->addWidget(tblPrices, 3);
     layout->addWidget(lblSkipped);
     layout->addWidget(tblSkipped, 1);

@@ -5,6 +5,7 @@
 #include <functional>
 
 class ChangeSet;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -25,7 +26,10 @@ class ReviewWindow : public QDialog {
     QLabel* lblHeading;
     QLabel* lblCounts;
     QLabel* lblLabels; // the front POS labels before and after; hidden when not touched
+    QLabel* lblCheck;  // the check of the new shelf prices; hidden when none was repriced
     QLabel* lblPrices; // above the table: how many rows, or that none were repriced
+    // "Show": every repriced row, or only those of one line of the check (with their count).
+    QComboBox* cbShow;
     QTableView* tblPrices;
     QLabel* lblSkipped;
     QTableView* tblSkipped; // an undo's rows left alone; hidden when there are none

@@ -3,6 +3,7 @@
 // does: the same rows, the same labels and report, the same messages on standard error, each
 // once and in order; and tell scripts how it ended by its exit status.
 #include "changes/changeset.h"
+#include "changes/pricecheck.h"
 #include "changes/report.h"
 #include "changes/reviewtext.h"
 #include "tests/cli/toolfixture.h"
@@ -192,17 +193,21 @@ void TestCli::reviewAnsweredOnStandardInput() {
     const QString password = writePassword(byCommand, "any password\n");
 
     QString windowReview;
+    QString largest;
     byWindow.window->chkReview->setChecked(true);
     byWindow.prompts.onReview = [&](const ChangeSet& changes) {
         // What the review window shows above its table, line by line.
         ReviewWindow review(changes);
         QStringList shown;
-        for (const QLabel* label :
-             {review.lblHeading, review.lblCounts, review.lblLabels, review.lblReport})
+        for (const QLabel* label : {review.lblHeading, review.lblCounts, review.lblLabels,
+                                    review.lblCheck, review.lblReport})
             if (!label->isHidden())
                 shown << label->text();
         windowReview = shown.join(QLatin1Char('\n'));
         QCOMPARE(reviewText(changes), windowReview);
+        const QStringList moved = largestChanges(changes, 10);
+        largest = QStringLiteral("The %1 largest price changes:\n  ").arg(moved.size()) +
+                  moved.join(QStringLiteral("\n  ")) + '\n';
     };
     byWindow.prompts.answerReview(apply);
     byWindow.execute();
@@ -213,9 +218,10 @@ void TestCli::reviewAnsweredOnStandardInput() {
                                  ini, "--password-file", password},
                                 "yes\n" + answer + "\n");
     QVERIFY2(ended.status == (apply ? 0 : 2), statusText(ended));
+    // The terminal has no table: the prices that moved most follow the review's lines.
     const QByteArray expected = kConfirm + "yes\n" + placeless(windowReview, byWindow).toUtf8() +
-                                '\n' + kNothingSaved + "Apply? [y/N] " + answer + '\n' +
-                                asWritten(byWindow.prompts.messages(), byWindow);
+                                '\n' + largest.toUtf8() + kNothingSaved + "Apply? [y/N] " + answer +
+                                '\n' + asWritten(byWindow.prompts.messages(), byWindow);
     QCOMPARE(placeless(QString::fromUtf8(ended.err), byCommand).toUtf8(), expected);
     QVERIFY(expected.contains("Repriced rows: "));
     QCOMPARE(byCommand.everything(), byWindow.everything());
