@@ -77,6 +77,10 @@ QString countText(std::uint64_t count) {
     return locale.toString(qulonglong(count));
 }
 
+QString rowsText(std::uint64_t count) {
+    return count == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(countText(count));
+}
+
 QString reviewReportLine() {
     return QStringLiteral("A report will be written when you apply.");
 }

@@ -35,3 +35,6 @@ QString shownBytes(const QByteArray& bytes);
 // A count as the operator reads it, with thousands separators: 1,234,567 (the system's own
 // separator where it has one).
 QString countText(std::uint64_t count);
+
+// A count of rows as the operator reads it: "1 row", "2,907 rows".
+QString rowsText(std::uint64_t count);

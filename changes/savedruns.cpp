@@ -58,9 +58,7 @@ QString noSavedRunText(const QString& generationTitle, const QString& folder) {
 
 QString describeReport(const ReportEntry& entry) {
     const ChangeHeader& h = entry.header;
-    const QString rows = entry.rows == 1 ? QStringLiteral("1 row")
-                                         : QStringLiteral("%1 rows").arg(countText(entry.rows));
     return QStringLiteral("%1  %2 %3 → %4 %  %5")
         .arg(h.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QString::fromUtf8(h.taxCode),
-             h.oldRate.shown(), h.newRate.shown(), rows);
+             h.oldRate.shown(), h.newRate.shown(), rowsText(entry.rows));
 }

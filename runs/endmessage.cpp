@@ -10,14 +10,22 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString priceListPathFor(const QString& reportPath) {
+namespace {
+
+// A file beside the report, named after it: "<report>_prices.pdf".
+QString besideReport(const QString& reportPath, const QString& ending) {
     const QFileInfo report(reportPath);
-    return report.dir().filePath(report.completeBaseName() + QStringLiteral("_prices.pdf"));
+    return report.dir().filePath(report.completeBaseName() + ending);
+}
+
+} // namespace
+
+QString priceListPathFor(const QString& reportPath) {
+    return besideReport(reportPath, QStringLiteral("_prices.pdf"));
 }
 
 QString labelFilePathFor(const QString& reportPath) {
-    const QFileInfo report(reportPath);
-    return report.dir().filePath(report.completeBaseName() + QStringLiteral("_labels.csv"));
+    return besideReport(reportPath, QStringLiteral("_labels.csv"));
 }
 
 void showEndMessage(Prompts& prompts, const QString& text, const QString& reportPath,

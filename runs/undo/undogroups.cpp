@@ -18,10 +18,6 @@ QByteArray identity(const RowChange& row) {
     return id;
 }
 
-QString rowsText(std::uint64_t count) {
-    return count == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(countText(count));
-}
-
 QString quotedLabel(const QByteArray& label) {
     return QLatin1Char('"') + shownBytes(label) + QLatin1Char('"');
 }

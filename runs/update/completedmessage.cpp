@@ -9,10 +9,6 @@
 
 namespace {
 
-QString rowsText(std::uint64_t rows) {
-    return rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(countText(rows));
-}
-
 // Only a run that leaves today's rules says which it followed.
 bool todaysPrices(const pricing::PriceRules& rules) {
     return rules == pricing::PriceRules();
