@@ -162,6 +162,10 @@ std::optional<Secret> TerminalPrompts::password(const QString& database, const Q
     return Secret::take(*typed);
 }
 
+bool TerminalPrompts::asksPasswordAgain() const {
+    return answers_.passwordFile.isEmpty();
+}
+
 // Read once: a run that first checks an interrupted run's database connects twice.
 std::optional<Secret> TerminalPrompts::passwordFromFile() {
     if (passwordRead_)

@@ -62,6 +62,7 @@ class TerminalPrompts : public Prompts {
     bool ask(const QString& text) override;
     void error(const QString& text) override;
     std::optional<Secret> password(const QString& database, const QString& user) override;
+    bool asksPasswordAgain() const override;
     std::optional<BackupLogin> backupLogin(const QString& database,
                                            const QString& suggestedUser) override;
     std::optional<QString> pickFolder(const QString& caption, const QString& startFolder) override;

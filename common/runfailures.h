@@ -49,6 +49,12 @@ class ConnectionFailed : public Failure {
     explicit ConnectionFailed(const QString& message) : Failure(message) {}
 };
 
+// The server refused the login's password: asked again where the operator can type it.
+class PasswordRefused : public ConnectionFailed {
+  public:
+    explicit PasswordRefused(const QString& message) : ConnectionFailed(message) {}
+};
+
 // The database file is not there, as the server holding it reported: the input check the
 // run could not make before it connected, told with the check's own message.
 class DatabaseNotFound : public Failure {

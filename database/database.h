@@ -52,6 +52,11 @@ class RunPassword {
     PasswordSource source();
     // The answer; null before it was asked or when the operator cancelled.
     const Secret* password() const { return answer_ ? &*answer_ : nullptr; }
+    // The answer was refused: wiped, and asked again when next wanted.
+    void forget() {
+        answer_.reset();
+        asked_ = false;
+    }
 
   private:
     PasswordPrompt ask_;
@@ -64,6 +69,19 @@ class RunPassword {
 class DatabaseMissing : public DatabaseError {
   public:
     explicit DatabaseMissing(const QString& message) : DatabaseError(message) {}
+};
+
+// Another program's engine holds the file (the back office left open, or a tool attached to
+// it without a server): this process's engine may not open it meanwhile.
+class DatabaseInUse : public DatabaseError {
+  public:
+    explicit DatabaseInUse(const QString& message) : DatabaseError(message) {}
+};
+
+// The server refused the user name and password.
+class LoginRefused : public DatabaseError {
+  public:
+    explicit LoginRefused(const QString& message) : DatabaseError(message) {}
 };
 
 class Database {

@@ -18,6 +18,15 @@ QString besideReport(const QString& reportPath, const QString& ending) {
     return report.dir().filePath(report.completeBaseName() + ending);
 }
 
+// "Open report", "Open folder", "Open it now?": where no program opens it, the operator gets
+// the path to take it from by hand rather than a button that did nothing.
+void openOrTell(Prompts& prompts, const QString& path) {
+    if (!prompts.openPath(path))
+        prompts.info(QStringLiteral("No program on this computer could open it.\nOpen it by "
+                                    "hand from this path: %1")
+                         .arg(QDir::toNativeSeparators(path)));
+}
+
 } // namespace
 
 QString priceListPathFor(const QString& reportPath) {
@@ -36,10 +45,10 @@ void showEndMessage(Prompts& prompts, const QString& text, const QString& report
         case Prompts::EndChoice::Ok:
             return;
         case Prompts::EndChoice::OpenReport:
-            prompts.openPath(reportPath);
+            openOrTell(prompts, reportPath);
             break;
         case Prompts::EndChoice::OpenFolder:
-            prompts.openPath(QFileInfo(reportPath).absolutePath());
+            openOrTell(prompts, QFileInfo(reportPath).absolutePath());
             break;
         case Prompts::EndChoice::PriceList:
             if (prices)
@@ -67,7 +76,7 @@ void savePriceList(Prompts& prompts, const PriceList& prices, const QString& sug
         return;
     }
     if (prompts.confirm(QStringLiteral("The price list is saved in %1. Open it now?").arg(*path)))
-        prompts.openPath(*path);
+        openOrTell(prompts, *path);
 }
 
 void saveLabelFile(Prompts& prompts, const PriceList& prices, const QString& suggestedPath,
@@ -85,7 +94,7 @@ void saveLabelFile(Prompts& prompts, const PriceList& prices, const QString& sug
         return;
     }
     if (prompts.confirm(QStringLiteral("The label file is saved in %1. Open it now?").arg(path)))
-        prompts.openPath(path);
+        openOrTell(prompts, path);
 }
 
 void saveReviewedPriceList(Prompts& prompts, const PriceList& prices, const QString& reportPath,

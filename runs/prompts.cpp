@@ -31,7 +31,13 @@ std::optional<Prompts::PriceListChoice> Prompts::pickLabelFile(const QString& su
     return PriceListChoice{*path, suggested};
 }
 
-void Prompts::openPath(const QString&) {}
+bool Prompts::openPath(const QString&) {
+    return false;
+}
+
+bool Prompts::asksPasswordAgain() const {
+    return true;
+}
 
 std::optional<Prompts::BackupLogin> Prompts::backupLogin(const QString&, const QString&) {
     return std::nullopt;

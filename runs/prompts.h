@@ -31,6 +31,9 @@ class Prompts : public CheckMessages {
     // Login prompt naming the database and the (fixed) user; nothing when cancelled. What was
     // typed goes into the Secret and nowhere else.
     virtual std::optional<Secret> password(const QString& database, const QString& user) = 0;
+    // Whether a password the server refused can be asked again: not when it comes from a
+    // file, which would give the same one.
+    virtual bool asksPasswordAgain() const;
     // Login prompt for the backup when Firebird lets the run's login not back the database
     // up (only SYSDBA or the database's owner may): the database as password() names it,
     // the user name proposed and editable, the password; nothing when cancelled (and
@@ -86,8 +89,9 @@ class Prompts : public CheckMessages {
     virtual std::optional<PriceListChoice> pickLabelFile(const QString& suggestedPath,
                                                          const PriceListOptions& suggested,
                                                          const QByteArrayList& levels);
-    // Opens a file or a folder with the desktop's own handler; nothing without a desktop.
-    virtual void openPath(const QString& path);
+    // Opens a file or a folder with the desktop's own handler: false when no program took it
+    // (always, without a desktop).
+    virtual bool openPath(const QString& path);
 
     // The undo's picker: the reports of the window's generation in `folder`, newest first,
     // each described, in three groups: the saved runs, the undos, and the dry runs (shown

@@ -105,6 +105,17 @@ void connectForRun(Database& database, const PasswordSource& password,
             throw DatabaseNotFound(notFoundMessage);
         throw ConnectionFailed(QStringLiteral("Database connection failed, with message : ") +
                                missing.message());
+    } catch (const DatabaseInUse& inUse) {
+        interrupt::throwIfRequested();
+        throw ConnectionFailed(
+            QStringLiteral("Database connection failed, with message : ") + inUse.message() +
+            QStringLiteral("\nThe database is in use by another program, such as the back "
+                           "office: close the back office and start again; nothing was "
+                           "changed."));
+    } catch (const LoginRefused& refused) {
+        interrupt::throwIfRequested();
+        throw PasswordRefused(QStringLiteral("Database connection failed, with message : ") +
+                              refused.message());
     } catch (const DatabaseError& error) {
         interrupt::throwIfRequested();
         throw ConnectionFailed(QStringLiteral("Database connection failed, with message : ") +
@@ -315,9 +326,37 @@ PendingBackup RunFrame::backUp(RunPassword&) {
 }
 
 void RunFrame::connect(const RunTarget& target, RunPassword& password) {
-    connectForRun(database_, password.source(),
-                  {target.databaseFile, target.generation->dbUser, target.generation->sqlDialect},
-                  target.notFoundMessage);
+    const ConnectionParams params{target.databaseFile, target.generation->dbUser,
+                                  target.generation->sqlDialect};
+    for (int tries = 1;; ++tries) {
+        try {
+            connectForRun(database_, password.source(), params, target.notFoundMessage);
+            break;
+        } catch (const PasswordRefused& refused) {
+            // A slip of the fingers deserves another go; a password file would only give the
+            // same password again.
+            const bool again = prompts_.asksPasswordAgain();
+            if (!again || tries == kPasswordTries)
+                throw PasswordRefused(
+                    refused.message() + QChar(u'\n') +
+                    (again ? QStringLiteral("The password of %1 was refused %2 times: nothing "
+                                            "was changed. Find the right password and start "
+                                            "again.")
+                                 .arg(params.user)
+                                 .arg(kPasswordTries)
+                           : QStringLiteral("The password of %1 was refused: nothing was "
+                                            "changed. Put the right password in the password "
+                                            "file and start again.")
+                                 .arg(params.user)));
+            prompts_.info(refused.message() + QChar(u'\n') +
+                          QStringLiteral("The password of %1 was refused: type it again (try "
+                                         "%2 of %3).")
+                              .arg(params.user)
+                              .arg(tries + 1)
+                              .arg(kPasswordTries));
+            password.forget();
+        }
+    }
     interrupt::throwIfRequested(); // a signal during the attach found nothing to cancel yet
     connected(password);
     interrupt::throwIfRequested();

@@ -19,6 +19,9 @@ struct ChangeHeader;
 struct Generation;
 
 // What a run works on, as its first step found it.
+// How often a password the server refuses is asked for, the first time included.
+inline constexpr int kPasswordTries = 3;
+
 struct RunTarget {
     const Generation* generation = nullptr;
     QString databaseFile; // as the input checks found it

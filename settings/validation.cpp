@@ -4,6 +4,7 @@
 #include "common/files.h"
 #include "common/text.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 CheckMessages::~CheckMessages() = default;
@@ -29,6 +30,18 @@ bool tooManyDecimals(const QString& rate) {
         return false;
     const QString twoDecimals = rate.left(point + 3);
     return IsStrARate(twoDecimals) && IsStrANumber(rate.mid(point + 3));
+}
+
+// A rate typed in another form ("6%", "8,1"): the check's own words, then how to type it.
+QString notANumber(const QString& which) {
+    return QStringLiteral("%1 rate must be in number\nType digits, with a point for decimals "
+                          "(8.1)")
+        .arg(which);
+}
+
+// Nothing more when nothing was typed: the blank check said so already.
+QString notFoundAt(const QString& message, const QString& typed, const QString& lookedAt) {
+    return typed.isEmpty() ? message : notFoundMessage(message, lookedAt);
 }
 
 QString orList(const QStringList& values) {
@@ -80,6 +93,21 @@ QString databaseFileOf(const QString& dbPath, const ValidationRules& rules) {
     return QFileInfo(dbPath).isFile() ? dbPath : QString();
 }
 
+QString notFoundMessage(const QString& message, const QString& lookedAt) {
+    return message + QStringLiteral("\nLooked for: ") + lookedAt;
+}
+
+QString databaseLookedAt(const QString& dbPath, const ValidationRules& rules) {
+    if (!rules.dbPathIsFolder)
+        return dbPath;
+    return isRemoteDatabase(dbPath) ? appendToRemoteFolder(dbPath, rules.dbFileName)
+                                    : QDir(dbPath).filePath(rules.dbFileName);
+}
+
+QString databaseNotFoundMessage(const QString& dbPath, const ValidationRules& rules) {
+    return notFoundAt(rules.dbNotFoundMessage, dbPath, databaseLookedAt(dbPath, rules));
+}
+
 bool validate(const ValidationInput& input, const ValidationRules& rules, CheckMessages& prompts,
               CheckedInput* found) {
     bool passed = true;
@@ -101,12 +129,14 @@ bool validate(const ValidationInput& input, const ValidationRules& rules, CheckM
     // a blank database file is the empty path, which never exists.
     check(dbPath.isEmpty(), rules.dbBlankMessage);
     const QString databaseFile = databaseFileOf(dbPath, rules);
-    check(databaseFile.isEmpty(), rules.dbNotFoundMessage);
+    check(databaseFile.isEmpty(), databaseNotFoundMessage(dbPath, rules));
     check(frontPos.isEmpty(), QStringLiteral("Please select Front POS path"));
     const QString frontPosFile = findFrontPosFile(frontPos);
     const bool unreachable = frontPosFile.isEmpty() && !frontPos.isEmpty() &&
                              listedButUnreachable(frontPos, QStringLiteral("varnelpos.ini"));
-    check(frontPosFile.isEmpty() && !unreachable, rules.frontPosNotFoundMessage);
+    check(frontPosFile.isEmpty() && !unreachable,
+          notFoundAt(rules.frontPosNotFoundMessage, frontPos,
+                     QDir(frontPos).filePath(QStringLiteral("varnelpos.ini"))));
     check(unreachable,
           QStringLiteral("varnelpos.ini is in %1, but this user may not reach the files in that "
                          "folder. Let the user who runs the update read, write and open the "
@@ -115,13 +145,11 @@ bool validate(const ValidationInput& input, const ValidationRules& rules, CheckM
     check(taxCode.isEmpty(), QStringLiteral("Please input valid Tax Code"));
     const QString largest = QString::number(pricing::kLargestRate);
     check(oldRate.isEmpty(), QStringLiteral("Please input old rate"));
-    check(!IsStrARate(oldRate) && !tooManyDecimals(oldRate),
-          QStringLiteral("Old rate must be in number"));
+    check(!IsStrARate(oldRate) && !tooManyDecimals(oldRate), notANumber(QStringLiteral("Old")));
     check(tooManyDecimals(oldRate), QStringLiteral("Old rate must have two decimals at most"));
     check(tooLarge(oldRate), QStringLiteral("Old rate must be %1 or less").arg(largest));
     check(newRate.isEmpty(), QStringLiteral("Please input new rate"));
-    check(!IsStrARate(newRate) && !tooManyDecimals(newRate),
-          QStringLiteral("New rate must be in number"));
+    check(!IsStrARate(newRate) && !tooManyDecimals(newRate), notANumber(QStringLiteral("New")));
     check(tooManyDecimals(newRate), QStringLiteral("New rate must have two decimals at most"));
     check(tooLarge(newRate), QStringLiteral("New rate must be %1 or less").arg(largest));
 

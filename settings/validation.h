@@ -93,6 +93,15 @@ bool validatePrices(const PriceInput& input, const PriceNames& names, CheckMessa
 // folder joined to the file name with the separator it uses.
 QString databaseFileOf(const QString& dbPath, const ValidationRules& rules);
 
+// A file not found: the check's own words, then the path looked at, so that a slip in the
+// folder or the name shows.
+QString notFoundMessage(const QString& message, const QString& lookedAt);
+// The path the database check looks at for the typed path: the folder's VarnApp.gdb or the
+// file itself (on a server too).
+QString databaseLookedAt(const QString& dbPath, const ValidationRules& rules);
+// The check's "not found" message, with the path it looked at on its second line.
+QString databaseNotFoundMessage(const QString& dbPath, const ValidationRules& rules);
+
 // Runs the nine checks in order, always all nine, showing each failure at once with
 // prompts.info. Returns true when none failed; then `found` holds the paths tested.
 bool validate(const ValidationInput& input, const ValidationRules& rules, CheckMessages& prompts,

@@ -314,8 +314,8 @@ std::optional<Prompts::PriceListChoice> QtPrompts::pickLabelFile(const QString& 
     return PriceListChoice{dialog.selectedFiles().constFirst(), dialog.options()};
 }
 
-void QtPrompts::openPath(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+bool QtPrompts::openPath(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 bool QtPrompts::review(const ChangeSet& changes, const std::function<void()>& savePriceList) {

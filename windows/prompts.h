@@ -29,7 +29,7 @@ class QtPrompts : public Prompts {
     std::optional<PriceListChoice> pickLabelFile(const QString& suggestedPath,
                                                  const PriceListOptions& suggested,
                                                  const QByteArrayList& levels) override;
-    void openPath(const QString& path) override;
+    bool openPath(const QString& path) override;
     std::optional<QString> pickReport(const QString& folder,
                                       const QList<ReportChoice>& reports) override;
 

@@ -60,9 +60,18 @@ fb::Attachment attachLocalFile(const QString& path, const fb::Login& login,
 
 fb::Attachment attachBackOffice(const QString& databasePath, const fb::Login& login,
                                 const char* localServer) {
-    fb::Attachment attachment = isRemoteDatabase(databasePath)
-                                    ? attachRemote(databasePath, login)
-                                    : attachLocalFile(databasePath, login, localServer);
+    fb::Attachment attachment;
+    try {
+        attachment = isRemoteDatabase(databasePath)
+                         ? attachRemote(databasePath, login)
+                         : attachLocalFile(databasePath, login, localServer);
+    } catch (const fb::Error& error) {
+        if (error.has(isc_already_opened))
+            throw DatabaseInUse(error.message());
+        if (error.has(isc_login))
+            throw LoginRefused(error.message());
+        throw;
+    }
     // The client puts in its own SIGINT and SIGTERM handlers on its first attach.
     interrupt::reclaimSignals();
     return attachment;

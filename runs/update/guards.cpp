@@ -94,13 +94,21 @@ void checkUpdateGuards(const RunRequest& request, const RunValues& values,
                     .arg(code, row.codes.isEmpty() ? QStringLiteral("none")
                                                    : row.codes.join(QStringLiteral(", "))));
         if (!pricing::storedRateIs(row.rate, values.oldRate)) {
-            const QString message =
-                QStringLiteral("%1 is at %2 % in the database, not %3 %: this change may have "
-                               "been made already. Nothing was changed.")
-                    .arg(code, storedRate(row.rate), values.oldRate.shown());
+            const QString stored = storedRate(row.rate);
+            // At the new rate the change looks made; at a third rate the old rate was typed
+            // wrong, and saying "made already" would send the operator the wrong way.
             if (pricing::storedRateIs(row.rate, values.newRate))
-                throw AlreadyInDatabase(message);
-            throw RunRefused(message);
+                throw AlreadyInDatabase(
+                    QStringLiteral("%1 is at %2 % in the database, not %3 %: this change may "
+                                   "have been made already. Nothing was changed.")
+                        .arg(code, stored, values.oldRate.shown()));
+            throw RunRefused(
+                QStringLiteral("%1 is at %2 % in the database, not %3 %: the old rate typed does "
+                               "not match the database. Nothing was changed.\n"
+                               "The database holds %2 %, neither the old rate typed (%3 %) nor "
+                               "the new one (%4 %): if %2 % is the rate to change from, type it "
+                               "as Old Rate % and run the update again.")
+                    .arg(code, stored, values.oldRate.shown(), values.newRate.shown()));
         }
     }
     if (!request.typed.priceCheck)

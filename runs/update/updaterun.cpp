@@ -61,7 +61,8 @@ RunTarget UpdateRun::prepare() {
     StoreRunSettings(request_->iniPath, generation_.section, request_->typed);
     if (request_->keepPriceRule)
         StorePriceRule(request_->iniPath, generation_.section, request_->typed);
-    return {&generation_, request_->checked.databaseFile, generation_.checks.dbNotFoundMessage};
+    return {&generation_, request_->checked.databaseFile,
+            notFoundMessage(generation_.checks.dbNotFoundMessage, request_->checked.databaseFile)};
 }
 
 // The database's size as the engine tells it: through a server the file cannot be looked at

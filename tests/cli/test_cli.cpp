@@ -7,6 +7,7 @@
 #include "changes/report.h"
 #include "changes/reviewtext.h"
 #include "tests/cli/toolfixture.h"
+#include "tests/common/otherengine.h"
 #include "tests/common/testfiles.h"
 #include "windows/reviewwindow.h"
 
@@ -19,6 +20,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <optional>
 
 class TestCli : public QObject {
     Q_OBJECT
@@ -33,6 +36,8 @@ class TestCli : public QObject {
     void reviewAnsweredOnStandardInput();
     void exitStatuses_data();
     void exitStatuses();
+    void causeAndWayOut_data();
+    void causeAndWayOut();
     void updateIniBesideTheProgram();
     void undoFromTheCommandLine_data();
     void undoFromTheCommandLine();
@@ -246,8 +251,8 @@ void TestCli::exitStatuses_data() {
     QTest::newRow("1: input checks fail, every message in order")
         << Schema::Varnel7 << QByteArrayList{} << QStringList{" ", "6,555", ""} << "saved" << true
         << "file" << QByteArray() << 1
-        << QByteArray("Please input valid Tax Code\nOld rate must be in number\nPlease input new "
-                      "rate\n")
+        << QByteArray("Please input valid Tax Code\nOld rate must be in number\nType digits, "
+                      "with a point for decimals (8.1)\nPlease input new rate\n")
         << QByteArray();
     QTest::newRow("1: settings file not there")
         << Schema::Varnel8 << QByteArrayList{} << usual << "nowhere.ini" << true << "file"
@@ -264,8 +269,10 @@ void TestCli::exitStatuses_data() {
         << Schema::Varnel7
         << QByteArrayList{"UPDATE Mas_Tax SET M_rate = 5 WHERE M_TAX_Code = 'SR'"} << usual
         << "saved" << true << "file" << QByteArray() << 2
-        << QByteArray("SR is at 5 % in the database, not 6 %: this change may have been made "
-                      "already. Nothing was changed.\n")
+        << QByteArray("SR is at 5 % in the database, not 6 %: the old rate typed does not match "
+                      "the database. Nothing was changed.\nThe database holds 5 %, neither the "
+                      "old rate typed (6 %) nor the new one (0 %): if 5 % is the rate to change "
+                      "from, type it as Old Rate % and run the update again.\n")
         << QByteArray();
     QTest::newRow("2: a guard's question is No without a terminal, --yes or not")
         << Schema::Varnel7 << QByteArrayList{} << QStringList{"SR", "6", "6"} << "saved" << true
@@ -378,6 +385,75 @@ void TestCli::exitStatuses() {
     QCOMPARE(office.everything(), before);
     QCOMPARE(office.labels(), BackOffice::defaultLabels);
     QCOMPARE(office.updateIni(), iniBefore);
+    QVERIFY(reportsOf(office).isEmpty());
+}
+
+void TestCli::causeAndWayOut_data() {
+    QTest::addColumn<Schema>("schema");
+    QTest::addColumn<bool>("held"); // the back office holds the database meanwhile
+    QTest::addColumn<QByteArrayList>("extra");
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // "<file>": the database file
+
+    const QString inUse =
+        QStringLiteral("Database connection failed, with message : I/O error during \"lock\" "
+                       "operation for file \"<file>\"\n-Database already opened with engine "
+                       "instance, incompatible with current\nThe database is in use by another "
+                       "program, such as the back office: close the back office and start "
+                       "again; nothing was changed.");
+    const QString wrongOldRate =
+        QStringLiteral("SR is at 8.1 % in the database, not 7.7 %: the old rate typed does not "
+                       "match the database. Nothing was changed.\nThe database holds 8.1 %, "
+                       "neither the old rate typed (7.7 %) nor the new one (9 %): if 8.1 % is "
+                       "the rate to change from, type it as Old Rate % and run the update "
+                       "again.");
+    const QStringList rise{"SR", "7.7", "9"};
+    for (const Schema schema : {Schema::Varnel7, Schema::Varnel8}) {
+        const char* name = schema == Schema::Varnel7 ? "Varnel 7" : "Varnel 8";
+        QTest::addRow("%s, the back office holds the database", name)
+            << schema << true << QByteArrayList{} << QStringList{"SR", "6", "0"} << 4 << inUse;
+        QTest::addRow("%s, the old rate typed is not the database's", name)
+            << schema << false
+            << QByteArrayList{"UPDATE Mas_Tax SET M_RATE = 8.1 WHERE M_TAX_CODE = 'SR'"} << rise
+            << 2 << wrongOldRate;
+    }
+}
+
+// What stood in the way, provoked for real, is named with the way out: the same words in the
+// window and on the command line, and nothing changed.
+void TestCli::causeAndWayOut() {
+    QFETCH(Schema, schema);
+    QFETCH(bool, held);
+    QFETCH(QByteArrayList, extra);
+    QFETCH(QStringList, typed);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+
+    BackOffice office(schema, shopOf(schema) + extra);
+    office.window->edTaxCode->setText(typed[0]);
+    office.window->edOldRate->setText(typed[1]);
+    office.window->edNewRate->setText(typed[2]);
+    const QString ini = saveSettings(office);
+    const QString password = writePassword(office, "any password\n");
+    message.replace(QStringLiteral("<file>"), office.databaseFile);
+    const QByteArray before = office.everything();
+
+    std::optional<OtherEngine> backOffice;
+    if (held) {
+        backOffice.emplace(office.databaseFile);
+        QVERIFY2(backOffice->holds(), backOffice->output().constData());
+    }
+    office.execute();
+    QCOMPARE(office.prompts.messages(), QStringList{QStringLiteral("info: ") + message});
+    const Ended ended = runTool({"run", "--generation", generationArgument(schema), "--settings",
+                                 ini, "--yes", "--password-file", password});
+    QVERIFY2(ended.status == status, statusText(ended));
+    QCOMPARE(QString::fromUtf8(ended.err), message + QLatin1Char('\n'));
+    if (backOffice)
+        backOffice->release();
+    QCOMPARE(office.everything(), before);
+    QCOMPARE(office.labels(), BackOffice::defaultLabels);
     QVERIFY(reportsOf(office).isEmpty());
 }
 

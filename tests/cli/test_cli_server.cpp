@@ -40,6 +40,8 @@ class TestCliServer : public QObject {
     void backupLogin();
     void backupLoginAtTheTerminal_data();
     void backupLoginAtTheTerminal();
+    void passwordAskedAgainAtTheTerminal_data();
+    void passwordAskedAgainAtTheTerminal();
     void backupRoomCheckedThroughTheServer();
     void twoDesks_data();
     void twoDesks();
@@ -67,11 +69,18 @@ void TestCliServer::login_data() {
         << Schema::Varnel8 << true << false << 0 << QByteArray("Update Completed\n");
     QTest::newRow("Varnel 7, saved")
         << Schema::Varnel7 << true << false << 0 << QByteArray("Update Completed\n");
-    QTest::newRow("Varnel 8, wrong password") << Schema::Varnel8 << false << false << 4 << refused;
-    QTest::newRow("Varnel 7, wrong password") << Schema::Varnel7 << false << false << 4 << refused;
+    // A password file would give the same password again: refused once is refused.
+    const QByteArray fromFile = "The password of %1 was refused: nothing was changed. Put the "
+                                "right password in the password file and start again.\n";
+    QTest::newRow("Varnel 8, wrong password")
+        << Schema::Varnel8 << false << false << 4
+        << refused + QByteArray(fromFile).replace("%1", "SYSDBA");
+    QTest::newRow("Varnel 7, wrong password")
+        << Schema::Varnel7 << false << false << 4
+        << refused + QByteArray(fromFile).replace("%1", "qordba");
     QTest::newRow("Varnel 8, no such file on the server")
         << Schema::Varnel8 << true << true << 1
-        << QByteArray("Back Office Database not found in mention path\n");
+        << QByteArray("Back Office Database not found in mention path\nLooked for: <db>\n");
 }
 
 void TestCliServer::login() {
@@ -102,7 +111,10 @@ void TestCliServer::login() {
         QVERIFY(office.everything() != before);
         QVERIFY(office.labels().contains("S - 0%"));
     } else {
-        QCOMPARE(ended.err, messages);
+        QCOMPARE(ended.err, QByteArray(messages).replace(
+                                "<db>", QStringLiteral("127.0.0.1/%1:%2")
+                                            .arg(QString::fromLatin1(server_.port), named)
+                                            .toUtf8()));
         QCOMPARE(office.everything(), before);
         QCOMPARE(office.labels(), BackOffice::defaultLabels);
     }
@@ -247,6 +259,74 @@ void TestCliServer::backupLoginAtTheTerminal() {
         QDir(QDir(office.appFolder).filePath("backups")).entryList(QDir::Files, QDir::Name);
     QCOMPARE(backups.size(), backupFiles);
     QCOMPARE(office.everything() != before, status == 0);
+}
+
+void TestCliServer::passwordAskedAgainAtTheTerminal_data() {
+    QTest::addColumn<Schema>("schema");
+    QTest::addColumn<int>("wrong"); // passwords typed wrong before the right one (3: never)
+    QTest::addColumn<int>("status");
+    QTest::newRow("Varnel 7, wrong once, then right") << Schema::Varnel7 << 1 << 0;
+    QTest::newRow("Varnel 8, wrong twice, then right") << Schema::Varnel8 << 2 << 0;
+    QTest::newRow("Varnel 8, wrong three times") << Schema::Varnel8 << 3 << 4;
+}
+
+// A password the server refused is asked again at the terminal, up to three times, each
+// refusal saying so on standard error.
+void TestCliServer::passwordAskedAgainAtTheTerminal() {
+    QFETCH(Schema, schema);
+    QFETCH(int, wrong);
+    QFETCH(int, status);
+    const QString user = schema == Schema::Varnel7 ? "qordba" : "SYSDBA";
+    BackOffice office(schema, shopOf(schema));
+    QVERIFY(giveToServer(office));
+    const QString folder = QFileInfo(office.databaseFile).path();
+    office.window->edDBPath->setText(
+        QStringLiteral("127.0.0.1/%1:%2")
+            .arg(QString::fromLatin1(server_.port),
+                 schema == Schema::Varnel7 ? folder : office.databaseFile));
+    const QString ini = saveSettings(office);
+    const QByteArray before = office.everything();
+
+    PseudoTerminal terminal;
+    QProcess process;
+    prepare(process, kTool,
+            {"run", "--generation", generationArgument(schema), "--settings", ini, "--yes"});
+    terminal.attach(process);
+    process.start();
+    QVERIFY(process.waitForStarted(30000));
+    process.closeWriteChannel();
+    for (int typed = 0; typed < 3 && typed <= wrong; ++typed) {
+        QVERIFY2(terminal.waitFor("User Name: " + user.toUtf8() + "\r\nPassword: "),
+                 terminal.seen().constData());
+        terminal.type((typed < wrong ? "not-" : "") + server_.password + "\n");
+    }
+    QVERIFY(process.waitForFinished(120000));
+    terminal.drain();
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(process.exitCode() == status, err.constData());
+
+    const QString refused = QStringLiteral(
+        "Database connection failed, with message : Your user name and password are not "
+        "defined. Ask your database administrator to set up a Firebird login.\n");
+    QString expected;
+    for (int next = 2; next <= qMin(wrong + 1, 3); ++next)
+        expected += refused + QStringLiteral("The password of %1 was refused: type it again "
+                                             "(try %2 of 3).\n")
+                                  .arg(user)
+                                  .arg(next);
+    if (status == 0) {
+        expected += QStringLiteral("Update Completed\n");
+        QVERIFY2(QString::fromUtf8(err).startsWith(expected), err.constData());
+        QVERIFY(office.everything() != before);
+    } else {
+        expected += refused + QStringLiteral("The password of %1 was refused 3 times: nothing was "
+                                             "changed. Find the right password and start "
+                                             "again.\n")
+                                  .arg(user);
+        QCOMPARE(QString::fromUtf8(err), expected);
+        QCOMPARE(office.everything(), before);
+    }
+    QVERIFY(!terminal.seen().contains(server_.password));
 }
 
 // The file is the server's, so its size cannot be read here: the room the backup needs is the

@@ -128,8 +128,9 @@ ScriptedPrompts::pickLabelFile(const QString& suggestedPath, const PriceListOpti
     return choice;
 }
 
-void ScriptedPrompts::openPath(const QString& path) {
+bool ScriptedPrompts::openPath(const QString& path) {
     shown_.append({QStringLiteral("open"), path, {}});
+    return programOpens_;
 }
 
 QStringList ScriptedPrompts::messages() const {

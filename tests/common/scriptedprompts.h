@@ -30,6 +30,8 @@ class ScriptedPrompts : public Prompts {
     // question fails the test (QFAIL-like) and is answered No / cancelled.
     void answerConfirm(bool yes) { confirms_.push_back(yes); }
     void answerPassword(std::optional<QString> password) { passwords_.push_back(password); }
+    // Whether a program opens the files and folders asked for (it does unless told).
+    void programOpens(bool opens) { programOpens_ = opens; }
     // The user and password typed in the backup's login prompt; nothing: cancelled.
     void answerBackupLogin(std::optional<std::pair<QString, QString>> login) {
         backupLogins_.push_back(login);
@@ -81,7 +83,7 @@ class ScriptedPrompts : public Prompts {
     std::optional<PriceListChoice> pickLabelFile(const QString& suggestedPath,
                                                  const PriceListOptions& suggested,
                                                  const QByteArrayList& levels) override;
-    void openPath(const QString& path) override;
+    bool openPath(const QString& path) override;
     // Shown as "pickReport": the folder, and the reports offered as lines "group: text"
     // (saved, undo, dry run); answered as pickFile is, by answerFile.
     std::optional<QString> pickReport(const QString& folder,
@@ -102,6 +104,7 @@ class ScriptedPrompts : public Prompts {
     QList<Shown> shown_;
     std::deque<bool> confirms_;
     std::deque<std::optional<QString>> passwords_;
+    bool programOpens_ = true;
     std::deque<std::optional<std::pair<QString, QString>>> backupLogins_;
     std::deque<std::optional<QString>> folders_;
     std::deque<std::optional<QString>> files_;

@@ -80,45 +80,67 @@ void TestRunServer::initTestCase() {
 void TestRunServer::runOnTheServer_data() {
     QTest::addColumn<int>("generation");
     QTest::addColumn<QString>("form"); // %1 the server's port, %2 the path the window names
-    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<int>("wrong");    // passwords typed wrong before the right one (3: never)
     QTest::addColumn<bool>("missing");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QByteArray>("rows"); // after the run
+    QTest::addColumn<QStringList>("messages"); // "<db>": the database as the window names it
+    QTest::addColumn<QByteArray>("rows");      // after the run
 
     const QString classic = QStringLiteral("127.0.0.1/%1:%2");
     const QString url = QStringLiteral("inet://127.0.0.1:%1/%2");
-    const QString completed = QStringLiteral("Update Completed");
+    const QStringList completed{QStringLiteral("Update Completed")};
     const QString refused = QStringLiteral(
         "Database connection failed, with message : Your user name and password are not "
-        "defined. Ask your database administrator to set up a Firebird login.");
+        "defined. Ask your database administrator to set up a Firebird login.\n");
+    const auto again = [&](const char* user, int next) {
+        return refused + QStringLiteral("The password of %1 was refused: type it again (try %2 "
+                                        "of 3).")
+                             .arg(QLatin1String(user))
+                             .arg(next);
+    };
+    const auto refusedThrice = [&](const char* user) {
+        return QStringList{again(user, 2), again(user, 3),
+                           refused + QStringLiteral("The password of %1 was refused 3 times: "
+                                                    "nothing was changed. Find the right "
+                                                    "password and start again.")
+                                         .arg(QLatin1String(user))};
+    };
     QTest::newRow("Varnel 8, host/port:path")
-        << 8 << classic << true << false << completed << QByteArray("0.0000 | 10\n");
+        << 8 << classic << 0 << false << completed << QByteArray("0.0000 | 10\n");
     QTest::newRow("Varnel 8, inet URL")
-        << 8 << url << true << false << completed << QByteArray("0.0000 | 10\n");
+        << 8 << url << 0 << false << completed << QByteArray("0.0000 | 10\n");
     QTest::newRow("Varnel 7, host/port:folder")
-        << 7 << classic << true << false << completed << QByteArray("0.0000 | 10.0000\n");
+        << 7 << classic << 0 << false << completed << QByteArray("0.0000 | 10.0000\n");
     QTest::newRow("Varnel 7, inet URL")
-        << 7 << url << true << false << completed << QByteArray("0.0000 | 10.0000\n");
-    QTest::newRow("Varnel 8, wrong password")
-        << 8 << classic << false << false << refused << QByteArray("6.0000 | 10.6\n");
-    QTest::newRow("Varnel 7, wrong password")
-        << 7 << classic << false << false << refused << QByteArray("6.0000 | 10.6000\n");
+        << 7 << url << 0 << false << completed << QByteArray("0.0000 | 10.0000\n");
+    QTest::newRow("Varnel 8, wrong password three times")
+        << 8 << classic << 3 << false << refusedThrice("SYSDBA") << QByteArray("6.0000 | 10.6\n");
+    QTest::newRow("Varnel 7, wrong password three times")
+        << 7 << classic << 3 << false << refusedThrice("qordba")
+        << QByteArray("6.0000 | 10.6000\n");
+    QTest::newRow("Varnel 8, wrong password, then the right one")
+        << 8 << classic << 1 << false << QStringList{again("SYSDBA", 2), "Update Completed"}
+        << QByteArray("0.0000 | 10\n");
+    QTest::newRow("Varnel 7, wrong password twice, then the right one")
+        << 7 << url << 2 << false
+        << QStringList{again("qordba", 2), again("qordba", 3), "Update Completed"}
+        << QByteArray("0.0000 | 10.0000\n");
     // The input check could not look: the server's answer gives its message.
     QTest::newRow("Varnel 8, missing file")
-        << 8 << classic << true << true
-        << QStringLiteral("Back Office Database not found in mention path")
+        << 8 << classic << 0 << true
+        << QStringList{"Back Office Database not found in mention path\nLooked for: <db>"}
         << QByteArray("6.0000 | 10.6\n");
     QTest::newRow("Varnel 7, missing folder")
-        << 7 << url << true << true << QStringLiteral("VarnApp.gdb not found in mention path")
+        << 7 << url << 0 << true
+        << QStringList{"VarnApp.gdb not found in mention path\nLooked for: <db>"}
         << QByteArray("6.0000 | 10.6000\n");
 }
 
 void TestRunServer::runOnTheServer() {
     QFETCH(int, generation);
     QFETCH(QString, form);
-    QFETCH(bool, rightPassword);
+    QFETCH(int, wrong);
     QFETCH(bool, missing);
-    QFETCH(QString, message);
+    QFETCH(QStringList, messages);
     QFETCH(QByteArray, rows);
     const bool v7 = generation == 7;
     BackOffice office(v7 ? Schema::Varnel7 : Schema::Varnel8,
@@ -134,8 +156,9 @@ void TestRunServer::runOnTheServer() {
     const QByteArray labels = office.labels();
 
     office.prompts.answerConfirm(true);
-    office.prompts.answerPassword(
-        QString::fromUtf8(rightPassword ? server_.password : "not-" + server_.password));
+    for (int typed = 0; typed < 3; ++typed)
+        office.prompts.answerPassword(
+            QString::fromUtf8(typed < wrong ? "not-" + server_.password : server_.password));
     office.window->btnExecute->click();
 
     // The login prompt names the server, and the file as the server will look for it.
@@ -143,10 +166,16 @@ void TestRunServer::runOnTheServer() {
     QCOMPARE(office.prompts.shown().at(1),
              (ScriptedPrompts::Shown{"password", file, v7 ? "qordba" : "SYSDBA"}));
     // The end of a saved run goes on with what changed; a failure is its whole message.
-    QCOMPARE(message == "Update Completed" ? office.prompts.headlines() : office.prompts.messages(),
-             QStringList{"info: " + message});
+    const bool saved = messages.constLast() == QLatin1String("Update Completed");
+    QStringList expected;
+    for (const QString& message : messages)
+        expected << "info: " + QString(message).replace(QStringLiteral("<db>"), file);
+    QStringList shown = office.prompts.messages();
+    if (saved && !shown.isEmpty())
+        shown.last() = shown.last().section(QLatin1Char('\n'), 0, 0);
+    QCOMPARE(shown, expected);
     QCOMPARE(rowsText(office.query(v7 ? v7Prices : v8Prices)), rows);
-    if (message != "Update Completed")
+    if (!saved)
         QCOMPARE(office.labels(), labels);
     else
         QVERIFY(office.labels().contains("S - 0%"));

@@ -59,6 +59,8 @@ class ValidationTest : public QObject {
     void pathsTypedWithBlanks_data();
     void pathsTypedWithBlanks();
     void eachCheckLooksWhenItsTurnComes();
+    void notFoundSaysWhereItLooked_data();
+    void notFoundSaysWhereItLooked();
 
   private:
     // A back office laid out as the operator would pick it: a database folder holding
@@ -155,7 +157,8 @@ void ValidationTest::rates_data() {
     QTest::addColumn<QString>("rate");
     QTest::addColumn<QString>("refusal"); // "" when the rate passes; else after "Old rate "
 
-    const QString number = QStringLiteral("must be in number");
+    const QString number =
+        QStringLiteral("must be in number\nType digits, with a point for decimals (8.1)");
     const QString size = QStringLiteral("must be 1000 or less");
     const QString decimals = QStringLiteral("must have two decimals at most");
     QTest::newRow("blanks around") << QStringLiteral(" 6 ") << QString();
@@ -258,7 +261,9 @@ void ValidationTest::databaseFileOfVarnel8() {
     QCOMPARE(validate(input, varnel8ValidationRules(), prompts, &found), passes);
     QCOMPARE(prompts.messages(),
              passes ? QStringList()
-                    : infos({QStringLiteral("Back Office Database not found in mention path")}));
+                    : infos({QStringLiteral("Back Office Database not found in mention path\n"
+                                            "Looked for: ") +
+                             dbPath}));
     QCOMPARE(found.databaseFile, passes ? fdbFile_ : QString());
 }
 
@@ -269,7 +274,9 @@ void ValidationTest::varnel7DatabaseMustBeAFile() {
     input.dbPath = other.path();
     ScriptedPrompts prompts;
     QVERIFY(!validate(input, varnel7ValidationRules(), prompts));
-    QCOMPARE(prompts.messages(), infos({QStringLiteral("VarnApp.gdb not found in mention path")}));
+    QCOMPARE(prompts.messages(),
+             infos({QStringLiteral("VarnApp.gdb not found in mention path\nLooked for: ") +
+                    QDir(other.path()).filePath(QStringLiteral("VarnApp.gdb"))}));
 }
 
 void ValidationTest::databaseOnAServer_data() {
@@ -295,10 +302,13 @@ void ValidationTest::databaseOnAServer_data() {
                                         << "inet://db1//srv/office/VarnApp.gdb" << QStringList();
     // A drive letter is no server: the file is looked for on this machine, and is not there.
     QTest::newRow("Varnel 7, drive letter") << 7 << "C:\\QorDev\\Office\\Db" << QString()
-                                            << QStringList{"VarnApp.gdb not found in mention path"};
+                                            << QStringList{"VarnApp.gdb not found in mention path\n"
+                                                           "Looked for: C:\\QorDev\\Office\\Db/"
+                                                           "VarnApp.gdb"};
     QTest::newRow("Varnel 8, drive letter with slashes")
         << 8 << "C:/QorDev/POS_PLMR.FDB" << QString()
-        << QStringList{"Back Office Database not found in mention path"};
+        << QStringList{"Back Office Database not found in mention path\n"
+                       "Looked for: C:/QorDev/POS_PLMR.FDB"};
 }
 
 void ValidationTest::databaseOnAServer() {
@@ -398,7 +408,44 @@ void ValidationTest::eachCheckLooksWhenItsTurnComes() {
             writeFile(pos.filePath(QStringLiteral("varnelpos.ini")), "[TAX]\r\n");
     };
     QVERIFY(!validate(input, varnel7ValidationRules(), prompts));
-    QCOMPARE(prompts.messages(), infos({QStringLiteral("VarnApp.gdb not found in mention path")}));
+    QCOMPARE(prompts.messages(),
+             infos({QStringLiteral("VarnApp.gdb not found in mention path\nLooked for: ") +
+                    QDir(input.dbPath).filePath(QStringLiteral("VarnApp.gdb"))}));
+}
+
+void ValidationTest::notFoundSaysWhereItLooked_data() {
+    QTest::addColumn<int>("generation");
+    QTest::addColumn<bool>("database"); // else the front POS folder
+    QTest::addColumn<QString>("firstLine");
+    QTest::addColumn<QString>("lookedFor"); // under the temporary folder
+    QTest::newRow("Varnel 7 database folder")
+        << 7 << true << "VarnApp.gdb not found in mention path"
+        << "front pos/VarnApp.gdb";
+    QTest::newRow("Varnel 8 database file")
+        << 8 << true << "Back Office Database not found in mention path"
+        << "POS_PLMR.GDB";
+    QTest::newRow("Varnel 7 front POS") << 7 << false << "varnelpos.ini not found in mention path"
+                                        << "office db/varnelpos.ini";
+    QTest::newRow("Varnel 8 front POS") << 8 << false << "VarnelPos.ini not found in mention path"
+                                        << "office db/varnelpos.ini";
+}
+
+// A path that holds no such file: the check names the path it looked at.
+void ValidationTest::notFoundSaysWhereItLooked() {
+    QFETCH(int, generation);
+    QFETCH(bool, database);
+    QFETCH(QString, firstLine);
+    QFETCH(QString, lookedFor);
+    ValidationInput input = goodInput(generation);
+    // The other folder of the back office: a slip an operator makes.
+    if (database)
+        input.dbPath = generation == 7 ? posFolder_ : dir_.filePath(QStringLiteral("POS_PLMR.GDB"));
+    else
+        input.frontPos = dbFolder_;
+    ScriptedPrompts prompts;
+    QVERIFY(!validate(input, rulesOf(generation), prompts));
+    QCOMPARE(prompts.messages(),
+             infos({firstLine + QStringLiteral("\nLooked for: ") + dir_.filePath(lookedFor)}));
 }
 
 void ValidationTest::prices_data() {
