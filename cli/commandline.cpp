@@ -314,7 +314,8 @@ Exit status:
   3   the run failed and was rolled back; or its commit failed, or a signal came while
       it was under way, and whether it was saved is not known (the message says so; the
       next start checks the database)
-  4   login cancelled or refused (the database could not be opened)
+  4   login cancelled or refused, or the database in use by another program such as
+      the back office (the database could not be opened; nothing changed)
   5   nothing to do: the change is already in the database (the tax master holds the
       new rate; nothing changed)
   64  the command line was wrong

@@ -46,6 +46,7 @@ class TestEndMessage : public QObject {
     void buttons_data();
     void buttons();
     void okIsTheDefaultAndTheIconIsTheWindows();
+    void openPathTellsWhenNothingOpened();
 };
 
 void TestEndMessage::buttons_data() {
@@ -97,6 +98,22 @@ void TestEndMessage::okIsTheDefaultAndTheIconIsTheWindows() {
     QString readBack = path;
     readBack.remove(QChar(0x200B)).replace(QChar(0xA0), ' ').replace(QChar(0x2011), '-');
     QCOMPARE(readBack, kReport);
+}
+
+// With no program to hand a file to (no desktop opener on the search path), opening reports
+// that nothing took it, so that the operator can be given the path instead.
+void TestEndMessage::openPathTellsWhenNothingOpened() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("report.csv"));
+    QFile created(file);
+    QVERIFY(created.open(QIODevice::WriteOnly));
+    created.close();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()));
+    QtPrompts prompts;
+    const bool opened = prompts.openPath(file);
+    qputenv("PATH", path);
+    QVERIFY(!opened);
 }
 
 QTEST_MAIN(TestEndMessage)

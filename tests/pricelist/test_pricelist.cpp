@@ -101,6 +101,7 @@ class TestPriceList : public QObject {
     void undoWritesItsOwnWorkbook();
     void printedListHoldsTheChangedPricesOnly_data() { bothGenerations(); }
     void printedListHoldsTheChangedPricesOnly();
+    void endMessageStaysUntilOk_data();
     void endMessageStaysUntilOk();
     void reviewPrintsTheListBeforeDeciding_data();
     void reviewPrintsTheListBeforeDeciding();
@@ -238,15 +239,39 @@ void TestPriceList::printedListHoldsTheChangedPricesOnly() {
                               : "Varnel 8, tax code SR (M_TAX1): 6 % to 0 %"));
 }
 
-// "Open report" and "Open folder" open them and bring the message back; "OK" ends it.
+void TestPriceList::endMessageStaysUntilOk_data() {
+    QTest::addColumn<Schema>("schema");
+    QTest::addColumn<bool>("programOpens");
+    QTest::newRow("Varnel 7, a program opens them") << Schema::Varnel7 << true;
+    QTest::newRow("Varnel 8, no program opens them") << Schema::Varnel8 << false;
+}
+
+// "Open report" and "Open folder" open them and bring the message back; "OK" ends it. Where
+// no program opens them, the operator is told the path to take them from.
 void TestPriceList::endMessageStaysUntilOk() {
-    BackOffice office(Schema::Varnel7, varnel7Shop());
+    QFETCH(Schema, schema);
+    QFETCH(bool, programOpens);
+    BackOffice office(schema, schema == Schema::Varnel7 ? varnel7Shop() : varnel8Shop());
+    office.prompts.programOpens(programOpens);
     office.prompts.answerEnd(Prompts::EndChoice::OpenReport);
     office.prompts.answerEnd(Prompts::EndChoice::OpenFolder);
     office.prompts.answerEnd(Prompts::EndChoice::Ok);
     office.execute();
     const QString report = office.newestReport();
     QList<ScriptedPrompts::Shown> shown = office.prompts.shown().mid(2);
+    // Each opening, and the path where nothing opened it, between the end messages.
+    const auto told = [&](const QString& path) {
+        return ScriptedPrompts::Shown{"info",
+                                      "No program on this computer could open it.\nOpen it by "
+                                      "hand from this path: " +
+                                          path,
+                                      {}};
+    };
+    if (!programOpens) {
+        QCOMPARE(shown.size(), 7);
+        QCOMPARE(shown.takeAt(2), told(report));
+        QCOMPARE(shown.takeAt(4), told(QFileInfo(report).absolutePath()));
+    }
     QCOMPARE(shown.size(), 5);
     QCOMPARE(shown[1], (ScriptedPrompts::Shown{"open", report, {}}));
     QCOMPARE(shown[3], (ScriptedPrompts::Shown{"open", QFileInfo(report).absolutePath(), {}}));
