@@ -435,6 +435,7 @@ void TestCli::causeAndWayOut() {
     office.window->edOldRate->setText(typed[1]);
     office.window->edNewRate->setText(typed[2]);
     const QString ini = saveSettings(office);
+    office.prompts.clear(); // the settings' own message
     const QString password = writePassword(office, "any password\n");
     message.replace(QStringLiteral("<file>"), office.databaseFile);
     const QByteArray before = office.everything();
