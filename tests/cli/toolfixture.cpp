@@ -2,6 +2,7 @@
 
 #include "changes/changeset.h"
 #include "changes/report.h"
+#include "settings/runquestion.h"
 #include "tests/common/testfiles.h"
 #include "tests/fixtures/shops.h"
 
@@ -137,6 +138,13 @@ QByteArray statusText(const Ended& ended) {
 }
 
 const QByteArray kConfirm = "Are you sure you want to proceed the update ? [y/N] ";
+
+QByteArray describedRun(const BackOffice& office) {
+    const QString title =
+        office.schema == Schema::Varnel7 ? QStringLiteral("Varnel 7") : QStringLiteral("Varnel 8");
+    const QString question = runQuestion(title, office.window->currentSettings());
+    return placeless(question.section(QLatin1Char('\n'), 2), office).toUtf8() + '\n';
+}
 const QByteArray kNothingSaved =
     "Nothing is saved yet: y saves these changes, N leaves the database and the front POS labels "
     "as they were. Until you answer, the database stays locked for other users' changes to these "
