@@ -343,8 +343,8 @@ void TestCli::exitStatuses() {
     office.window->edTaxCode->setText(typed[0]);
     office.window->edOldRate->setText(typed[1]);
     office.window->edNewRate->setText(typed[2]);
-    messages.replace(kDescribed, describedRun(office));
     QString ini = saveSettings(office);
+    messages.replace(kDescribed, describedRun(office));
     if (settings != QLatin1String("saved"))
         ini = QDir(office.dir.path()).filePath(settings);
     const QByteArray before = office.everything();

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -131,8 +132,8 @@ void TestCliConfirmation::runStatesTheChange() {
 
 void TestCliConfirmation::undoNamesTheRun_data() {
     QTest::addColumn<Schema>("schema");
-    QTest::addColumn<QString>("shop"); // "one item": prices only, one row; "two columns": all
-    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("shop");   // "one item": prices only, one row; "two columns": all
+    QTest::addColumn<QString>("change"); // the rows: every step's count in the report together
 
     QTest::newRow("Varnel 7, one row") << Schema::Varnel7 << "one item"
                                        << "Varnel 7, tax code SR (M_TAX1): 6 % \u2192 0 %, 1 row";
@@ -143,7 +144,7 @@ void TestCliConfirmation::undoNamesTheRun_data() {
         << "Varnel 7, tax code SR (M_TAX1): 6 % \u2192 0 %, 5 rows";
     QTest::newRow("Varnel 8, every step")
         << Schema::Varnel8 << "two columns"
-        << "Varnel 8, tax code SR (M_TAX1): 6 % \u2192 0 %, 6 rows";
+        << "Varnel 8, tax code SR (M_TAX1): 6 % \u2192 0 %, 9 rows";
 }
 
 void TestCliConfirmation::undoNamesTheRun() {
