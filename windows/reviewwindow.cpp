@@ -69,6 +69,7 @@ ReviewWindow::ReviewWindow(const ChangeSet& changes, QWidget* parent,
     lblLabels->setVisible(!lblLabels->text().isEmpty());
 
     const PriceCheck check = checkPrices(changes);
+    priceModel_->setAmountDecimals(check.decimals);
     lblCheck = textLabel(QStringLiteral("lblCheck"), this);
     lblCheck->setText(checkText(check, header));
     lblCheck->setAccessibleName(QStringLiteral("Check of the new shelf prices"));
