@@ -131,7 +131,8 @@ ReviewWindow::ReviewWindow(const ChangeSet& changes, QWidget* parent,
 
     const auto skipped = changes.skippedSize();
     lblSkipped = textLabel(QStringLiteral("lblSkipped"), this);
-    lblSkipped->setText(QStringLiteral("Rows changed since the run, left alone: %1").arg(skipped));
+    lblSkipped->setText(
+        QStringLiteral("Rows changed since the run, left alone: %1").arg(countText(skipped)));
     tblSkipped = new QTableView(this);
     tblSkipped->setObjectName(QStringLiteral("tblSkipped"));
     setUpTable(tblSkipped, QStringLiteral("Rows left alone"));
