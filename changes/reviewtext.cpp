@@ -93,7 +93,9 @@ QString reviewHeading(const ChangeHeader& header) {
         const QString undone = QFileInfo(header.undoneReport).fileName();
         return (undone.isEmpty() ? QStringLiteral("Undo of a run")
                                  : QStringLiteral("Undo of the run in %1").arg(undone)) +
-               QLatin1Char('\n') + what;
+               QLatin1Char('\n') + what +
+               QStringLiteral(": %1 % back to %2 %")
+                   .arg(header.oldRate.shown(), header.newRate.shown());
     }
     QString heading =
         what + QStringLiteral(": %1 % to %2 %").arg(header.oldRate.shown(), header.newRate.shown());

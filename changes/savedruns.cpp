@@ -8,26 +8,31 @@
 
 #include <algorithm>
 
+ReportEntry reportEntry(const QString& path) {
+    ReportEntry entry;
+    entry.path = path;
+    const ReportReader report(path, ReportReader::HeaderOnly::Yes);
+    entry.header = report.header();
+    for (int i = 0; i < kChangeStepCount; ++i)
+        entry.rows += report.count(static_cast<ChangeStep>(i)).affected;
+    entry.kind = entry.header.dryRun                          ? ReportEntry::Kind::DryRun
+                 : entry.header.kind == QLatin1String("undo") ? ReportEntry::Kind::Undo
+                                                              : ReportEntry::Kind::Saved;
+    return entry;
+}
+
 QList<ReportEntry> reportsOf(const QString& folder, const QString& generationTitle) {
     QList<ReportEntry> entries;
     const QDir dir(folder);
     for (const QString& name : dir.entryList({QStringLiteral("*.csv")}, QDir::Files)) {
         ReportEntry entry;
-        entry.path = dir.filePath(name);
         try {
-            const ReportReader report(entry.path, ReportReader::HeaderOnly::Yes);
-            entry.header = report.header();
-            for (int i = 0; i < kChangeStepCount; ++i)
-                entry.rows += report.count(static_cast<ChangeStep>(i)).affected;
+            entry = reportEntry(dir.filePath(name));
         } catch (const std::exception&) {
             continue; // not a change report: nothing to undo from it
         }
-        if (entry.header.generation != generationTitle)
-            continue;
-        entry.kind = entry.header.dryRun                          ? ReportEntry::Kind::DryRun
-                     : entry.header.kind == QLatin1String("undo") ? ReportEntry::Kind::Undo
-                                                                  : ReportEntry::Kind::Saved;
-        entries << entry;
+        if (entry.header.generation == generationTitle)
+            entries << entry;
     }
     // A report names its moment to the second; runs of the same second go by when their
     // report was written.
@@ -61,4 +66,13 @@ QString describeReport(const ReportEntry& entry) {
     return QStringLiteral("%1  %2 %3 → %4 %  %5")
         .arg(h.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QString::fromUtf8(h.taxCode),
              h.oldRate.shown(), h.newRate.shown(), rowsText(entry.rows));
+}
+
+QString undoQuestion(const ReportEntry& entry) {
+    const ChangeHeader& h = entry.header;
+    return QStringLiteral("Undo the run of %1 ?\n\n%2, tax code %3 (%4): %5 % \u2192 %6 %, %7\n"
+                          "Recorded in %8")
+        .arg(h.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), h.generation,
+             shownBytes(h.taxCode), shownBytes(h.taxColumn), h.oldRate.shown(), h.newRate.shown(),
+             rowsText(entry.rows), entry.path);
 }

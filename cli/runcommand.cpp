@@ -59,7 +59,7 @@ int runCommand(const CommandLine& line) {
         // As the window does at its start: a run that died before its commit is mended first.
         recoverInterruptedRun(QFileInfo(iniPath).absolutePath(), face.database, face.prompts);
         const WindowSettings typed = runSettings(line, iniPath, generation);
-        if (!face.prompts.confirm(runQuestion(typed.priceCheck, typed)))
+        if (!face.prompts.confirm(runQuestion(generation.title, typed)))
             return kDeclined;
         CheckedInput checked;
         const bool inputPassed =

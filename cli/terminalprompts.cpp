@@ -85,8 +85,17 @@ void TerminalPrompts::error(const QString& text) {
     say(text);
 }
 
+// A confirmation's first line is what it asks, the lines below describe what it is about
+// (after a blank line): the terminal prints the description first, so that the question
+// stands last, beside its answer.
 bool TerminalPrompts::confirm(const QString& text) {
-    return answers_.yes || question(text, false);
+    if (answers_.yes)
+        return true;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    const QString asked = lines.takeFirst();
+    while (!lines.isEmpty() && lines.first().isEmpty())
+        lines.removeFirst();
+    return question(asked, false, lines.join(QLatin1Char('\n')));
 }
 
 bool TerminalPrompts::ask(const QString& text) {
@@ -111,10 +120,11 @@ bool TerminalPrompts::review(const ChangeSet& changes, const std::function<void(
 
 // The question goes to standard error, where the messages are; when that is not the screen,
 // the terminal shows it too, and the answer is written after it for the record.
-bool TerminalPrompts::question(const QString& text, bool terminalOnly) {
+bool TerminalPrompts::question(const QString& text, bool terminalOnly, const QString& about) {
     if (progress_)
         progress_->endLine();
-    const QByteArray prompt = text.toUtf8() + " [y/N] ";
+    const QByteArray prompt =
+        (about.isEmpty() ? QByteArray() : about.toUtf8() + '\n') + text.toUtf8() + " [y/N] ";
     const bool stderrOnScreen = ::isatty(STDERR_FILENO) == 1;
     writeAllTo(STDERR_FILENO, prompt);
 

@@ -70,8 +70,9 @@ class TerminalPrompts : public Prompts {
 
   private:
     void say(const QString& text);
-    // Asks a yes/no question, No unless "y" or "yes" is typed.
-    bool question(const QString& text, bool terminalOnly);
+    // Asks a yes/no question, No unless "y" or "yes" is typed; `about`, when given, is
+    // printed on the lines before it (and shown with it where the question is shown).
+    bool question(const QString& text, bool terminalOnly, const QString& about = {});
     std::optional<Secret> passwordFromFile();
     // The first line of the file, or of standard input for "-"; nothing when there is none.
     std::optional<Secret> readPassword(const QString& file);

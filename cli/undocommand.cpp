@@ -33,8 +33,10 @@ int undoCommand(const CommandLine& line) {
 
     // The report says which generation ran, and so which section of Update.ini to check.
     const Generation* generation = nullptr;
+    ReportEntry undone;
     try {
-        const QString ran = ReportReader(reportPath).header().generation;
+        undone = reportEntry(reportPath);
+        const QString ran = undone.header.generation;
         for (const Generation* g : {&varnel7Generation(), &varnel8Generation()})
             if (g->title == ran)
                 generation = g;
@@ -50,7 +52,7 @@ int undoCommand(const CommandLine& line) {
 
     return guarded(face.prompts, [&] {
         recoverInterruptedRun(QFileInfo(iniPath).absolutePath(), face.database, face.prompts);
-        if (!face.prompts.confirm(QStringLiteral("Undo the run recorded in %1 ?").arg(reportPath)))
+        if (!face.prompts.confirm(undoQuestion(undone)))
             return kDeclined;
         const WindowSettings typed =
             LoadSettings(iniPath, generation->section, generation->defaults);

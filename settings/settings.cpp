@@ -91,3 +91,9 @@ void StorePriceRule(const QString& iniPath, const QString& section, const Window
 int LoadKeepBackups(const QString& iniPath, const QString& section) {
     return profile::readInteger(iniPath, section, kKeepBackups, kDefaultKeepBackups);
 }
+
+QString taxColumnOf(int taxIndex) {
+    if (taxIndex < 0 || taxIndex >= kTaxEntries)
+        return {};
+    return QStringLiteral("M_TAX%1").arg(taxIndex + 1);
+}

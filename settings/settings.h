@@ -51,3 +51,6 @@ void StorePriceRule(const QString& iniPath, const QString& section, const Window
 // KEEPBACKUPS: how many backup sets of the generation's database to keep, newest first
 // (default 5; 0 or less keeps every one). Read when a backup is taken; no window writes it.
 int LoadKeepBackups(const QString& iniPath, const QString& section);
+
+// The tax column an entry of cbTax names ("M_TAX1" to "M_TAX4"); "" for none.
+QString taxColumnOf(int taxIndex);

@@ -171,7 +171,7 @@ void UpdateWindow::btnExecuteClick() {
     if (running_)
         return;
     guard([this] {
-        if (!prompts_.confirm(runQuestion(chkUpdSP->isChecked(), currentSettings())))
+        if (!prompts_.confirm(runQuestion(generation_.title, currentSettings())))
             return;
         const std::optional<RunRequest> request = prepareRun();
         if (!request)
@@ -232,7 +232,7 @@ void UpdateWindow::btnUndoLastClick() {
 }
 
 void UpdateWindow::undoReport(const QString& report) {
-    if (!prompts_.confirm(QStringLiteral("Undo the run recorded in %1 ?").arg(report)))
+    if (!prompts_.confirm(undoQuestion(reportEntry(report))))
         return;
     UndoRequest request;
     if (!validate(&request.checked))

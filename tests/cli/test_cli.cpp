@@ -219,9 +219,10 @@ void TestCli::reviewAnsweredOnStandardInput() {
                                 "yes\n" + answer + "\n");
     QVERIFY2(ended.status == (apply ? 0 : 2), statusText(ended));
     // The terminal has no table: the prices that moved most follow the review's lines.
-    const QByteArray expected = kConfirm + "yes\n" + placeless(windowReview, byWindow).toUtf8() +
-                                '\n' + largest.toUtf8() + kNothingSaved + "Apply? [y/N] " + answer +
-                                '\n' + asWritten(byWindow.prompts.messages(), byWindow);
+    const QByteArray expected = describedRun(byCommand) + kConfirm + "yes\n" +
+                                placeless(windowReview, byWindow).toUtf8() + '\n' +
+                                largest.toUtf8() + kNothingSaved + "Apply? [y/N] " + answer + '\n' +
+                                asWritten(byWindow.prompts.messages(), byWindow);
     QCOMPARE(placeless(QString::fromUtf8(ended.err), byCommand).toUtf8(), expected);
     QVERIFY(expected.contains("Repriced rows: "));
     QCOMPARE(byCommand.everything(), byWindow.everything());
@@ -229,6 +230,9 @@ void TestCli::reviewAnsweredOnStandardInput() {
     QCOMPARE(byCommand.labels(), byWindow.labels());
     QCOMPARE(reportsOf(byCommand).size(), apply ? 1 : 0);
 }
+
+// Where the run's description (describedRun) stands in an expected stderr.
+const QByteArray kDescribed = "<described run>";
 
 void TestCli::exitStatuses_data() {
     QTest::addColumn<Schema>("schema");
@@ -276,15 +280,15 @@ void TestCli::exitStatuses_data() {
         << QByteArray();
     QTest::newRow("2: confirmation answered no")
         << Schema::Varnel8 << QByteArrayList{} << usual << "saved" << false << "file"
-        << QByteArray("n\n") << 2 << kConfirm + "n\n"
+        << QByteArray("n\n") << 2 << kDescribed + kConfirm + "n\n"
         << QByteArray();
     QTest::newRow("2: confirmation unanswered")
         << Schema::Varnel8 << QByteArrayList{} << usual << "saved" << false << "file"
-        << QByteArray() << 2 << kConfirm + "No (no answer)\n"
+        << QByteArray() << 2 << kDescribed + kConfirm + "No (no answer)\n"
         << QByteArray();
     QTest::newRow("2: standard input carries the password, not the answer")
         << Schema::Varnel7 << QByteArrayList{} << usual << "saved" << false << "-"
-        << QByteArray("y\n") << 2 << kConfirm + "No (no terminal to answer at)\n"
+        << QByteArray("y\n") << 2 << kDescribed + kConfirm + "No (no terminal to answer at)\n"
         << QByteArray();
     QTest::newRow("3: a statement fails, the run is rolled back")
         << Schema::Varnel7
@@ -340,6 +344,7 @@ void TestCli::exitStatuses() {
     office.window->edOldRate->setText(typed[1]);
     office.window->edNewRate->setText(typed[2]);
     QString ini = saveSettings(office);
+    messages.replace(kDescribed, describedRun(office));
     if (settings != QLatin1String("saved"))
         ini = QDir(office.dir.path()).filePath(settings);
     const QByteArray before = office.everything();
@@ -421,8 +426,10 @@ void TestCli::undoFromTheCommandLine() {
     const Ended undo =
         runTool({"undo", report, "--settings", ini, "--password-file", "-"}, "any password\n");
     QVERIFY2(undo.status == 2, statusText(undo)); // standard input held the password: no answer
-    QCOMPARE(undo.err, "Undo the run recorded in " + report.toUtf8() +
-                           " ? [y/N] No (no terminal to answer at)\n");
+    // The question names the run by its report (its wording is the confirmation test's).
+    QVERIFY2(undo.err.contains("\nRecorded in " + report.toUtf8() + "\nUndo the run of ") &&
+                 undo.err.endsWith(" ? [y/N] No (no terminal to answer at)\n"),
+             undo.err.constData());
     QVERIFY(office.everything() != before);
 
     const Ended undone = runTool(

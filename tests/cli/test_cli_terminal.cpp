@@ -67,7 +67,10 @@ void TestCliTerminal::atTheTerminal() {
     QVERIFY2(process.exitCode() == status, err.constData());
     QVERIFY(!terminal.seen().contains("s3cret"));
     QVERIFY(terminal.echoes());
-    QVERIFY2(err.startsWith(kConfirm + "y\n"), err.constData());
+    QVERIFY2(placeless(QString::fromUtf8(err), office)
+                 .toUtf8()
+                 .startsWith(describedRun(office) + kConfirm + "y\n"),
+             err.constData());
     if (status == 0) {
         QVERIFY2(err.contains("Go on anyway? [y/N] y\nUpdate Completed\n"), err.constData());
         QVERIFY(office.everything() != before);

@@ -2,6 +2,9 @@
 
 #include "changes/changeset.h"
 #include "changes/report.h"
+#include "generations/generation.h"
+#include "settings/runquestion.h"
+#include "settings/settings.h"
 #include "tests/common/testfiles.h"
 #include "tests/fixtures/shops.h"
 
@@ -137,6 +140,16 @@ QByteArray statusText(const Ended& ended) {
 }
 
 const QByteArray kConfirm = "Are you sure you want to proceed the update ? [y/N] ";
+
+QByteArray describedRun(const BackOffice& office) {
+    const Generation& generation =
+        office.schema == Schema::Varnel7 ? varnel7Generation() : varnel8Generation();
+    const QString ini = QDir(office.appFolder).filePath(QStringLiteral("Update.ini"));
+    const QString question =
+        runQuestion(generation.title, LoadSettings(ini, generation.section, generation.defaults));
+    return placeless(question.section(QLatin1Char('\n'), 2), office).toUtf8() + '\n';
+}
+
 const QByteArray kNothingSaved =
     "Nothing is saved yet: y saves these changes, N leaves the database and the front POS labels "
     "as they were. Until you answer, the database stays locked for other users' changes to these "

@@ -55,7 +55,10 @@ Ended onSmallDisk(const QString& folder, const QString& lockFolder, const QStrin
                   bool fill = true);
 bool mountNamespacesAllowed();
 
-extern const QByteArray kConfirm;        // the confirmation as the command line asks it
+extern const QByteArray kConfirm; // the confirmation as the command line asks it
+// What the command line prints before kConfirm for the settings saved in the office's
+// Update.ini (saveSettings), with the office's place out of it as placeless() takes it.
+QByteArray describedRun(const BackOffice& office);
 extern const QByteArray kNothingSaved;   // under the review
 extern const QByteArray kLoginCancelled; // the message of a cancelled login
 

@@ -31,6 +31,19 @@ std::unique_ptr<UpdateWindow> windowOf(int generation, ScriptedPrompts& prompts,
     return std::make_unique<Tfrm_Varnel8>(prompts, folder);
 }
 
+// The first box shown: its question's line, and its line naming the price rule ("" for none).
+QString questionOf(const ScriptedPrompts& prompts) {
+    return prompts.shown().value(0).text.section(QLatin1Char('\n'), 0, 0);
+}
+
+QString rulesLineOf(const ScriptedPrompts& prompts) {
+    const QStringList lines = prompts.shown().value(0).text.split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        if (line.startsWith(QStringLiteral("Prices: ")))
+            return line;
+    return {};
+}
+
 } // namespace
 
 class TestPricesGroup : public QObject {
@@ -208,17 +221,16 @@ void TestPricesGroup::confirmationSaysTheRules() {
     window.cbRounding->setCurrentIndex(1);
     prompts.answerConfirm(false);
     window.btnExecute->click();
-    QCOMPARE(prompts.shown().value(0).text,
-             QStringLiteral("Are you sure you want to proceed the update ?\n"
-                            "Prices: shelf price to the 0.05 step, down"));
-    // Today's rules ask as the window always asked.
+    QCOMPARE(questionOf(prompts), QStringLiteral("Are you sure you want to proceed the update ?"));
+    QCOMPARE(rulesLineOf(prompts), QStringLiteral("Prices: shelf price to the 0.05 step, down"));
+    // Today's rules go without saying.
     prompts.clear();
     window.cbPriceMode->setCurrentIndex(0);
     window.cbRounding->setCurrentIndex(0);
     prompts.answerConfirm(false);
     window.btnExecute->click();
-    QCOMPARE(prompts.shown().value(0).text,
-             QStringLiteral("Are you sure you want to proceed the update ?"));
+    QCOMPARE(questionOf(prompts), QStringLiteral("Are you sure you want to proceed the update ?"));
+    QCOMPARE(rulesLineOf(prompts), QString());
 }
 
 void TestPricesGroup::fieldsEnabledWhereTheyAct_data() {
@@ -315,9 +327,8 @@ void TestPricesGroup::endingLoadedSavedAndLeftOutWhereItDoesNotAct() {
     prompts.clear();
     prompts.answerConfirm(false);
     window.btnExecute->click();
-    QCOMPARE(prompts.shown().value(0).text,
-             QStringLiteral("Are you sure you want to proceed the update ?\n"
-                            "Prices: net price to the 0.10 step, to the nearest"));
+    QCOMPARE(rulesLineOf(prompts),
+             QStringLiteral("Prices: net price to the 0.10 step, to the nearest"));
 
     // Back to the shelf rule: saved again, and the confirmation names it.
     window.cbPriceMode->setCurrentIndex(1);
@@ -327,9 +338,8 @@ void TestPricesGroup::endingLoadedSavedAndLeftOutWhereItDoesNotAct() {
     prompts.clear();
     prompts.answerConfirm(false);
     window.btnExecute->click();
-    QCOMPARE(prompts.shown().value(0).text,
-             QStringLiteral("Are you sure you want to proceed the update ?\n"
-                            "Prices: shelf price ending in 0.99, to the nearest (under 1.00: "
+    QCOMPARE(rulesLineOf(prompts),
+             QStringLiteral("Prices: shelf price ending in 0.99, to the nearest (under 1.00: "
                             "to the 0.10 step)"));
 
     // A wrong ending is named after the nine checks.

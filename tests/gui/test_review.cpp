@@ -246,6 +246,9 @@ void TestReview::undoListsRowsLeftAlone() {
     QTemporaryDir dir;
     const auto changes = changeSet(dir.path(), "Varnel 7", {1, 0, 0, 0}, kVarnel7Prices.mid(0, 2));
     changes->header.kind = "undo";
+    // An undo's header carries the rates the way it goes: the run's new rate back to its old.
+    changes->header.oldRate = 0;
+    changes->header.newRate = 6;
     changes->header.undoneReport = dir.filePath("reports/2026-12-15_221502_varnel7_SR_6-to-0.csv");
     changes->addSkipped(priceRow({"ITEM9               ", 2, "10.0000", "9.0000", "0", "0"}),
                         "M_Price is 12.0000, the run left 9.0000");
@@ -258,7 +261,7 @@ void TestReview::undoListsRowsLeftAlone() {
     QCOMPARE(window.windowTitle(), QStringLiteral("Review the update"));
     QCOMPARE(window.lblHeading->text(),
              "Undo of the run in 2026-12-15_221502_varnel7_SR_6-to-0.csv\n"
-             "Varnel 7, tax code SR (M_TAX1)");
+             "Varnel 7, tax code SR (M_TAX1): 0 % back to 6 %");
     QVERIFY(window.lblSkipped->isVisible());
     QCOMPARE(window.lblSkipped->text(), "Rows changed since the run, left alone: 2");
     QVERIFY(window.tblSkipped->isVisible());

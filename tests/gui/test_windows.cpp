@@ -316,7 +316,8 @@ void TestWindows::executeAnsweredNoDoesNothing() {
     window.btnExecute->click();
     QCOMPARE(prompts.shown().size(), 1);
     QCOMPARE(prompts.shown().first().kind, QStringLiteral("confirm"));
-    QCOMPARE(prompts.shown().first().text,
+    // The question on its first line; what the run would do below it.
+    QCOMPARE(prompts.shown().first().text.section(QLatin1Char('\n'), 0, 0),
              QStringLiteral("Are you sure you want to proceed the update ?"));
     QVERIFY(!QFile::exists(dir.filePath("Update.ini")));
     QVERIFY(!window.database().connected());
@@ -504,7 +505,7 @@ void TestWindows::enterPressesTheFocusedButton() {
                     key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     QStringList seen;
     for (const auto& s : prompts.shown())
-        seen << s.kind + ": " + s.text;
+        seen << s.kind + ": " + s.text.section(QLatin1Char('\n'), 0, 0); // the question's line
     QCOMPARE(seen, shown);
     QCOMPARE(window.isVisible(), visible);
     // Pressed, not made the default: Enter in a field still presses nothing.

@@ -395,8 +395,10 @@ void TestUndo::undoLastAndThePicker() {
     office.prompts.answerConfirm(true);
     office.prompts.answerPassword(QStringLiteral("any"));
     office.window->btnUndoLast->click();
-    QCOMPARE(office.prompts.shown().first().text,
-             QStringLiteral("Undo the run recorded in %1 ?").arg(inForce));
+    const QString asked = office.prompts.shown().first().text;
+    QVERIFY2(asked.startsWith(QStringLiteral("Undo the run of ")) &&
+                 asked.endsWith(QStringLiteral("\nRecorded in %1").arg(inForce)),
+             qPrintable(asked));
     QCOMPARE(office.prompts.headlines().value(0), QStringLiteral("info: Undo Completed"));
     QCOMPARE(office.everything(), original);
 }
