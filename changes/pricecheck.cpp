@@ -2,6 +2,7 @@
 
 #include "changes/changeset.h"
 #include "changes/reviewtext.h"
+#include "pricing/numbertext.h"
 #include "pricing/pricerules.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 namespace {
 
 const char* const kPrice = "M_PRICE";
+const char* const kTaxAmount = "M_TAX_AMT";
 const QString kArrow = QStringLiteral(" \u2192 ");
 
 // A stored number as exact decimal digits: NUMERIC's "10.7250", DOUBLE's shortest "14.1155" or
@@ -190,12 +192,40 @@ const QStringList& PriceCheck::examplesOf(PriceFlag flag) const {
     return examples[0];
 }
 
+namespace {
+
+// The row's amounts, as stored, widen the decimals their columns are shown with.
+void widenDecimals(const RowChange& row, std::array<int, 4>& decimals) {
+    std::size_t at = 0;
+    for (const char* column : {kPrice, kTaxAmount}) {
+        const ColumnChange* written = row.column(column);
+        if (!written) {
+            at += 2;
+            continue;
+        }
+        for (const StoredValue* value : {&written->before, &written->after}) {
+            double number = 0;
+            if (!value->null) {
+                const QByteArray& text = value->text;
+                const auto [end, error] =
+                    std::from_chars(text.constData(), text.constData() + text.size(), number);
+                if (error == std::errc() && end == text.constData() + text.size())
+                    decimals[at] = std::max(decimals[at], pricing::shownDecimals(number));
+            }
+            ++at;
+        }
+    }
+}
+
+} // namespace
+
 PriceCheck checkPrices(const ChangeSet& changes) {
     PriceCheck check;
     const std::uint64_t first = changes.firstOf(ChangeStep::Prices);
     const std::uint64_t end = first + changes.count(ChangeStep::Prices).recorded;
     for (std::uint64_t i = first; i < end; ++i) {
         const RowChange row = changes.at(i);
+        widenDecimals(row, check.decimals);
         const ColumnChange* price = row.column(kPrice);
         if (!price || price->after.null)
             continue;

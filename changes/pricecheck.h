@@ -45,6 +45,10 @@ struct PriceCheck {
     std::uint64_t checked = 0; // repriced rows whose new price was written
     std::array<std::uint64_t, kPriceFlags.size()> counts{};
     std::array<QStringList, kPriceFlags.size()> examples; // the first few of each, as written
+    // The decimals each amount of the review's table is shown with, the same down a column:
+    // the most any repriced row needs (pricing::shownDecimals), for the price before and
+    // after, then the tax amount before and after.
+    std::array<int, 4> decimals{2, 2, 2, 2};
 
     std::uint64_t count(PriceFlag flag) const;
     const QStringList& examplesOf(PriceFlag flag) const;

@@ -3,6 +3,7 @@
 #include "common/csv.h"
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/toolfiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -132,7 +133,7 @@ QString reportFileName(const ChangeHeader& header, const QString& generationTag)
     if (header.kind == QLatin1String("undo"))
         name += QStringLiteral("_undo");
     if (header.dryRun)
-        name += QStringLiteral("_not-saved");
+        name += toolfiles::dryRunMark();
     return name + QStringLiteral(".csv");
 }
 
@@ -140,24 +141,25 @@ QString reportPathIn(const QString& folder, const ChangeHeader& header,
                      const QString& generationTag) {
     const QString name = reportFileName(header, generationTag);
     QString path = QDir(folder).filePath(name);
-    for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral(".partial"));
-         ++n)
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(toolfiles::partialPath(path)); ++n)
         path = QDir(folder).filePath(name.chopped(4) + QStringLiteral("_%1.csv").arg(n));
     return path;
 }
 
 PendingReport::PendingReport(const ChangeSet& changes, const QString& finalPath)
-    : finalPath_(finalPath), pendingPath_(finalPath + QStringLiteral(".partial")) {
-    const auto refuse = [this](const QString& why) {
-        QFile::remove(pendingPath_);
-        throw Failure(QStringLiteral("The change report could not be written to %1: %2")
-                          .arg(finalPath_, why));
+    : file_(finalPath) {
+    const QString& target = file_.finalPath();
+    const QString pending = file_.pendingPath();
+    const auto refuse = [&](const QString& why) {
+        file_.discard();
+        throw Failure(
+            QStringLiteral("The change report could not be written to %1: %2").arg(target, why));
     };
-    if (!QDir().mkpath(QFileInfo(finalPath_).absolutePath()))
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         refuse(QStringLiteral("the folder could not be created"));
-    if (QFileInfo::exists(finalPath_))
+    if (QFileInfo::exists(target))
         refuse(QStringLiteral("a report of that name exists"));
-    QFile file(pendingPath_);
+    QFile file(file_.begin());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         refuse(file.errorString());
     QCryptographicHash digest(QCryptographicHash::Sha256);
@@ -168,8 +170,7 @@ PendingReport::PendingReport(const ChangeSet& changes, const QString& finalPath)
     QIODevice& rows = changes.rowsFile();
     if (!rows.seek(0))
         // The seek writes out what the change set still held: a full disk fails it.
-        refuse(writeFailure(pendingPath_, errno,
-                            QStringLiteral("the captured rows could not be read")));
+        refuse(writeFailure(pending, errno, QStringLiteral("the captured rows could not be read")));
     qint64 left = changes.rowsBytes();
     QByteArray buffer;
     while (left > 0) {
@@ -191,16 +192,11 @@ PendingReport::PendingReport(const ChangeSet& changes, const QString& finalPath)
         refuse(writeFailure(file, errno));
 }
 
-PendingReport::~PendingReport() {
-    if (!moved_ && !kept_)
-        QFile::remove(pendingPath_);
-}
-
 void PendingReport::moveIntoPlace() {
-    if (!QFile::rename(pendingPath_, finalPath_))
+    // Never over another report.
+    if (!file_.moveIntoPlace(StagedFile::Replace::No))
         throw Failure(QStringLiteral("The change report could not be moved into place: %1")
-                          .arg(pendingPath_));
-    moved_ = true;
+                          .arg(file_.pendingPath()));
 }
 
 ReportReader::ReportReader(const QString& path) : file_(path) {

@@ -2,6 +2,7 @@
 
 #include "changes/changeset.h"
 #include "common/csv.h"
+#include "common/stagedfile.h"
 
 #include <QFile>
 #include <QString>
@@ -25,23 +26,19 @@ class PendingReport {
   public:
     // Writes everything; throws Failure("The change report could not be written: ...").
     PendingReport(const ChangeSet& changes, const QString& finalPath);
-    ~PendingReport(); // removes what was not moved into place
     PendingReport(const PendingReport&) = delete;
     PendingReport& operator=(const PendingReport&) = delete;
 
     // Throws Failure when the file cannot be renamed (the run is committed by then).
     void moveIntoPlace();
-    // Leaves the report where it was written (finalPath() + ".partial") for the next start:
-    // whether the run was saved is not known.
-    void keepPending() { kept_ = true; }
-    QString pendingPath() const { return pendingPath_; }
-    const QString& finalPath() const { return finalPath_; }
+    // Leaves the report where it was written (its pending name) for the next start: whether
+    // the run was saved is not known.
+    void keepPending() { file_.keepPending(); }
+    QString pendingPath() const { return file_.pendingPath(); }
+    const QString& finalPath() const { return file_.finalPath(); }
 
   private:
-    QString finalPath_;
-    QString pendingPath_;
-    bool moved_ = false;
-    bool kept_ = false;
+    StagedFile file_; // removed unless moved into place or kept
 };
 
 // A report read back: its header and counts, then its rows one at a time. It is checked

@@ -2,6 +2,7 @@
 #include "changes/report.h"
 
 #include "common/failure.h"
+#include "common/toolfiles.h"
 #include "generations/generation.h"
 
 #include <QCryptographicHash>
@@ -119,8 +120,8 @@ QString unsealedReportQuestion(const QString& path) {
 QString dryRunReportRefused(const QString& path) {
     return QStringLiteral("%1 is the report of a dry run: it saved nothing, so there is nothing "
                           "to undo. Nothing was changed. Undo a run from the report it wrote "
-                          "when it was saved (its name has no \"_not-saved\").")
-        .arg(path);
+                          "when it was saved (its name has no \"%2\").")
+        .arg(path, toolfiles::dryRunMark());
 }
 
 void ReportReader::check() {

@@ -81,6 +81,11 @@ QString rowsText(std::uint64_t count) {
     return count == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(countText(count));
 }
 
+QString moreRowsText(std::uint64_t count) {
+    return count == 1 ? QStringLiteral("1 more row")
+                      : QStringLiteral("%1 more rows").arg(countText(count));
+}
+
 QString reviewReportLine() {
     return QStringLiteral("A report will be written when you apply.");
 }

@@ -38,3 +38,5 @@ QString countText(std::uint64_t count);
 
 // A count of rows as the operator reads it: "1 row", "2,907 rows".
 QString rowsText(std::uint64_t count);
+// The rows a list leaves out: "1 more row", "2,887 more rows".
+QString moreRowsText(std::uint64_t count);

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/terminal.h"
 #include "common/interrupt.h"
+#include "common/toolfiles.h"
 #include "database/database.h"
 #include "pricelist/pricelisttarget.h"
 
@@ -61,7 +62,7 @@ int commandLineMain(int argc, char* argv[]) {
         const QString path = QFileInfo(line.priceList).absoluteFilePath();
         const bool pdf = path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
         const QString refused =
-            priceListTargetRefusal(line.dryRun && pdf ? notSavedPriceListPath(path) : path);
+            priceListTargetRefusal(line.dryRun && pdf ? toolfiles::dryRunPath(path) : path);
         if (!refused.isEmpty()) {
             line = CommandLine();
             line.action = CommandLine::Action::Usage;

@@ -1,11 +1,11 @@
 #include "pricelist/pendingpricefiles.h"
 
 #include "common/failure.h"
+#include "common/toolfiles.h"
 #include "pricelist/pricelistpdf.h"
 #include "pricelist/shelflabels.h"
 #include "pricelist/workbook.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -13,41 +13,29 @@
 namespace {
 
 // A failure names the file where it was to stand, not the pending one.
-template <typename Write> void writeAs(const QString& pending, const QString& final, Write write) {
+template <typename Write> void writeAs(StagedFile& file, Write write) {
     try {
-        write(pending);
+        write(file.begin());
     } catch (const Failure& failure) {
-        QFile::remove(pending);
+        file.discard();
         QString message = failure.message();
-        throw Failure(message.replace(pending, final));
+        throw Failure(message.replace(file.pendingPath(), file.finalPath()));
     }
 }
 
-// Where a file asked for lands: a dry run's says so in its name, as its report does.
+// Where a file asked for lands: a dry run's says so in its name, as its report does. Nothing
+// when it was not asked for.
 QString finalPathOf(const QString& asked, bool dryRun) {
-    const QFileInfo file(asked);
-    if (!dryRun)
-        return file.absoluteFilePath();
-    return file.absoluteDir().filePath(file.completeBaseName() + QStringLiteral("_not-saved.") +
-                                       file.suffix());
+    if (asked.isEmpty())
+        return {};
+    const QString path = QFileInfo(asked).absoluteFilePath();
+    return dryRun ? toolfiles::dryRunPath(path) : path;
 }
 
 } // namespace
 
-QString workbookPathFor(const QString& reportPath) {
-    const QFileInfo report(reportPath);
-    const QString base = report.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0
-                             ? reportPath.left(reportPath.size() - 4)
-                             : reportPath;
-    return base + QStringLiteral(".xlsx");
-}
-
-QString stagedFilesListFor(const QString& reportPath) {
-    return reportPath + QStringLiteral(".staged");
-}
-
 QStringList stagedFilesOf(const QString& reportPath) {
-    QFile list(stagedFilesListFor(reportPath));
+    QFile list(toolfiles::stagedListFor(reportPath));
     if (!list.open(QIODevice::ReadOnly))
         return {};
     QStringList paths;
@@ -58,78 +46,94 @@ QStringList stagedFilesOf(const QString& reportPath) {
 }
 
 PendingPriceFiles::PendingPriceFiles(const ChangeSet& changes, const PriceList& prices,
-                                     const QString& reportPath, const PriceFilesRequest& request) {
-    workbook_.finalPath = workbookPathFor(reportPath);
-    workbook_.pendingPath = workbook_.finalPath + QStringLiteral(".partial");
-    writeAs(workbook_.pendingPath, workbook_.finalPath,
+                                     const QString& reportPath, const PriceFilesRequest& request,
+                                     const std::function<void(const char*)>& staged)
+    : workbook_(toolfiles::workbookPathFor(reportPath)),
+      pdf_(finalPathOf(request.priceListPdf, changes.header.dryRun)),
+      labels_(finalPathOf(request.labelsCsv, changes.header.dryRun)) {
+    const auto told = [&staged](const char* file) {
+        if (staged)
+            staged(file);
+    };
+    // No destructor runs for a constructor that throws: what was staged so far goes with it.
+    const auto undo = [this] {
+        for (StagedFile* file : {&workbook_, &pdf_, &labels_})
+            file->discard();
+        if (!stagedList_.isEmpty())
+            QFile::remove(stagedList_);
+    };
+    writeAs(workbook_,
             [&](const QString& path) { writeWorkbook(path, changes, prices, request.backupPath); });
-    // What was written so far goes when a later file fails: no destructor runs for a
-    // constructor that throws.
-    const bool dry = changes.header.dryRun;
-    // The files that may go anywhere are listed before they are written: a start after a
+    told("workbook");
+    // The files that may go anywhere are recorded before they are written: a start after a
     // death finds them either way.
     QStringList listed;
-    for (const QString& asked : {request.priceListPdf, request.labelsCsv})
-        if (!asked.isEmpty())
-            listed << finalPathOf(asked, dry);
+    for (const StagedFile* file : {&pdf_, &labels_})
+        if (!file->isEmpty())
+            listed << file->finalPath();
     if (!listed.isEmpty()) {
-        staged_ = stagedFilesListFor(reportPath);
-        QSaveFile list(staged_);
+        stagedList_ = toolfiles::stagedListFor(reportPath);
+        QSaveFile list(stagedList_);
         const QByteArray lines = listed.join(QLatin1Char('\n')).toUtf8() + '\n';
         if (!list.open(QIODevice::WriteOnly) || list.write(lines) != lines.size() ||
             !list.commit()) {
-            QFile::remove(workbook_.pendingPath);
+            const QString record = stagedList_;
+            stagedList_.clear(); // not written: nothing of it to remove
+            undo();
             throw Failure(QStringLiteral("The price list could not be written to %1: %2 could "
                                          "not be written")
-                              .arg(listed.first(), staged_));
+                              .arg(listed.first(), record));
         }
     }
-    const auto written = [this, dry](File& file, const QString& asked, auto write) {
-        if (asked.isEmpty())
+    const auto written = [&](StagedFile& file, const char* name, auto write) {
+        if (file.isEmpty())
             return;
-        file.finalPath = finalPathOf(asked, dry);
-        file.pendingPath = file.finalPath + QStringLiteral(".partial");
         try {
-            writeAs(file.pendingPath, file.finalPath, write);
+            writeAs(file, write);
         } catch (...) {
-            for (const File* done : {&workbook_, &pdf_})
-                if (done != &file && !done->pendingPath.isEmpty())
-                    QFile::remove(done->pendingPath);
-            if (!staged_.isEmpty())
-                QFile::remove(staged_);
+            undo();
             throw;
         }
+        told(name);
     };
-    written(pdf_, request.priceListPdf,
+    written(pdf_, "price list",
             [&](const QString& path) { writePriceListPdf(path, prices, request.listOptions); });
-    written(labels_, request.labelsCsv,
+    written(labels_, "label file",
             [&](const QString& path) { writeShelfLabelsCsv(path, prices, request.listOptions); });
 }
 
 PendingPriceFiles::~PendingPriceFiles() {
     if (kept_)
         return;
-    for (const File* file : {&workbook_, &pdf_, &labels_})
-        if (!file->moved && !file->pendingPath.isEmpty())
-            QFile::remove(file->pendingPath);
-    if (!staged_.isEmpty())
-        QFile::remove(staged_);
+    // Each file removes its pending self; the record of them goes with them.
+    if (!stagedList_.isEmpty())
+        QFile::remove(stagedList_);
 }
 
-void PendingPriceFiles::move(File& file, const QString& what) {
-    if (file.pendingPath.isEmpty())
-        return;
-    QFile::remove(file.finalPath);
-    if (!QFile::rename(file.pendingPath, file.finalPath))
-        throw Failure(QStringLiteral("The %1 was written but could not be renamed from %2 to %3")
-                          .arg(what, file.pendingPath, file.finalPath));
-    file.moved = true;
+void PendingPriceFiles::keepPending() {
+    kept_ = true;
+    for (StagedFile* file : {&workbook_, &pdf_, &labels_})
+        file->keepPending();
 }
 
-void PendingPriceFiles::moveIntoPlace() {
-    move(workbook_, QStringLiteral("workbook"));
-    move(pdf_, QStringLiteral("price list"));
-    move(labels_, QStringLiteral("label file"));
-    if (!staged_.isEmpty())
-        QFile::remove(staged_);
+void PendingPriceFiles::moveIntoPlace(const std::function<void(const char*)>& moved) {
+    for (const auto& [file, what, name] :
+         {std::tuple{&workbook_, QStringLiteral("workbook"), "workbook"},
+          std::tuple{&pdf_, QStringLiteral("price list"), "price list"},
+          std::tuple{&labels_, QStringLiteral("label file"), "label file"}}) {
+        if (file->isEmpty())
+            continue;
+        if (!file->moveIntoPlace()) {
+            keepPending();
+            throw Failure(
+                QStringLiteral("The %1 was written but could not be renamed from %2 to %3")
+                    .arg(what, file->pendingPath(), file->finalPath()));
+        }
+        if (moved)
+            moved(name);
+    }
+    // Every file is in place: the record has nothing left to say.
+    if (!stagedList_.isEmpty())
+        QFile::remove(stagedList_);
+    stagedList_.clear();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "common/stagedfile.h"
 #include "pricelist/shelflabels.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class ChangeSet;
 
@@ -14,51 +17,47 @@ struct PriceFilesRequest {
     PriceListOptions listOptions; // the order and levels of the list and the label file
 };
 
-// The workbook of a run (or an undo), and the printed list when asked for, written as its
-// report is: before the commit, inside the run's transaction (where the items' names are
-// read), beside their final names, and moved into place once the commit is done. A run
-// whose files cannot be written is not committed, as one whose report cannot be.
+// The workbook of a run (or an undo), and the printed list and the label file when asked for,
+// staged as its report is: written before the commit, inside the run's transaction (where the
+// items' names are read), under their pending names, and moved into place once the commit is
+// done. A run whose files cannot be written is not committed, as one whose report cannot be.
+// The workbook is found by its name beside the report; the files that may go anywhere are
+// recorded beside the report (toolfiles::stagedListFor) before the first of them is written and
+// until the last is in place, so that the next start settles every one of them with the report.
 class PendingPriceFiles {
   public:
     // `prices` are the change set's price rows with their items' names (priceListOf, then
     // nameItems). Throws Failure ("The workbook could not be written to ...", "The price
     // list could not be written to ...", "The label file could not be written to ...").
     // A dry run's list and label file are named "..._not-saved" after what was asked.
+    // `staged` is told each file's name ("workbook", "price list", "label file") once it is
+    // written under its pending name.
     PendingPriceFiles(const ChangeSet& changes, const PriceList& prices, const QString& reportPath,
-                      const PriceFilesRequest& request = {});
+                      const PriceFilesRequest& request = {},
+                      const std::function<void(const char* file)>& staged = {});
     ~PendingPriceFiles(); // removes what was not moved into place
     PendingPriceFiles(const PendingPriceFiles&) = delete;
     PendingPriceFiles& operator=(const PendingPriceFiles&) = delete;
 
-    // Throws Failure when a file cannot be renamed (the run is committed by then).
-    void moveIntoPlace();
-    // Leaves the files where they were written, beside the report's ".partial", for the next
-    // start to settle with it: whether the run was saved is not known, or its report could
-    // not be moved into place.
-    void keepPending() { kept_ = true; }
-    const QString& workbookPath() const { return workbook_.finalPath; }
-    const QString& priceListPath() const { return pdf_.finalPath; }
-    const QString& labelsPath() const { return labels_.finalPath; }
+    // Throws Failure when a file cannot be renamed (the run is committed by then); what is not
+    // in place then stays pending, recorded, for the next start. `moved` is told each file's
+    // name once it is in place.
+    void moveIntoPlace(const std::function<void(const char* file)>& moved = {});
+    // Leaves the files where they were written, recorded beside the report, for the next start
+    // to settle with it: whether the run was saved is not known, or its report could not be
+    // moved into place.
+    void keepPending();
+    const QString& workbookPath() const { return workbook_.finalPath(); }
+    const QString& priceListPath() const { return pdf_.finalPath(); }
+    const QString& labelsPath() const { return labels_.finalPath(); }
 
   private:
-    struct File {
-        QString finalPath;
-        QString pendingPath;
-        bool moved = false;
-    };
-    static void move(File& file, const QString& what);
-
-    File workbook_;
-    File pdf_;
-    File labels_;
-    QString staged_; // the list of the files beside the workbook, for the next start
+    StagedFile workbook_;
+    StagedFile pdf_;
+    StagedFile labels_;
+    QString stagedList_; // the record of the files that go elsewhere; empty when there are none
     bool kept_ = false;
 };
 
-// The workbook beside a report: the same name, ".xlsx" for ".csv".
-QString workbookPathFor(const QString& reportPath);
-// Where a run lists, one final path a line, the files it stages besides the report and the
-// workbook (the printed list, which may go anywhere), so that a start that finds the report
-// unfinished settles them with it. There only while they are staged.
-QString stagedFilesListFor(const QString& reportPath);
+// The files a run recorded beside its report as staged elsewhere, one final path a line.
 QStringList stagedFilesOf(const QString& reportPath);

@@ -36,12 +36,6 @@ QString priceListCreator() {
     return QStringLiteral("updatetax");
 }
 
-QString notSavedPriceListPath(const QString& path) {
-    const QFileInfo asked(path);
-    return asked.dir().filePath(asked.completeBaseName() + QStringLiteral("_not-saved.") +
-                                asked.suffix());
-}
-
 QString priceListTargetRefusal(const QString& path) {
     const QFileInfo target(path);
     if (target.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)

@@ -9,8 +9,5 @@
 // The creator every printed list carries in its metadata, by which the tool knows its own.
 QString priceListCreator();
 
-// The file a run's list goes to when the run is not saved: "name_not-saved.pdf" beside it.
-QString notSavedPriceListPath(const QString& path);
-
 // Empty when the list may be written to `path`; else why not, naming the file.
 QString priceListTargetRefusal(const QString& path);

@@ -2,6 +2,7 @@
 
 #include "changes/report.h"
 #include "changes/reviewtext.h"
+#include "pricing/numbertext.h"
 
 #include <QLocale>
 
@@ -102,14 +103,8 @@ QByteArray itemKeyColumn(const ChangeSet& changes) {
 QString priceText(const std::optional<double>& price) {
     if (!price)
         return {};
-    const double value = *price;
     // Two decimals unless that would hide a digit the stored value has (up to four).
-    for (int decimals = 2; decimals < 4; ++decimals) {
-        const double scale = std::pow(10.0, decimals);
-        if (std::fabs(std::round(value * scale) - value * scale) < 1e-6 * std::max(1.0, value))
-            return QString::number(value, 'f', decimals);
-    }
-    return QString::number(value, 'f', 4);
+    return QString::number(*price, 'f', pricing::shownDecimals(*price));
 }
 
 QString itemText(const QByteArray& bytes) {

@@ -183,4 +183,13 @@ QByteArray quoted(const QByteArray& text) {
     return '\'' + result + '\'';
 }
 
+int shownDecimals(double value) {
+    for (int decimals = 2; decimals < 4; ++decimals) {
+        const double scale = std::pow(10.0, decimals);
+        if (std::fabs(std::round(value * scale) - value * scale) < 1e-6 * std::max(1.0, value))
+            return decimals;
+    }
+    return 4;
+}
+
 } // namespace pricing

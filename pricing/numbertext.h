@@ -20,6 +20,10 @@ QByteArray generalForm(long double value);
 // Exactly two decimals, rounded half away from zero: 42.86, 0.00, -16.67.
 QByteArray twoDecimals(long double value);
 
+// The decimals an amount is shown with to people: two, more only where the value has a digit
+// there, four at most (3.8 gives 2, 10.725 gives 3, 0.816700000000001 gives 4).
+int shownDecimals(double value);
+
 // Enclosed in single quotes, each embedded single quote doubled.
 QByteArray quoted(const QByteArray& text);
 

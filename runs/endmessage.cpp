@@ -2,6 +2,7 @@
 
 #include "common/failure.h"
 #include "common/text.h"
+#include "common/toolfiles.h"
 #include "pricelist/pricelistpdf.h"
 #include "pricelist/pricerows.h"
 #include "pricelist/shelflabels.h"
@@ -101,9 +102,5 @@ void saveReviewedPriceList(Prompts& prompts, const PriceList& prices, const QStr
                            const PriceListOptions& options) {
     PriceList reviewed = prices; // the rows are shared, not copied
     reviewed.beforeSave = true;
-    const QFileInfo report(reportPath);
-    savePriceList(
-        prompts, reviewed,
-        report.dir().filePath(report.completeBaseName() + QStringLiteral("_prices_not-saved.pdf")),
-        options);
+    savePriceList(prompts, reviewed, toolfiles::reviewedPriceListPath(reportPath), options);
 }

@@ -6,6 +6,7 @@
 #include "changes/report.h"
 #include "common/interrupt.h"
 #include "common/text.h"
+#include "common/toolfiles.h"
 #include "frontpos/markerowner.h"
 #include "frontpos/pendinglabels.h"
 #include "generations/generation.h"
@@ -91,7 +92,7 @@ QString operatorName() {
 }
 
 QString reportsFolder(const QString& iniPath) {
-    return QDir(toolFolder(iniPath)).filePath(QStringLiteral("reports"));
+    return toolfiles::reportsFolderOf(toolFolder(iniPath));
 }
 
 void connectForRun(Database& database, const PasswordSource& password,
@@ -241,8 +242,10 @@ void RunFrame::road(const QString& iniPath, bool review) {
     stop("labels written");
     progress_.setPhase(phases::report(), 0);
     PendingReport report(changes, header.reportPath);
+    stop("report staged");
     const PriceFilesRequest files = priceFiles();
-    PendingPriceFiles written(changes, priceRows(), header.reportPath, files);
+    PendingPriceFiles written(changes, priceRows(), header.reportPath, files,
+                              [this](const char* file) { stop(file, " staged"); });
     stop("report written");
     interrupt::throwIfRequested();
     try {
@@ -310,8 +313,9 @@ QString RunFrame::finishFiles(const ChangeHeader& header, PendingReport& report,
             .arg(what, report.pendingPath());
     }
     reportPath_ = report.finalPath();
+    stop("report in place");
     try {
-        written.moveIntoPlace();
+        written.moveIntoPlace([this](const char* file) { stop(file, " in place"); });
     } catch (const Failure& failure) {
         written.keepPending();
         return QStringLiteral("The %1 is saved and its change report is %2. %3: rename it by "
@@ -365,4 +369,9 @@ void RunFrame::connect(const RunTarget& target, RunPassword& password) {
 void RunFrame::stop(const char* where) const {
     if (onStop)
         onStop(where);
+}
+
+void RunFrame::stop(const char* file, const char* state) const {
+    if (onStop)
+        onStop((QByteArray(file) + state).constData());
 }

@@ -48,8 +48,10 @@ class RunFrame {
 
     // Where the run stands, told at each stop of its road ("reviewing", "marker written" between
     // the labels' marker and the labels, "labels written" just before the report, "report written"
-    // before the commit, "committing" as it starts, "committed" just after it): for tests that
-    // stop a run there, and for the benchmark's timing of the report.
+    // before the commit, "committing" as it starts, "committed" just after it; for each staged
+    // file, "report staged", "workbook staged", "price list staged", "label file staged" once
+    // it is written under its pending name, and "report in place" and so on once it is moved
+    // into place): for tests that stop a run there, and for the benchmark's timing of the report.
     std::function<void(const char* stop)> onStop;
 
     // The report of the last committed run.
@@ -103,6 +105,8 @@ class RunFrame {
                         PendingPriceFiles& written);
     void connect(const RunTarget& target, RunPassword& password);
     void stop(const char* where) const;
+    // "workbook staged", "price list in place": a file's stop.
+    void stop(const char* file, const char* state) const;
 
     Transaction* transaction_ = nullptr;
     QString reportPath_;

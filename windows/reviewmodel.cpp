@@ -142,15 +142,26 @@ const ReviewModel::Line& ReviewModel::line(int row) const {
                 shownBytes(column == Key ? withoutPadding(value.text) : value.text);
             // Both generations alike: NUMERIC's 10.6000 and DOUBLE's 10.6 both read 10.60.
             const double number = numberOf(value);
-            line.texts[column] = column != Key && column != Level && !std::isnan(number)
-                                     ? priceText(number)
-                                     : line.stored[column];
+            if (column == Key || column == Level || std::isnan(number))
+                line.texts[column] = line.stored[column];
+            else if (decimals_)
+                line.texts[column] =
+                    QString::number(number, 'f', (*decimals_)[std::size_t(column - OldPrice)]);
+            else
+                line.texts[column] = priceText(number);
         }
     } catch (const Failure& failure) {
         // A row the disk will not give back shows why in place of its key.
         line.texts[Key] = failure.message();
     }
     return *lines_.insert(index, line);
+}
+
+void ReviewModel::setAmountDecimals(const std::array<int, 4>& decimals) {
+    decimals_ = decimals;
+    lines_.clear();
+    if (rows_ > 0)
+        emit dataChanged(index(0, OldPrice), index(rows_ - 1, NewTax), {Qt::DisplayRole});
 }
 
 QVariant ReviewModel::data(const QModelIndex& index, int role) const {

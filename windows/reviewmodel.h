@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class ChangeSet;
@@ -42,6 +44,11 @@ class ReviewModel : public QAbstractTableModel {
     // sorted; 0 shows every row. The rows' flags are read once, the first time.
     void showOnly(unsigned flag);
     unsigned shownFlag() const { return shownFlag_; }
+    // The decimals each amount column shows every row with (old and new price, old and new
+    // tax amount), so that the amounts line up: the check's PriceCheck::decimals. Until set,
+    // each amount shows the decimals it needs.
+    void setAmountDecimals(const std::array<int, 4>& decimals);
+
     // How many repriced rows there are, whatever is shown.
     int totalRows() const { return total_; }
 
@@ -75,6 +82,7 @@ class ReviewModel : public QAbstractTableModel {
     std::vector<std::uint32_t> keyEnds_; // where each key ends in keyBytes_
     // Texts of the rows shown lately; a screenful is a few dozen rows.
     mutable QHash<std::uint64_t, Line> lines_;
+    std::optional<std::array<int, 4>> decimals_;
 };
 
 // The rows an undo left alone because they changed since the run, with why.

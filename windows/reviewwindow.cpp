@@ -69,6 +69,7 @@ ReviewWindow::ReviewWindow(const ChangeSet& changes, QWidget* parent,
     lblLabels->setVisible(!lblLabels->text().isEmpty());
 
     const PriceCheck check = checkPrices(changes);
+    priceModel_->setAmountDecimals(check.decimals);
     lblCheck = textLabel(QStringLiteral("lblCheck"), this);
     lblCheck->setText(checkText(check, header));
     lblCheck->setAccessibleName(QStringLiteral("Check of the new shelf prices"));
@@ -130,7 +131,8 @@ ReviewWindow::ReviewWindow(const ChangeSet& changes, QWidget* parent,
 
     const auto skipped = changes.skippedSize();
     lblSkipped = textLabel(QStringLiteral("lblSkipped"), this);
-    lblSkipped->setText(QStringLiteral("Rows changed since the run, left alone: %1").arg(skipped));
+    lblSkipped->setText(
+        QStringLiteral("Rows changed since the run, left alone: %1").arg(countText(skipped)));
     tblSkipped = new QTableView(this);
     tblSkipped->setObjectName(QStringLiteral("tblSkipped"));
     setUpTable(tblSkipped, QStringLiteral("Rows left alone"));

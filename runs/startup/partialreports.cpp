@@ -2,6 +2,8 @@
 
 #include "changes/report.h"
 #include "common/failure.h"
+#include "common/stagedfile.h"
+#include "common/toolfiles.h"
 #include "database/database.h"
 #include "generations/generation.h"
 #include "pricelist/pendingpricefiles.h"
@@ -20,8 +22,6 @@ namespace {
 // How many changed rows are looked at before the question is left open: a row edited since
 // the run holds neither value, but not many will have been.
 constexpr int kRowsToLookAt = 50;
-
-const QString kPartial = QStringLiteral(".partial");
 
 enum class Holds { After, Before, Neither };
 
@@ -93,28 +93,24 @@ QString runText(const ChangeHeader& run) {
              run.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
-// The files staged beside the report share its fate: into place with a saved run's report,
-// marked not saved with the report of a run that saved nothing.
-void settleFile(const QString& finalPath, bool saved) {
-    const QString pending = finalPath + kPartial;
-    if (!QFileInfo::exists(pending))
-        return;
-    const QString target = saved ? finalPath : finalPath + QStringLiteral(".not-saved");
-    QFile::remove(target);
-    QFile::rename(pending, target);
+// The files staged with a report share its fate: into place with a saved run's report, marked
+// not saved with the report of a run that saved nothing. The paths of those moved into place.
+QStringList settleStagedWith(const QString& report, bool saved) {
+    QStringList settled;
+    for (const QString& file :
+         QStringList{toolfiles::workbookPathFor(report)} + stagedFilesOf(report))
+        if (settleStaged(file, saved) && saved)
+            settled << file;
+    QFile::remove(toolfiles::stagedListFor(report));
+    return settled;
 }
 
 void settleWorkbook(const QString& partialReport, bool saved) {
-    const QString report = partialReport.chopped(kPartial.size());
-    if (report.endsWith(QLatin1String(".csv")))
-        settleFile(workbookPathFor(report), saved);
-    for (const QString& staged : stagedFilesOf(report))
-        settleFile(staged, saved);
-    QFile::remove(stagedFilesListFor(report));
+    settleStagedWith(toolfiles::finalPathOfPartial(partialReport), saved);
 }
 
 void settle(const QString& partial, Database& database, Prompts& prompts) {
-    const QString finalPath = partial.chopped(kPartial.size());
+    const QString finalPath = toolfiles::finalPathOfPartial(partial);
     std::optional<ReportReader> report;
     try {
         report.emplace(partial);
@@ -176,17 +172,58 @@ void settle(const QString& partial, Database& database, Prompts& prompts) {
                      .arg(runText(run), notSavedReportPath(partial)));
 }
 
+// A run whose report is settled (in place, or marked not saved) but whose other files are
+// not: it was ended while it moved them into place, after its report, so it saved exactly when
+// its report is in place. Nothing to settle when the report is still pending.
+void settleAfterReport(const QString& report, Prompts& prompts) {
+    if (QFileInfo::exists(toolfiles::partialPath(report)))
+        return;
+    const bool saved = QFileInfo::exists(report);
+    const QStringList placed = settleStagedWith(report, saved);
+    if (placed.isEmpty())
+        return;
+    QString run = QStringLiteral("An update");
+    try {
+        run = runText(ReportReader(report, ReportReader::HeaderOnly::Yes).header());
+    } catch (const Failure&) {
+        // The report names the run; without its header the files are told all the same.
+    }
+    prompts.info(QStringLiteral("%1 was saved, but was interrupted before its files were all "
+                                "moved into place. They are now in place: %2.")
+                     .arg(run, placed.join(QStringLiteral(", "))));
+}
+
 } // namespace
 
 QString notSavedReportPath(const QString& partialPath) {
-    const QString report =
-        partialPath.endsWith(kPartial) ? partialPath.chopped(kPartial.size()) : partialPath;
-    return report + QStringLiteral(".not-saved");
+    return toolfiles::unsavedPath(toolfiles::finalPathOfPartial(partialPath));
+}
+
+bool hasUnsettledFiles(const QString& reportsFolder) {
+    return !QDir(reportsFolder)
+                .entryList({toolfiles::partialReportPattern(), toolfiles::stagedListPattern(),
+                            toolfiles::partialWorkbookPattern()},
+                           QDir::Files)
+                .isEmpty();
 }
 
 void settlePartialReports(const QString& reportsFolder, Database& database, Prompts& prompts) {
     const QDir folder(reportsFolder);
     for (const QString& name :
-         folder.entryList({QStringLiteral("*.csv.partial")}, QDir::Files, QDir::Name))
+         folder.entryList({toolfiles::partialReportPattern()}, QDir::Files, QDir::Name))
         settle(folder.filePath(name), database, prompts);
+    // Then the runs killed between moving their report and their other files into place: their
+    // record of files staged elsewhere, or their workbook, still pending.
+    QStringList reports;
+    for (const QString& name :
+         folder.entryList({toolfiles::stagedListPattern()}, QDir::Files, QDir::Name))
+        reports << toolfiles::reportOfStagedList(folder.filePath(name));
+    for (const QString& name :
+         folder.entryList({toolfiles::partialWorkbookPattern()}, QDir::Files, QDir::Name)) {
+        reports << toolfiles::reportOfWorkbook(
+            toolfiles::finalPathOfPartial(folder.filePath(name)));
+    }
+    reports.removeDuplicates();
+    for (const QString& report : reports)
+        settleAfterReport(report, prompts);
 }

@@ -14,5 +14,11 @@ class Prompts;
 // database cannot be checked stays as it is for the next start.
 void settlePartialReports(const QString& reportsFolder, Database& database, Prompts& prompts);
 
+// A run ended between moving its report into place and moving its other files (the workbook,
+// the printed list, the label file) is settled too: saved, since its report is in place.
+
 // Where a report of a run that never committed is kept.
 QString notSavedReportPath(const QString& partialPath);
+
+// Whether the folder holds anything of a run the start-up check settles.
+bool hasUnsettledFiles(const QString& reportsFolder);

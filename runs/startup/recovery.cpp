@@ -1,6 +1,7 @@
 #include "runs/startup/recovery.h"
 
 #include "common/failure.h"
+#include "common/toolfiles.h"
 #include "database/database.h"
 #include "frontpos/pendinglabels.h"
 #include "pricing/numbertext.h"
@@ -52,9 +53,8 @@ void recoverLabels(const QString& marker, Database& database, Prompts& prompts);
 } // namespace
 
 void recoverInterruptedRun(const QString& toolFolder, Database& database, Prompts& prompts) {
-    const QString reports = QDir(toolFolder).filePath(QStringLiteral("reports"));
-    const bool partialReports =
-        !QDir(reports).entryList({QStringLiteral("*.csv.partial")}, QDir::Files).isEmpty();
+    const QString reports = toolfiles::reportsFolderOf(toolFolder);
+    const bool partialReports = hasUnsettledFiles(reports);
     const QStringList markers = pendingLabelsMarkers(toolFolder);
     if (markers.isEmpty() && !partialReports)
         return;

@@ -66,9 +66,7 @@ QString changedSinceText(const ChangedSinceRun& rows,
     for (std::size_t i = 0; i < std::min(rows.size(), kRowsListed); ++i)
         lines << QStringLiteral("  %1: %2").arg(shownKey(rows.at(i).first), rows.at(i).second);
     if (rows.size() > kRowsListed)
-        lines << (rows.size() - kRowsListed == 1 ? QStringLiteral("  ... and 1 more row")
-                                                 : QStringLiteral("  ... and %1 more rows")
-                                                       .arg(countText(rows.size() - kRowsListed)));
+        lines << QStringLiteral("  ... and %1").arg(moreRowsText(rows.size() - kRowsListed));
     if (labels) {
         QStringList differences;
         for (std::size_t i = 0; i < 2; ++i)

@@ -57,8 +57,8 @@ void TestCliUndo::rowsChangedSinceTheRun_data() {
                           "them as they are now, undo with --partial."};
     QTest::newRow("Varnel 8, a price by hand, --partial")
         << Schema::Varnel8 << a0002 << QStringList{"--partial"} << 0 << QByteArray("A0002")
-        << QByteArrayList{"Undo Completed", "Left alone, changed since the run: 1 rows",
-                          "Left alone with them, as rows of the same items: 1 rows", a0002Changed};
+        << QByteArrayList{"Undo Completed", "Left alone, changed since the run: 1 row",
+                          "Left alone with them, as rows of the same items: 1 row", a0002Changed};
     QTest::newRow("Varnel 7, a price level by hand, --partial")
         << Schema::Varnel7
         << QByteArray("UPDATE Mas_Stock_Price SET M_Price = 12 WHERE M_PLULINKID = 'ABC001' AND "

@@ -41,6 +41,7 @@ class TestReview : public QObject {
     void countsAndLabels_data();
     void countsAndLabels();
     void tableShowsPricesAlike();
+    void amountsLineUpInTheirColumns();
     void sortsByClickedHeading_data();
     void sortsByClickedHeading();
     void selectionFollowsItsRowWhenSorted();
@@ -172,6 +173,31 @@ void TestReview::tableShowsPricesAlike() {
     QCOMPARE(
         window8.tblPrices->model()->index(0, ReviewModel::OldTax).data(Qt::ToolTipRole).toString(),
         QStringLiteral("0.6169811320754"));
+}
+
+// Each amount column shows every row with the decimals the most precise of its rows needs,
+// right-aligned, so that the points line up; each column on its own.
+void TestReview::amountsLineUpInTheirColumns() {
+    QTemporaryDir dir;
+    const auto changes = changeSet(dir.path(), "Varnel 8", {},
+                                   {{"A", 0, "10.9", "10.725", "0.6169811320754", "0"},
+                                    {"B", 0, "3.8", "3.8", "0.2", "0.25"},
+                                    {"C", 0, "1234.5", "1164.6", "69.87", "0"}});
+    ReviewWindow window(*changes);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QTableView* table = window.tblPrices;
+    QCOMPARE(column(table, ReviewModel::OldPrice), QStringList({"10.90", "3.80", "1234.50"}));
+    QCOMPARE(column(table, ReviewModel::NewPrice), QStringList({"10.725", "3.800", "1164.600"}));
+    QCOMPARE(column(table, ReviewModel::OldTax), QStringList({"0.6170", "0.2000", "69.8700"}));
+    QCOMPARE(column(table, ReviewModel::NewTax), QStringList({"0.00", "0.25", "0.00"}));
+    for (int amount :
+         {ReviewModel::OldPrice, ReviewModel::NewPrice, ReviewModel::OldTax, ReviewModel::NewTax})
+        QCOMPARE(table->model()->index(1, amount).data(Qt::TextAlignmentRole).toInt(),
+                 int(Qt::AlignRight | Qt::AlignVCenter));
+    // Sorted, the rows keep their column's decimals.
+    const_cast<QTableView*>(table)->sortByColumn(ReviewModel::NewPrice, Qt::AscendingOrder);
+    QCOMPARE(column(table, ReviewModel::NewPrice), QStringList({"3.800", "10.725", "1164.600"}));
 }
 
 void TestReview::sortsByClickedHeading_data() {

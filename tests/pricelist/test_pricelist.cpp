@@ -1,5 +1,6 @@
 // The workbook beside every saved run's report and the printed list of the shelf prices that
 // changed, on real runs of both generations, read back as their readers see them.
+#include "common/toolfiles.h"
 #include "pricelist/pendingpricefiles.h"
 #include "tests/pricelist/filereaders.h"
 #include "tests/runs/runfixture.h"
@@ -117,7 +118,7 @@ void TestPriceList::workbookHoldsEveryRepricedRow() {
     const QList<QByteArrayList> after = repriced(office);
     QCOMPARE(after.size(), before.size());
 
-    const QString workbook = workbookPathFor(office.newestReport());
+    const QString workbook = toolfiles::workbookPathFor(office.newestReport());
     QVERIFY2(QFileInfo(workbook).isFile(), qPrintable(workbook));
     QCOMPARE(sheetNames(workbook), QStringList({"Prices", "Summary", "Tax changes"}));
 
@@ -170,7 +171,7 @@ void TestPriceList::undoWritesItsOwnWorkbook() {
     QVERIFY(undoReport.endsWith("_undo.csv"));
 
     // Its rows go from the run's prices back to the original ones.
-    const SheetRows rows = sheetRows(workbookPathFor(undoReport), 1);
+    const SheetRows rows = sheetRows(toolfiles::workbookPathFor(undoReport), 1);
     const int oldPrice = schema == Schema::Varnel7 ? 3 : 2;
     QCOMPARE(rows.size(), 1 + original.size());
     for (int i = 0; i < original.size(); ++i) {

@@ -6,7 +6,7 @@
 // table the test made) in a connection of its own from the start, says the stop and goes on,
 // taking signals as the program does; "--undo REPORT" undoes that run's report instead,
 // "--partial" with it putting back the rest when rows changed since the run; "--price-list
-// FILE" has the update write the printed list too.
+// FILE" and "--labels FILE" have the update write the printed list and the label file too.
 #include "common/failure.h"
 #include "common/interrupt.h"
 #include "database/database.h"
@@ -27,6 +27,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -68,13 +69,15 @@ int main(int argc, char* argv[]) {
         arguments.removeAt(undo);
     }
     const bool partial = arguments.removeAll(QStringLiteral("--partial")) > 0;
-    QString priceList;
-    if (const qsizetype list = arguments.indexOf(QStringLiteral("--price-list")); list >= 0) {
-        if (list + 1 >= arguments.size())
-            return 2;
-        priceList = arguments.takeAt(list + 1);
-        arguments.removeAt(list);
-    }
+    QString priceList, labels;
+    for (const auto& [option, value] : {std::pair{QStringLiteral("--price-list"), &priceList},
+                                        std::pair{QStringLiteral("--labels"), &labels}})
+        if (const qsizetype at = arguments.indexOf(option); at >= 0) {
+            if (at + 1 >= arguments.size())
+                return 2;
+            *value = arguments.takeAt(at + 1);
+            arguments.removeAt(at);
+        }
     if (arguments.size() < 2 || arguments.size() > 4)
         return 2;
     const QByteArray where =
@@ -91,6 +94,7 @@ int main(int argc, char* argv[]) {
     request.typed = LoadSettings(request.iniPath, generation.section, generation.defaults);
     request.review = false;
     request.priceListPath = priceList;
+    request.labelsPath = labels;
     request.taxColumn = QStringLiteral("M_TAX%1").arg(request.typed.taxIndex + 1);
     ScriptedPrompts prompts;
     if (!validate({request.typed.dbPath, request.typed.frontPos, request.typed.taxCode,

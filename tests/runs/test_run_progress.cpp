@@ -6,6 +6,7 @@
 #include "runs/undo/undorun.h"
 #include "runs/update/updaterun.h"
 #include "tests/common/noprogress.h"
+#include "tests/fixtures/shops.h"
 #include "tests/runs/runfixture.h"
 
 #include <QCheckBox>
@@ -17,29 +18,8 @@ namespace {
 
 constexpr int kItems = 1200; // enough for a thousands separator
 
-// kItems tax-inclusive items of the tax column, one tax-exclusive one.
 QList<QByteArray> shop(Schema schema) {
-    if (schema == Schema::Varnel7)
-        return {"INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 6, 'GST @ 6%')",
-                "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < " +
-                    QByteArray::number(kItems) +
-                    ") DO BEGIN "
-                    "INSERT INTO Mas_Stock VALUES ('P' || :i, 'Item', 'T', 'F', 'F', 'F', 'T', 1); "
-                    "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price) "
-                    "VALUES ('P' || :i, 1, 'T', 2.12); i = i + 1; END END",
-                "INSERT INTO Mas_Stock VALUES ('EXC001', 'Sugar', 'T', 'F', 'F', 'F', 'T', 2)",
-                "INSERT INTO Mas_Stock_Price (M_PLULINKID, M_LEVEL, M_TAX_INCLUSIVE, M_Price, "
-                "M_Tax_Rate, M_Tax_Amt) VALUES ('EXC001', 1, 'F', 2.50, 6, 0.15)"};
-    const QByteArray item = "INSERT INTO Mas_Stock (M_STOCK_ID, M_Desc, M_TAX1, M_TAX2, M_TAX3, "
-                            "M_TAX4, M_ACTIVE, M_TAX_INCLUSIVE, M_Price, M_Unit_Cost, M_Tax_Rate, "
-                            "M_Tax_Amt) VALUES (";
-    return {"INSERT INTO Mas_Tax VALUES ('SR', 'SR 6%', 'Standard 6%', 6, 'GST @ 6%')",
-            "INSERT INTO Mas_Tax_Group VALUES ('SR', 'Standard rated', 6)",
-            "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < " +
-                QByteArray::number(kItems) + ") DO BEGIN " + item +
-                "'P' || :i, 'Item', 'T', 'F', 'F', 'F', 'T', 'T', 10.90, 1, 6, 0.62); "
-                "i = i + 1; END END",
-            item + "'EXC01', 'Sugar', 'T', 'F', 'F', 'F', 'T', 'F', 2.00, 1, 6, 0.12)"};
+    return shops::manyItems(schema, kItems);
 }
 
 // The phases as "text / maximum"; a phase that counts nothing shows its maximum as 0.

@@ -1,7 +1,9 @@
 // Once its commit has returned, a run is saved whatever follows: a report that cannot be moved
 // into place is told with where it is and finished by the next start, with the workbook and the
 // printed list; a commit whose answer is lost keeps them beside its unfinished report; a death
-// right after the commit leaves nothing the next start does not finish.
+// at any file's stop, before the commit or after it, leaves nothing the next start does not
+// settle: every file in place when the run saved, marked not saved when it did not, and no
+// pending file anywhere.
 #include "generations/generation.h"
 #include "runs/startup/recovery.h"
 #include "runs/update/updaterun.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -56,8 +59,8 @@ class TestRunSaved : public QObject {
     void reportNotMovedIntoPlace();
     void commitAnswerLost_data() { bothGenerations(); }
     void commitAnswerLost();
-    void killedAfterTheCommit_data() { bothGenerations(); }
-    void killedAfterTheCommit();
+    void killedAtAFileStop_data();
+    void killedAtAFileStop();
 };
 
 void TestRunSaved::reportNotMovedIntoPlace() {
@@ -141,28 +144,65 @@ void TestRunSaved::commitAnswerLost() {
     QVERIFY(!QFile::exists(pdf + ".partial"));
 }
 
-void TestRunSaved::killedAfterTheCommit() {
+void TestRunSaved::killedAtAFileStop_data() {
+    QTest::addColumn<Schema>("schema");
+    QTest::addColumn<QByteArray>("stop");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("listPending"); // the printed list under its pending name when killed
+    const struct {
+        const char* stop;
+        bool saved;
+        bool listPending;
+    } stops[] = {
+        {"report staged", false, false},    {"workbook staged", false, false},
+        {"price list staged", false, true}, {"label file staged", false, true},
+        {"committed", true, true},          {"report in place", true, true},
+        {"workbook in place", true, true},  {"price list in place", true, false},
+    };
+    for (const Schema schema : {Schema::Varnel7, Schema::Varnel8})
+        for (const auto& row : stops)
+            QTest::addRow("%s, %s", generationName(schema), row.stop)
+                << schema << QByteArray(row.stop) << row.saved << row.listPending;
+}
+
+void TestRunSaved::killedAtAFileStop() {
     QFETCH(Schema, schema);
+    QFETCH(QByteArray, stop);
+    QFETCH(bool, saved);
+    QFETCH(bool, listPending);
     BackOffice office(schema, shops::mixed(schema));
     office.window->btnSave->click(); // the child reads the window's settings from Update.ini
+    const QByteArray before = office.everything();
     const QString pdf = QDir(office.dir.path()).filePath("shelves.pdf");
+    const QString labels = QDir(office.dir.path()).filePath("labels.csv");
     QProcess child;
     child.setProgram(QStringLiteral(UPDATETAX_RUN_UNTIL_KILLED));
-    child.setArguments({office.appFolder, schema == Schema::Varnel7 ? "7" : "8", "committed",
-                        "--price-list", pdf});
+    child.setArguments({office.appFolder, schema == Schema::Varnel7 ? "7" : "8", stop,
+                        "--price-list", pdf, "--labels", labels});
     child.start();
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     const QByteArray said = child.readAllStandardError();
-    QVERIFY2(said.contains("committed"), said.constData());
-    QVERIFY(QFile::exists(pdf + ".partial"));
+    QVERIFY2(said.contains(stop), said.constData());
+    QCOMPARE(QFile::exists(pdf + ".partial"), listPending);
 
     const QStringList told = startAgain(office);
-    QVERIFY2(told.last().contains("was saved"), qPrintable(told.join('\n')));
     const QString name = runName(files(reportsOf(office)));
-    QCOMPARE(files(reportsOf(office)), (QStringList{name + ".csv", name + ".xlsx"}));
-    QVERIFY(QFile::exists(pdf));
-    QVERIFY(!QFile::exists(pdf + ".partial"));
+    const QStringList left = files(reportsOf(office)) + files(office.dir.path());
+    QVERIFY2(left.filter(".partial").isEmpty() && left.filter(".staged").isEmpty(),
+             qPrintable(left.join('\n')));
+    if (saved) {
+        QVERIFY2(told.last().contains("was saved"), qPrintable(told.join('\n')));
+        QCOMPARE(files(reportsOf(office)), (QStringList{name + ".csv", name + ".xlsx"}));
+        QVERIFY(QFile::exists(pdf));
+        QVERIFY(QFile::exists(labels));
+    } else {
+        QVERIFY2(told.join('\n').contains("saved nothing"), qPrintable(told.join('\n')));
+        QVERIFY(files(reportsOf(office)).filter(QRegularExpression("\\.(csv|xlsx)$")).isEmpty());
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(!QFile::exists(labels));
+        QCOMPARE(office.everything(), before);
+    }
 }
 
 QTEST_MAIN(TestRunSaved)

@@ -180,8 +180,8 @@ void TestUndoPartial::putBackTheRestKeepsItemsTogether_data() {
         << QByteArrayList{"UPDATE Mas_Stock_Price SET M_Price = 12 WHERE M_PLULINKID = 'ABC001' "
                           "AND M_LEVEL = 2"}
         << QByteArray() << QByteArray("ABC001")
-        << QStringList{"Left alone, changed since the run: 1 rows",
-                       "Left alone with them, as rows of the same items: 1 rows",
+        << QStringList{"Left alone, changed since the run: 1 row",
+                       "Left alone with them, as rows of the same items: 1 row",
                        "  Mas_Stock_Price ABC001/1: goes with the other rows of ABC001, changed "
                        "since the run",
                        "  Mas_Stock_Price ABC001/2: M_PRICE is 12.0000, the run left 9.0000"};
@@ -190,8 +190,8 @@ void TestUndoPartial::putBackTheRestKeepsItemsTogether_data() {
         << Schema::Varnel8
         << QByteArrayList{"UPDATE Mas_Stock SET M_Price = 5 WHERE M_STOCK_ID = 'A0002'"}
         << QByteArray() << QByteArray("A0002")
-        << QStringList{"Left alone, changed since the run: 1 rows",
-                       "Left alone with them, as rows of the same items: 1 rows",
+        << QStringList{"Left alone, changed since the run: 1 row",
+                       "Left alone with them, as rows of the same items: 1 row",
                        "  Mas_Stock A0002: goes with the other rows of A0002, changed since the "
                        "run",
                        "  Mas_Stock A0002: M_PRICE is 5, the run left 2.95"};
@@ -199,7 +199,7 @@ void TestUndoPartial::putBackTheRestKeepsItemsTogether_data() {
         << Schema::Varnel8
         << QByteArrayList{"UPDATE Mas_Stock SET M_TAX_INCLUSIVE = 'F' WHERE M_STOCK_ID = 'A0002'"}
         << QByteArray() << QByteArray("A0002")
-        << QStringList{"Left alone, changed since the run: 1 rows",
+        << QStringList{"Left alone, changed since the run: 1 row",
                        "  Mas_Stock A0002: M_TAX_INCLUSIVE is F, the run left T"};
     QTest::newRow("Varnel 7, labels retyped")
         << Schema::Varnel7 << QByteArrayList{} << kRetypedLabels << QByteArray()
