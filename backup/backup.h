@@ -22,7 +22,7 @@
 class BackupFailed : public Failure {
   public:
     explicit BackupFailed(const QString& message) : Failure(message) {}
-    FailureKind kind() const override { return FailureKind::RunFailed; }
+    FailureKind failureKind() const override { return FailureKind::RunFailed; }
 };
 
 // Firebird lets only SYSDBA and the database's owner back a database up, and the login given

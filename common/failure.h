@@ -26,7 +26,7 @@ class Failure : public std::runtime_error {
     explicit Failure(const QString& message);
 
     const QString& message() const { return message_; }
-    virtual FailureKind kind() const { return FailureKind::Unexpected; }
+    virtual FailureKind failureKind() const { return FailureKind::Unexpected; }
 
   private:
     QString message_;

@@ -10,7 +10,7 @@
 class RunRefused : public Failure {
   public:
     explicit RunRefused(const QString& message) : Failure(message) {}
-    FailureKind kind() const override { return FailureKind::Refused; }
+    FailureKind failureKind() const override { return FailureKind::Refused; }
 };
 
 // The repeated-run guard: the tax master already holds the new rate, so there is nothing to
@@ -18,7 +18,7 @@ class RunRefused : public Failure {
 class AlreadyInDatabase : public RunRefused {
   public:
     explicit AlreadyInDatabase(const QString& message) : RunRefused(message) {}
-    FailureKind kind() const override { return FailureKind::AlreadyDone; }
+    FailureKind failureKind() const override { return FailureKind::AlreadyDone; }
 };
 
 // The operator said No at one of the run's questions: nothing was written, and there is
@@ -26,7 +26,7 @@ class AlreadyInDatabase : public RunRefused {
 class Declined : public Failure {
   public:
     Declined() : Failure(QString()) {}
-    FailureKind kind() const override { return FailureKind::Declined; }
+    FailureKind failureKind() const override { return FailureKind::Declined; }
 
   protected:
     explicit Declined(const QString& message) : Failure(message) {}
@@ -36,7 +36,7 @@ class Declined : public Failure {
 class RunDeclined : public Declined {
   public:
     explicit RunDeclined(const QString& message) : Declined(message) {}
-    FailureKind kind() const override { return FailureKind::Discarded; }
+    FailureKind failureKind() const override { return FailureKind::Discarded; }
 };
 
 // The run's login may not back the database up, and the operator gave no login that may nor
@@ -44,7 +44,7 @@ class RunDeclined : public Declined {
 class BackupNotAllowed : public Failure {
   public:
     explicit BackupNotAllowed(const QString& message) : Failure(message) {}
-    FailureKind kind() const override { return FailureKind::InputRefused; }
+    FailureKind failureKind() const override { return FailureKind::InputRefused; }
 };
 
 // The run's connection step failed: the login was cancelled or refused, or the database could
@@ -52,7 +52,7 @@ class BackupNotAllowed : public Failure {
 class ConnectionFailed : public Failure {
   public:
     explicit ConnectionFailed(const QString& message) : Failure(message) {}
-    FailureKind kind() const override { return FailureKind::LoginFailed; }
+    FailureKind failureKind() const override { return FailureKind::LoginFailed; }
 };
 
 // The database file is not there, as the server holding it reported: the input check the
@@ -60,7 +60,7 @@ class ConnectionFailed : public Failure {
 class DatabaseNotFound : public Failure {
   public:
     explicit DatabaseNotFound(const QString& message) : Failure(message) {}
-    FailureKind kind() const override { return FailureKind::InputRefused; }
+    FailureKind failureKind() const override { return FailureKind::InputRefused; }
 };
 
 // One of the run's database steps failed; the message starts with the step's prefix
@@ -68,7 +68,7 @@ class DatabaseNotFound : public Failure {
 class StepFailed : public Failure {
   public:
     explicit StepFailed(const QString& message) : Failure(message) {}
-    FailureKind kind() const override { return FailureKind::RunFailed; }
+    FailureKind failureKind() const override { return FailureKind::RunFailed; }
 };
 
 // Another program changed a row the run reads or writes since the run began, or held it
@@ -76,7 +76,7 @@ class StepFailed : public Failure {
 class ChangedDuringRun : public Failure {
   public:
     explicit ChangedDuringRun(const QString& message) : Failure(message) {}
-    FailureKind kind() const override { return FailureKind::RunFailed; }
+    FailureKind failureKind() const override { return FailureKind::RunFailed; }
 };
 
 // The commit call failed: whether the database holds the run is not known (the commit may
@@ -84,7 +84,7 @@ class ChangedDuringRun : public Failure {
 class OutcomeUnknown : public Failure {
   public:
     explicit OutcomeUnknown(const QString& message) : Failure(message) {}
-    FailureKind kind() const override { return FailureKind::RunFailed; }
+    FailureKind failureKind() const override { return FailureKind::RunFailed; }
 };
 
 // The run failed (that failure is nested, and shown in its own box) and the front POS labels

@@ -28,7 +28,7 @@ Told told(const std::exception& caught) {
     }
     const auto* failure = dynamic_cast<const Failure*>(&caught);
     const QString message = failureMessage(caught);
-    switch (failure ? failure->kind() : FailureKind::Unexpected) {
+    switch (failure ? failure->failureKind() : FailureKind::Unexpected) {
     case FailureKind::Unexpected:
         break;
     case FailureKind::RunFailed:
