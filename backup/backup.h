@@ -22,6 +22,7 @@
 class BackupFailed : public Failure {
   public:
     explicit BackupFailed(const QString& message) : Failure(message) {}
+    FailureKind failureKind() const override { return FailureKind::RunFailed; }
 };
 
 // Firebird lets only SYSDBA and the database's owner back a database up, and the login given

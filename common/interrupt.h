@@ -21,6 +21,7 @@ namespace interrupt {
 class Interrupted : public Failure {
   public:
     Interrupted();
+    FailureKind failureKind() const override { return FailureKind::RunFailed; }
 };
 
 // How the program ends when a signal comes outside a run.

@@ -10,6 +10,7 @@
 class RunRefused : public Failure {
   public:
     explicit RunRefused(const QString& message) : Failure(message) {}
+    FailureKind failureKind() const override { return FailureKind::Refused; }
 };
 
 // The repeated-run guard: the tax master already holds the new rate, so there is nothing to
@@ -17,6 +18,7 @@ class RunRefused : public Failure {
 class AlreadyInDatabase : public RunRefused {
   public:
     explicit AlreadyInDatabase(const QString& message) : RunRefused(message) {}
+    FailureKind failureKind() const override { return FailureKind::AlreadyDone; }
 };
 
 // The operator said No at one of the run's questions: nothing was written, and there is
@@ -24,6 +26,7 @@ class AlreadyInDatabase : public RunRefused {
 class Declined : public Failure {
   public:
     Declined() : Failure(QString()) {}
+    FailureKind failureKind() const override { return FailureKind::Declined; }
 
   protected:
     explicit Declined(const QString& message) : Failure(message) {}
@@ -33,6 +36,7 @@ class Declined : public Failure {
 class RunDeclined : public Declined {
   public:
     explicit RunDeclined(const QString& message) : Declined(message) {}
+    FailureKind failureKind() const override { return FailureKind::Discarded; }
 };
 
 // The run's login may not back the database up, and the operator gave no login that may nor
@@ -40,6 +44,7 @@ class RunDeclined : public Declined {
 class BackupNotAllowed : public Failure {
   public:
     explicit BackupNotAllowed(const QString& message) : Failure(message) {}
+    FailureKind failureKind() const override { return FailureKind::InputRefused; }
 };
 
 // The run's connection step failed: the login was cancelled or refused, or the database could
@@ -47,6 +52,7 @@ class BackupNotAllowed : public Failure {
 class ConnectionFailed : public Failure {
   public:
     explicit ConnectionFailed(const QString& message) : Failure(message) {}
+    FailureKind failureKind() const override { return FailureKind::LoginFailed; }
 };
 
 // The server refused the login's password: asked again where the operator can type it.
@@ -60,6 +66,7 @@ class PasswordRefused : public ConnectionFailed {
 class DatabaseNotFound : public Failure {
   public:
     explicit DatabaseNotFound(const QString& message) : Failure(message) {}
+    FailureKind failureKind() const override { return FailureKind::InputRefused; }
 };
 
 // One of the run's database steps failed; the message starts with the step's prefix
@@ -67,6 +74,7 @@ class DatabaseNotFound : public Failure {
 class StepFailed : public Failure {
   public:
     explicit StepFailed(const QString& message) : Failure(message) {}
+    FailureKind failureKind() const override { return FailureKind::RunFailed; }
 };
 
 // Another program changed a row the run reads or writes since the run began, or held it
@@ -74,6 +82,7 @@ class StepFailed : public Failure {
 class ChangedDuringRun : public Failure {
   public:
     explicit ChangedDuringRun(const QString& message) : Failure(message) {}
+    FailureKind failureKind() const override { return FailureKind::RunFailed; }
 };
 
 // The commit call failed: whether the database holds the run is not known (the commit may
@@ -81,6 +90,7 @@ class ChangedDuringRun : public Failure {
 class OutcomeUnknown : public Failure {
   public:
     explicit OutcomeUnknown(const QString& message) : Failure(message) {}
+    FailureKind failureKind() const override { return FailureKind::RunFailed; }
 };
 
 // The run failed (that failure is nested, and shown in its own box) and the front POS labels

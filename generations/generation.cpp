@@ -164,6 +164,7 @@ Generation makeVarnel7() {
     g.pricesAtNewRate = &v7PricesAtNewRate;
     g.fileTag = QStringLiteral("varnel7");
     g.keepsTaxGroups = false;
+    g.pricesPerLevel = true;
     g.textColumns = {"M_DESC", "M_DESC2", "M_STATUS", "M_TAX_INCLUSIVE"};
     g.rateColumns = {"Mas_Tax.M_RATE", "Mas_Stock_Price.M_TAX_RATE"};
     g.descriptionColumns = {"M_DESC"};

@@ -93,6 +93,8 @@ struct Generation {
     // Whether the back office keeps tax groups and tax-inclusive flags (Varnel 7 keeps
     // neither, so those steps are not listed for it when they changed nothing).
     bool keepsTaxGroups = true;
+    // Whether an item has a price per level (Varnel 7), or one price and its sub-prices.
+    bool pricesPerLevel = false;
     // The columns the statements write as text (read back and written back byte for byte);
     // every other written column is a number.
     QByteArrayList textColumns;

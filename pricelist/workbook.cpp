@@ -2,6 +2,7 @@
 
 #include "changes/changeset.h"
 #include "common/failure.h"
+#include "generations/generation.h"
 #include "pricing/pricerules.h"
 
 #include <QDir>
@@ -325,8 +326,9 @@ void writeWorkbook(const QString& path, const ChangeSet& changes, const PriceLis
         formats.count = workbook_add_format(book);
         format_set_num_format(formats.count, "#,##0");
 
-        // Varnel 7 prices an item per level; Varnel 8 one price and its sub-prices.
-        const bool levels = changes.header.generation != QLatin1String("Varnel 8");
+        // A report of a generation this tool does not know is shown with its levels.
+        const Generation* generation = generationTitled(changes.header.generation);
+        const bool levels = !generation || generation->pricesPerLevel;
         Sheet priceSheet(book, "Prices", formats);
         pricesSheet(priceSheet, prices, levels);
         Sheet summary(book, "Summary", formats);

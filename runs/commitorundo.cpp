@@ -3,16 +3,23 @@
 #include "common/failure.h"
 #include "common/interrupt.h"
 #include "database/transaction.h"
+#include "runs/failureface.h"
 
 CommitOrUndo::~CommitOrUndo() {
-    if (committed_ || outcomeUnknown_ || !markerWritten_)
-        return;
+    (void)putBack();
+}
+
+QString CommitOrUndo::putBack() {
+    if (settled_ || !markerWritten_)
+        return {};
+    settled_ = true;
     try {
         restoreTaxLabels(pending_.labels);
         removePendingLabels(pendingLabelsMarker(toolFolder_, pending_.databaseFile));
     } catch (const Failure& failure) {
-        restoreFailure_ = failure.message();
+        return failure.message();
     }
+    return {};
 }
 
 void CommitOrUndo::writeLabels(const PendingLabels& pending,
@@ -34,15 +41,15 @@ void CommitOrUndo::writeLabels(const PendingLabels& pending,
     writeTaxLabels(pending_.labels);
 }
 
-void CommitOrUndo::commit() {
+CommitOutcome CommitOrUndo::commit(Transaction& transaction) {
+    settled_ = true; // from here on nothing is put back: the database may hold the run
     try {
-        transaction_.commit();
-    } catch (...) {
-        outcomeUnknown_ = true;
-        throw;
+        transaction.commit();
+    } catch (const std::exception& failure) {
+        return {false, failureMessage(failure)};
     }
-    committed_ = true;
     interrupt::committed();
     if (markerWritten_)
         removePendingLabels(pendingLabelsMarker(toolFolder_, pending_.databaseFile));
+    return {true, {}};
 }

@@ -1,7 +1,5 @@
 #include "runs/failureface.h"
 
-#include "backup/backup.h"
-#include "common/interrupt.h"
 #include "common/text.h"
 #include "runs/prompts.h"
 
@@ -16,12 +14,9 @@ struct Told {
     ExitStatus status = kRunFailed;
 };
 
-template <typename Type> bool is(const std::exception& caught) {
-    return dynamic_cast<const Type*>(&caught) != nullptr;
-}
-
 Told told(const std::exception& caught) {
     if (const auto* labels = dynamic_cast<const LabelsNotPutBack*>(&caught)) {
+        // Told as the failure it follows, with the labels' message.
         Told cause;
         try {
             std::rethrow_if_nested(*labels);
@@ -31,28 +26,25 @@ Told told(const std::exception& caught) {
         cause.message = labels->message();
         return cause;
     }
-    if (!dynamic_cast<const Failure*>(&caught))
-        return {failureMessage(caught), Box::Error, kRunFailed};
+    const auto* failure = dynamic_cast<const Failure*>(&caught);
     const QString message = failureMessage(caught);
-    if (is<RunDeclined>(caught))
-        return {message, Box::Info, kDeclined};
-    if (is<Declined>(caught))
-        return {message, Box::None, kDeclined};
-    if (is<AlreadyInDatabase>(caught))
-        return {message, Box::Info, kAlreadyDone};
-    if (is<RunRefused>(caught))
-        return {message, Box::Info, kDeclined};
-    if (is<ConnectionFailed>(caught))
-        return {message, Box::Info, kLoginFailed};
-    if (is<BackupNotAllowed>(caught))
-        return {message, Box::Info, kInputRefused};
-    if (is<DatabaseNotFound>(caught))
-        return {message, Box::Info, kInputRefused};
-    // What the run's own steps report goes in the information box; anything else that
-    // escapes is an error.
-    if (is<StepFailed>(caught) || is<OutcomeUnknown>(caught) || is<BackupFailed>(caught) ||
-        is<ChangedDuringRun>(caught) || is<interrupt::Interrupted>(caught))
+    switch (failure ? failure->failureKind() : FailureKind::Unexpected) {
+    case FailureKind::Unexpected:
+        break;
+    case FailureKind::RunFailed:
         return {message, Box::Info, kRunFailed};
+    case FailureKind::Refused:
+    case FailureKind::Discarded:
+        return {message, Box::Info, kDeclined};
+    case FailureKind::AlreadyDone:
+        return {message, Box::Info, kAlreadyDone};
+    case FailureKind::Declined:
+        return {message, Box::None, kDeclined};
+    case FailureKind::LoginFailed:
+        return {message, Box::Info, kLoginFailed};
+    case FailureKind::InputRefused:
+        return {message, Box::Info, kInputRefused};
+    }
     return {message, Box::Error, kRunFailed};
 }
 

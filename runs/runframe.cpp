@@ -83,6 +83,24 @@ QString labelsChangedMeanwhile(const ChangeHeader& header, const LabelsChangedMe
              shown(changed.planned));
 }
 
+// What the operator is told of a run's failure: another program in the way as the run's own
+// conflict, and whatever a signal to end the program broke off as the interruption, except a
+// commit whose outcome is unknown, which is told as that.
+std::exception_ptr toldFailure(const std::exception_ptr& caught, const QString& run) {
+    try {
+        std::rethrow_exception(caught);
+    } catch (const OutcomeUnknown&) {
+        return caught;
+    } catch (const DatabaseConflict& conflict) {
+        if (!interrupt::requested())
+            return std::make_exception_ptr(ChangedDuringRun(conflictMessage(conflict, run)));
+    } catch (...) {
+        if (!interrupt::requested())
+            return caught;
+    }
+    return std::make_exception_ptr(interrupt::Interrupted());
+}
+
 } // namespace
 
 QString operatorName() {
@@ -130,26 +148,13 @@ RunFrame::RunFrame(Database& database, Prompts& prompts, RunProgress& progress)
 RunFrame::~RunFrame() = default;
 
 void RunFrame::run(const QString& iniPath, bool review) {
-    labelsRestoreFailure_.clear();
-    outcomeUnknown_ = false;
-    // The labels that could not be put back are told after the failure itself.
-    const auto withLabels = [this] {
-        if (labelsRestoreFailure_.isEmpty())
-            throw;
-        try {
-            throw;
-        } catch (const std::exception& failure) {
-            std::throw_with_nested(
-                LabelsNotPutBack(failureMessage(failure), labelsRestoreFailure_));
-        }
-    };
+    CommitOrUndo labels(toolFolder(iniPath));
     try {
-        try {
-            road(iniPath, review);
-        } catch (const DatabaseConflict& conflict) {
-            throw ChangedDuringRun(conflictMessage(conflict, noun()));
-        }
+        road(iniPath, review, labels);
     } catch (...) {
+        const std::exception_ptr failure = toldFailure(std::current_exception(), noun());
+        // Nothing saved: the labels as they were (the transaction rolled itself back).
+        const QString notPutBack = labels.putBack();
         progress_.setPhase(QString(), 0); // over: the bar stays where it stopped, saying no more
         // Saved or not, the run lets go of the database, so that the back office (or another
         // run) can open it while the window stays open.
@@ -158,18 +163,18 @@ void RunFrame::run(const QString& iniPath, bool review) {
         } catch (const std::exception&) {
             // The run's own failure is the one to tell.
         }
-        if (!interrupt::requested() || outcomeUnknown_)
-            withLabels();
-        // Whatever else a signal to end the program broke off, the operator is told that.
+        if (notPutBack.isEmpty())
+            std::rethrow_exception(failure);
+        // The labels that could not be put back are told after the failure itself.
         try {
-            throw interrupt::Interrupted();
-        } catch (...) {
-            withLabels();
+            std::rethrow_exception(failure);
+        } catch (const std::exception& told) {
+            std::throw_with_nested(LabelsNotPutBack(failureMessage(told), notPutBack));
         }
     }
 }
 
-void RunFrame::road(const QString& iniPath, bool review) {
+void RunFrame::road(const QString& iniPath, bool review, CommitOrUndo& labels) {
     // The marker beside Update.ini is this run's until it ends: a start beside it leaves it be.
     const MarkerOwner markerOwner = holdRunMarker(toolFolder(iniPath));
     const RunTarget target = prepare();
@@ -193,12 +198,11 @@ void RunFrame::road(const QString& iniPath, bool review) {
     ChangeSet changes(reportsFolder(iniPath));
     ChangeHeader& header = changes.header;
     describe(header);
-    CommitOrUndo commitOrUndo(transaction, toolFolder(iniPath), labelsRestoreFailure_);
     check(changes);
     PendingBackup backup = backUp(*password);
     password.reset();
     interrupt::throwIfRequested();
-    const std::optional<LabelsChange> labels = change(changes);
+    const std::optional<LabelsChange> newLabels = change(changes);
 
     stop("reviewing");
     // The shelf prices with their items' names, read once inside the transaction: the list
@@ -228,13 +232,13 @@ void RunFrame::road(const QString& iniPath, bool review) {
         if (!prompts_.review(changes, savePriceList))
             throw RunDeclined(discarded());
     }
-    if (labels && !dry) {
+    if (newLabels && !dry) {
         progress_.setPhase(phases::labels(), 0);
         try {
-            commitOrUndo.writeLabels({header.when, target.generation->title, target.databaseFile,
-                                      target.generation->dbUser, target.generation->sqlDialect,
-                                      header.taxCode, header.oldRate, header.newRate, *labels},
-                                     [this] { stop("marker written"); });
+            labels.writeLabels({header.when, target.generation->title, target.databaseFile,
+                                target.generation->dbUser, target.generation->sqlDialect,
+                                header.taxCode, header.oldRate, header.newRate, *newLabels},
+                               [this] { stop("marker written"); });
         } catch (const LabelsChangedMeanwhile& changed) {
             throw Failure(labelsChangedMeanwhile(header, changed));
         }
@@ -248,25 +252,29 @@ void RunFrame::road(const QString& iniPath, bool review) {
                               [this](const char* file) { stop(file, " staged"); });
     stop("report written");
     interrupt::throwIfRequested();
-    try {
-        if (dry)
+    CommitOutcome outcome;
+    if (dry) {
+        try {
             transaction.rollback(); // everything but the save
-        else {
-            // A signal from here until the commit returns ends the program as an answer
-            // that was lost: the files stay for the next start.
-            const interrupt::CommitInDoubt inDoubt(
-                kRunFailed,
-                commitFailed(header, {}, report.pendingPath(), commitOrUndo.labelsWritten(), true));
-            stop("committing");
-            commitOrUndo.commit();
+            outcome.committed = true;
+        } catch (const std::exception& failure) {
+            outcome.failure = failureMessage(failure);
         }
-    } catch (const std::exception& failure) {
+    } else {
+        // A signal from here until the commit returns ends the program as an answer that was
+        // lost: the files stay for the next start.
+        const interrupt::CommitInDoubt inDoubt(
+            kRunFailed,
+            commitFailed(header, {}, report.pendingPath(), labels.labelsWritten(), true));
+        stop("committing");
+        outcome = labels.commit(transaction);
+    }
+    if (!outcome.committed) {
         report.keepPending();
         written.keepPending(); // they share the report's fate, settled at the next start
         backup.keep();         // the database may hold the run: its backup is the one before it
-        outcomeUnknown_ = true;
-        throw OutcomeUnknown(commitFailed(header, failureMessage(failure), report.pendingPath(),
-                                          commitOrUndo.labelsWritten()));
+        throw OutcomeUnknown(
+            commitFailed(header, outcome.failure, report.pendingPath(), labels.labelsWritten()));
     }
     stop("committed");
     backup.saved(); // only now does it count among the backups kept

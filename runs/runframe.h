@@ -13,6 +13,7 @@
 #include <optional>
 
 class ChangeSet;
+class CommitOrUndo;
 class PendingReport;
 class Prompts;
 struct ChangeHeader;
@@ -99,7 +100,7 @@ class RunFrame {
     // What the run is called in its messages: "update", "undo".
     virtual QString noun() const { return QStringLiteral("update"); }
 
-    void road(const QString& iniPath, bool review);
+    void road(const QString& iniPath, bool review, CommitOrUndo& labels);
     // After the commit: the report and the files into place; what could not be, told.
     QString finishFiles(const ChangeHeader& header, PendingReport& report,
                         PendingPriceFiles& written);
@@ -110,8 +111,6 @@ class RunFrame {
 
     Transaction* transaction_ = nullptr;
     QString reportPath_;
-    QString labelsRestoreFailure_;
-    bool outcomeUnknown_ = false;
 };
 
 // Opens the run's connection with the password the source gives. Throws ConnectionFailed,
