@@ -347,9 +347,7 @@ void TestCli::exitStatuses() {
     QFETCH(QByteArray, undone);
 
     BackOffice office(schema, shopOf(schema) + extra);
-    office.window->edTaxCode->setText(typed[0]);
-    office.window->edOldRate->setText(typed[1]);
-    office.window->edNewRate->setText(typed[2]);
+    office.typeChange(typed);
     QString ini = saveSettings(office);
     messages.replace(kDescribed, describedRun(office));
     if (settings != QLatin1String("saved"))
@@ -436,9 +434,7 @@ void TestCli::causeAndWayOut() {
     QFETCH(QString, message);
 
     BackOffice office(schema, shopOf(schema) + extra);
-    office.window->edTaxCode->setText(typed[0]);
-    office.window->edOldRate->setText(typed[1]);
-    office.window->edNewRate->setText(typed[2]);
+    office.typeChange(typed);
     const QString ini = saveSettings(office);
     office.prompts.clear(); // the settings' own message
     const QString password = writePassword(office, "any password\n");

@@ -60,6 +60,12 @@ BackOffice::BackOffice(Schema schema, const QList<QByteArray>& rows) : schema(sc
         });
 }
 
+void BackOffice::typeChange(const QStringList& typed) {
+    window->edTaxCode->setText(typed[0]);
+    window->edOldRate->setText(typed[1]);
+    window->edNewRate->setText(typed[2]);
+}
+
 void BackOffice::execute() {
     prompts.answerConfirm(true);
     prompts.answerPassword(QStringLiteral("any password"));

@@ -5,6 +5,7 @@
 #include "windows/updatewindow.h"
 
 #include <QByteArrayList>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -21,6 +22,8 @@ class BackOffice {
 
     static const QByteArray defaultLabels;
 
+    // Types the change into the window: tax code, old rate, new rate.
+    void typeChange(const QStringList& typed);
     // Answers Yes and a password, and presses "Execute".
     void execute();
     // Picks the report, answers Yes and a password, and presses "Undo a run...".

@@ -94,9 +94,7 @@ void TestRunBackup::onlySavedRunsKeepTheirBackup() {
         writeFile(QDir(backups).filePath(name), "a saved run's backup");
     office.window->chkBackup->setChecked(true);
     office.window->chkReview->setChecked(review);
-    office.window->edTaxCode->setText(typed[0]);
-    office.window->edOldRate->setText(typed[1]);
-    office.window->edNewRate->setText(typed[2]);
+    office.typeChange(typed);
     if (typed[1] == typed[2])
         office.prompts.answerAsk(false);
     if (review)
@@ -166,9 +164,7 @@ void TestRunBackup::guardsComeBeforeTheBackup() {
     const QString backups = QDir(office.appFolder).filePath("backups");
     writeFile(backups, "in the way");
     office.window->chkBackup->setChecked(true);
-    office.window->edTaxCode->setText(typed[0]);
-    office.window->edOldRate->setText(typed[1]);
-    office.window->edNewRate->setText(typed[2]);
+    office.typeChange(typed);
     if (typed[1] == typed[2])
         office.prompts.answerAsk(false);
     const QByteArray before = office.everything();
