@@ -36,6 +36,17 @@ StoredValue valueOf(const csv::Field& field) {
 
 } // namespace
 
+std::optional<double> StoredValue::number() const {
+    if (null)
+        return std::nullopt;
+    double parsed = 0;
+    const char* end = text.constData() + text.size();
+    const auto [at, error] = std::from_chars(text.constData(), end, parsed);
+    if (error != std::errc() || at != end)
+        return std::nullopt;
+    return parsed;
+}
+
 QString stepName(ChangeStep step) {
     return QString::fromLatin1(kStepNames[static_cast<int>(step)]);
 }

@@ -35,6 +35,9 @@ struct StoredValue {
     QByteArray text;
 
     static StoredValue of(const QByteArray& text) { return {false, text}; }
+    // The value as a number, read whatever the locale; nothing for a null or a text that is
+    // not wholly a number.
+    std::optional<double> number() const;
     bool operator==(const StoredValue& other) const {
         return null == other.null && (null || text == other.text);
     }

@@ -93,18 +93,6 @@ bool onStep(const Decimal& value, pricing::MoneyCount step) {
     return rest == 0;
 }
 
-std::optional<double> numberOf(const StoredValue& value) {
-    if (value.null)
-        return std::nullopt;
-    double number = 0;
-    const char* begin = value.text.constData();
-    const char* end = begin + value.text.size();
-    const auto [stop, error] = std::from_chars(begin, end, number);
-    if (error != std::errc() || stop != end)
-        return std::nullopt;
-    return number;
-}
-
 int rateDirection(const ChangeHeader& header) {
     const auto from = header.oldRate.hundredths();
     const auto to = header.newRate.hundredths();
@@ -151,8 +139,8 @@ unsigned priceFlags(const RowChange& row, const ChangeHeader& header) {
         if (stepChecked(header) && !onStep(*after, header.prices.step))
             set(PriceFlag::OffStep);
     }
-    const std::optional<double> after = numberOf(price->after);
-    const std::optional<double> before = numberOf(price->before);
+    const std::optional<double> after = price->after.number();
+    const std::optional<double> before = price->before.number();
     if (after && *after <= 0)
         set(PriceFlag::ZeroOrBelow);
     if (after && before) {
@@ -204,14 +192,8 @@ void widenDecimals(const RowChange& row, std::array<int, 4>& decimals) {
             continue;
         }
         for (const StoredValue* value : {&written->before, &written->after}) {
-            double number = 0;
-            if (!value->null) {
-                const QByteArray& text = value->text;
-                const auto [end, error] =
-                    std::from_chars(text.constData(), text.constData() + text.size(), number);
-                if (error == std::errc() && end == text.constData() + text.size())
-                    decimals[at] = std::max(decimals[at], pricing::shownDecimals(number));
-            }
+            if (const std::optional<double> number = value->number())
+                decimals[at] = std::max(decimals[at], pricing::shownDecimals(*number));
             ++at;
         }
     }
@@ -301,8 +283,8 @@ QStringList largestChanges(const ChangeSet& changes, int count) {
         const ColumnChange* price = row.column(kPrice);
         if (!price)
             continue;
-        const std::optional<double> before = numberOf(price->before);
-        const std::optional<double> after = numberOf(price->after);
+        const std::optional<double> before = price->before.number();
+        const std::optional<double> after = price->after.number();
         if (!before || !after || *before == *after)
             continue;
         largest.push_back({std::fabs(*after - *before), i});

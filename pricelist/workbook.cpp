@@ -11,7 +11,6 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 
 #include <fcntl.h>
@@ -100,12 +99,8 @@ class Sheet {
     void stored(lxw_row_t row, lxw_col_t col, const StoredValue& value) {
         if (value.null)
             return;
-        double parsed = 0;
-        const char* begin = value.text.constData();
-        const char* end = begin + value.text.size();
-        const auto [at, error] = std::from_chars(begin, end, parsed);
-        if (!value.text.isEmpty() && error == std::errc() && at == end)
-            check(worksheet_write_number(sheet_, row, col, parsed, nullptr));
+        if (const std::optional<double> number = value.number())
+            check(worksheet_write_number(sheet_, row, col, *number, nullptr));
         else
             text(row, col, itemText(value.text));
     }

@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -52,16 +51,7 @@ StoredValue storedValue(const RowChange& row, int column) {
 }
 
 double numberOf(const StoredValue& value) {
-    double number = std::numeric_limits<double>::quiet_NaN();
-    if (!value.null) {
-        const char* begin = value.text.constData();
-        const char* end = begin + value.text.size();
-        double parsed = 0;
-        const auto [at, error] = std::from_chars(begin, end, parsed);
-        if (error == std::errc() && at == end)
-            number = parsed;
-    }
-    return number;
+    return value.number().value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 // A null (or a text that is no number) comes before every number.
